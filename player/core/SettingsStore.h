@@ -1,0 +1,37 @@
+#pragma once
+// The player's settings store: named integer and text values under "Software\Norla\", kept on
+// Linux in a REGEDIT4 text file. Reads never fail outward (missing or mistyped values give the
+// default); writes report success, which callers may ignore.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace norla {
+
+class SettingsStore {
+public:
+    // `file` is the settings.reg path; `keyFile` holds the per-user key that protects secrets.
+    SettingsStore(std::filesystem::path file, std::filesystem::path keyFile);
+
+    // $XDG_CONFIG_HOME/Norla (default ~/.config/Norla).
+    static std::filesystem::path DefaultFolder();
+
+    int32_t ReadSettingInt(std::string_view name, int32_t defaultValue) const;
+    std::string ReadSettingText(std::string_view name) const;
+    bool WriteSettingInt(std::string_view name, int32_t value);
+    bool WriteSettingText(std::string_view name, std::string_view text);
+
+    // Secrets ("sessionid"): written protected; a stored value that does not unprotect is
+    // returned as it stands. An empty text is written empty.
+    std::string ReadProtectedText(std::string_view name) const;
+    bool WriteProtectedText(std::string_view name, std::string_view text);
+
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+    std::filesystem::path keyFile_;
+};
+
+}  // namespace norla
