@@ -43,7 +43,7 @@ std::string FormatAdapterText(std::span<const uint8_t> address);
 std::string GetDeviceId(std::string_view adapterText);
 
 // Builds the adapter text from the first adapter of the source, once per run: the text is kept
-// after the first call that gives a non-empty one.
+// after the first call that gives a non-empty one. `source` must outlive the builder.
 class DeviceIdentityBuilder {
   public:
     explicit DeviceIdentityBuilder(const AdapterSource& source) : source_(source) {}

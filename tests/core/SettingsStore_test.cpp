@@ -139,6 +139,11 @@ TEST_F(SettingsStoreTest, CrashBeforeTheRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(store_.ReadSettingInt("volume", 95), 50);
 
     // The next run finds the crash's leftover temporary file and goes on undisturbed.
+    int leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        leftovers += entry.path().filename().string().starts_with("settings.reg.tmp") ? 1 : 0;
+    }
+    EXPECT_EQ(leftovers, 1);
     store_.SetBeforeCommitForTest({});
     ASSERT_TRUE(store_.WriteSettingInt("volume", 70));
     EXPECT_EQ(store_.ReadSettingInt("volume", 95), 70);
