@@ -170,6 +170,11 @@ void ParseHead(std::string_view head, RecordedRequest& record) {
 }  // namespace
 
 class FixtureServer::RecordingServer final : public httplib::Server {
+  public:
+    // httplib listens with a backlog of 5; a burst of parallel clients would see dropped
+    // connection attempts and a one-second retry.
+    void WidenBacklog() { ::listen(svr_sock_, 128); }
+
   private:
     bool process_and_close_socket(socket_t sock) override {
         ConnectionStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000),
@@ -235,6 +240,7 @@ FixtureServer::FixtureServer() : server_(std::make_unique<RecordingServer>()) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         std::abort();
+    server_->WidenBacklog();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing before the accept loop runs, so wait for it.
     while (!server_->is_running())
