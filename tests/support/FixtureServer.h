@@ -3,7 +3,8 @@
 // request before answering it, with the headers in the order they arrived on the wire, and routes
 // requests to handlers that a test may register at any time. Bodies go out exactly as a handler
 // sets them (the server never compresses); handlers see every request header except
-// Accept-Encoding, which the recorded request keeps.
+// Accept-Encoding, which the recorded request keeps. A method sent in lower case ("post") reaches
+// handlers upper-cased; the record keeps it as sent.
 #include <httplib.h>
 
 #include <functional>
