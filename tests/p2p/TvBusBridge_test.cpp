@@ -163,8 +163,9 @@ TEST_F(TvBusBridgeTest, DestroyingTheBridgeReleasesAWaitingStart) {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->Init());
     std::string result;
-    std::jthread worker([&] { result = bridge->StartChannel("tvbus://never"); });
-    std::this_thread::sleep_for(100ms);
+    std::jthread worker(
+        [&result, engine = bridge.get()] { result = engine->StartChannel("tvbus://never"); });
+    std::this_thread::sleep_for(200ms);
     bridge.reset();
     worker.join();
     EXPECT_EQ(result, "tvbus://never");
