@@ -191,6 +191,17 @@ TEST_F(TvBusBridgeTest, QuitEndsAnEngineThatIgnoresItAndWhatItStarted) {
     EXPECT_TRUE(WaitUntil([&] { return test::ProcessGone(sleeper); }, 2s));
 }
 
+TEST_F(TvBusBridgeTest, EngineThatEndedByItselfIsQuitQuietly) {
+    UseScriptEngine("echo $$ > pid.txt\necho '[Inited]'\n");
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->Init());
+    ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
+    ASSERT_TRUE(WaitUntil([&] { return test::ProcessGone(test::ReadPid(codecs() / "pid.txt")); }));
+    // Writing "quit" into the closed pipe must not raise SIGPIPE in the player.
+    bridge->Quit();
+    EXPECT_FALSE(bridge->IsInited());
+}
+
 TEST_F(TvBusBridgeTest, SecondInitKeepsTheFirstEngine) {
     UseScriptEngine(
         "echo $$ >> pids.txt\n"
