@@ -63,21 +63,21 @@ void Loading::setBaiFB(bool show) {
 
 void Loading::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    background_->setGeometry(rect());
-    backgroundLabel_->setGeometry(background_->rect());
     PlaceForeground();
 }
 
 void Loading::PlaceForeground() {
+    background_->setGeometry(rect());
+    backgroundLabel_->setGeometry(rect());
     int width = 0;
     if (maximum_ != 0) {
         const double fraction =
             std::clamp(static_cast<double>(std::min(value_, maximum_)) / maximum_, 0.0, 1.0);
-        width = static_cast<int>(std::nearbyint(fraction * background_->width()));
+        width = static_cast<int>(std::nearbyint(fraction * this->width()));
     }
     foreground_->setGeometry(0, 0, width, height());
     // The label keeps the whole bar's size, so the part beyond the foreground is clipped away.
-    foregroundLabel_->setGeometry(0, 0, background_->width(), height());
+    foregroundLabel_->setGeometry(rect());
 }
 
 }  // namespace norla::quillet
