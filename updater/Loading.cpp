@@ -1,6 +1,7 @@
 #include "updater/Loading.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
@@ -24,11 +25,12 @@ QLabel* MakeLabel(QWidget* bar) {
 
 Loading::Loading(QWidget* parent)
     : QWidget(parent),
-      background_(new QWidget(this)),
+      background_(new QFrame(this)),
       backgroundLabel_(MakeLabel(background_)),
       foreground_(new QWidget(this)),
       foregroundLabel_(MakeLabel(foreground_)) {
     background_->setObjectName(QStringLiteral("Background"));
+    background_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     foreground_->setObjectName(QStringLiteral("Foreground"));
     foreground_->setAutoFillBackground(true);
     QPalette bar = foreground_->palette();

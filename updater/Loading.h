@@ -3,6 +3,7 @@
 // drawn over it from the left whose own (magenta) percentage is clipped to its width.
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 
 namespace norla::quillet {
@@ -28,7 +29,7 @@ class Loading : public QWidget {
   private:
     void PlaceForeground();
 
-    QWidget* background_;
+    QFrame* background_;
     QLabel* backgroundLabel_;
     QWidget* foreground_;
     QLabel* foregroundLabel_;
