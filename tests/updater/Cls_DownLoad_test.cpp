@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
 
@@ -43,12 +44,16 @@ struct Recorder {
 
 class DownloadTest : public testing::Test {
   protected:
+    void SetUp() override { AddRoutes(); }
     const std::string body_ = Body(5000);
-    test::UpdateServer server_{[this](httplib::Server& s) {
-        s.Get("/sized", [this](const httplib::Request&, httplib::Response& r) {
+    test::FixtureServer server_;
+    QString Url(const std::string& path) const { return test::Q(server_.Url(path)); }
+    void AddRoutes() {
+        test::FixtureServer& s = server_;
+        s.On("GET", "/sized", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(body_, "application/octet-stream");
         });
-        s.Get("/chunked", [this](const httplib::Request&, httplib::Response& r) {
+        s.On("GET", "/chunked", [this](const httplib::Request&, httplib::Response& r) {
             r.set_chunked_content_provider(
                 "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
                     if (offset >= body_.size()) {
@@ -59,7 +64,7 @@ class DownloadTest : public testing::Test {
                                       std::min<size_t>(700, body_.size() - offset));
                 });
         });
-        s.Get("/slow", [this](const httplib::Request&, httplib::Response& r) {
+        s.On("GET", "/slow", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content_provider(body_.size(), "application/octet-stream",
                                    [this](size_t offset, size_t, httplib::DataSink& sink) {
                                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -68,7 +73,7 @@ class DownloadTest : public testing::Test {
                                            std::min<size_t>(1000, body_.size() - offset));
                                    });
         });
-        s.Get("/broken", [this](const httplib::Request&, httplib::Response& r) {
+        s.On("GET", "/broken", [this](const httplib::Request&, httplib::Response& r) {
             // Announces the whole body, sends 3000 bytes, then drops the connection.
             r.set_content_provider(body_.size(), "application/octet-stream",
                                    [this](size_t offset, size_t, httplib::DataSink& sink) {
@@ -77,9 +82,10 @@ class DownloadTest : public testing::Test {
                                        return sink.write(body_.data() + offset, 3000);
                                    });
         });
-        s.Get("/moved",
-              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/sized"); });
-    }};
+        s.On("GET", "/moved",
+             [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/sized"); });
+    }
+
     test::TempDir dir_;
     const std::filesystem::path file_ = dir_ / "download.bin";
 };
@@ -88,7 +94,7 @@ TEST_F(DownloadTest, WritesTheAnnouncedBodyIn512ByteChunks) {
     double now = 100.0;
     Cls_DownLoad downloader(nullptr, [&now] { return now; });
     Recorder events(downloader);
-    const QString url = server_.Url("/sized");
+    const QString url = Url("/sized");
 
     EXPECT_EQ(downloader.DLFile(url, Q(file_), 5000), 5000);
 
@@ -116,7 +122,7 @@ TEST_F(DownloadTest, SpeedFollowsTheDayClockFromTheStart) {
         return reading;
     });
     Recorder events(downloader);
-    downloader.DLFile(server_.Url("/sized"), Q(file_), 5000);
+    downloader.DLFile(Url("/sized"), Q(file_), 5000);
     ASSERT_FALSE(events.progress.empty());
     EXPECT_EQ(events.progress.front().speed, 256);  // 512 bytes over 2 s
     EXPECT_EQ(events.progress.back().speed, 2500);
@@ -124,14 +130,14 @@ TEST_F(DownloadTest, SpeedFollowsTheDayClockFromTheStart) {
 
 TEST_F(DownloadTest, FollowsRedirects) {
     Cls_DownLoad downloader;
-    EXPECT_EQ(downloader.DLFile(server_.Url("/moved"), Q(file_), 5000), 5000);
+    EXPECT_EQ(downloader.DLFile(Url("/moved"), Q(file_), 5000), 5000);
     EXPECT_EQ(test::ReadFile(file_), body_);
 }
 
 TEST_F(DownloadTest, WithoutContentLengthTheSizeIsZero) {
     Cls_DownLoad downloader;
     Recorder events(downloader);
-    EXPECT_EQ(downloader.DLFile(server_.Url("/chunked"), Q(file_), 5000), 5000);
+    EXPECT_EQ(downloader.DLFile(Url("/chunked"), Q(file_), 5000), 5000);
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 9, 6}));
     EXPECT_EQ(test::ReadFile(file_), body_);
     EXPECT_EQ(downloader.AnnouncedSize(), 0);
@@ -143,19 +149,19 @@ TEST_F(DownloadTest, StopEndsAfterTheFirstChunk) {
     Cls_DownLoad downloader;
     Recorder events(downloader);
     downloader.DLFileStop();  // cancel pressed before the download began
-    EXPECT_EQ(downloader.DLFile(server_.Url("/sized"), Q(file_), 5000), 512);
+    EXPECT_EQ(downloader.DLFile(Url("/sized"), Q(file_), 5000), 512);
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(events.progress.size(), 1u);
     EXPECT_EQ(test::ReadFile(file_), body_.substr(0, 512));
 
     // The flag was used up: the next download runs to its end.
-    EXPECT_EQ(downloader.DLFile(server_.Url("/sized"), Q(file_), 5000), 5000);
+    EXPECT_EQ(downloader.DLFile(Url("/sized"), Q(file_), 5000), 5000);
 }
 
 TEST_F(DownloadTest, BrokenTransferEndsWithFewerBytesThanAnnounced) {
     Cls_DownLoad downloader;
     Recorder events(downloader);
-    EXPECT_EQ(downloader.DLFile(server_.Url("/broken"), Q(file_), 5000), 3000);
+    EXPECT_EQ(downloader.DLFile(Url("/broken"), Q(file_), 5000), 3000);
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 9, 6}));
     EXPECT_EQ(downloader.AnnouncedSize(), 5000);
     EXPECT_EQ(std::filesystem::file_size(file_), 3000u);
@@ -164,7 +170,7 @@ TEST_F(DownloadTest, BrokenTransferEndsWithFewerBytesThanAnnounced) {
 TEST_F(DownloadTest, AddressThatDoesNotOpenWritesNothing) {
     const QString closedPort =
         QStringLiteral("http://127.0.0.1:%1/x").arg(test::ClosedLoopbackPort());
-    for (const QString& url : {server_.Url("/missing"), closedPort}) {
+    for (const QString& url : {Url("/missing"), closedPort}) {
         SCOPED_TRACE(url.toStdString());
         Cls_DownLoad downloader;
         Recorder events(downloader);
@@ -181,7 +187,7 @@ TEST_F(DownloadTest, WindowEventsRunDuringTheTransfer) {
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(10);
     Cls_DownLoad downloader;
-    EXPECT_EQ(downloader.DLFile(server_.Url("/slow"), Q(file_), 5000), 5000);
+    EXPECT_EQ(downloader.DLFile(Url("/slow"), Q(file_), 5000), 5000);
     EXPECT_GE(ticks, 5);  // the transfer takes about 150 ms
 }
 

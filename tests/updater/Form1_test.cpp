@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
 #include "tools/codesign/CodeSignature.h"
@@ -21,6 +22,7 @@ using test::Q;
 class Form1Test : public testing::Test {
   protected:
     void SetUp() override {
+        AddRoutes();
         const auto keys = GenerateSigningKeyPair();
         ASSERT_TRUE(keys);
         keys_ = *keys;
@@ -29,7 +31,7 @@ class Form1Test : public testing::Test {
     }
 
     std::unique_ptr<Form1> MakeForm(const std::string& path, const QString& target) {
-        Form1Options options{{server_.Url(path), QStringLiteral("Tool"), target},
+        Form1Options options{{Url(path), QStringLiteral("Tool"), target},
                              QString::fromStdString(keys_.publicKeyHex),
                              Q(updaterDir_.Path()),
                              [this](const QString& caption, const QString& text) {
@@ -58,14 +60,18 @@ class Form1Test : public testing::Test {
     std::string program_;
     std::string signed_;
     SigningKeyPair keys_;
-    test::UpdateServer server_{[this](httplib::Server& s) {
-        s.Get("/signed", [this](const httplib::Request&, httplib::Response& r) {
+    test::FixtureServer server_;
+    QString Url(const std::string& path) const { return test::Q(server_.Url(path)); }
+    void AddRoutes() {
+        test::FixtureServer& s = server_;
+        s.On("GET", "/signed", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(signed_, "application/octet-stream");
         });
-        s.Get("/unsigned", [this](const httplib::Request&, httplib::Response& r) {
+        s.On("GET", "/unsigned", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(program_ + std::string(2000, '#'), "application/octet-stream");
         });
-    }};
+    }
+
     std::vector<QString> messages_;
     int ended_ = 0;
 };

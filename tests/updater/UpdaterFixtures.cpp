@@ -11,23 +11,6 @@
 
 namespace norla::test {
 
-UpdateServer::UpdateServer(const std::function<void(httplib::Server&)>& routes) {
-    routes(server_);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-UpdateServer::~UpdateServer() {
-    server_.stop();
-    thread_.join();
-}
-
-QString UpdateServer::Url(const std::string& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QString::fromStdString(path));
-}
-
 int ClosedLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -64,6 +47,10 @@ void Pause(std::chrono::milliseconds period) {
 
 QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 }  // namespace norla::test

@@ -1,31 +1,12 @@
 #pragma once
-// Loopback HTTP server, signed test programs and event-loop waits for Quillet's tests.
-#include <httplib.h>
-
+// Signed test programs, loopback ports and event-loop waits for Quillet's tests.
 #include <QString>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace norla::test {
-
-// An HTTP server on 127.0.0.1 with a port chosen by the system, serving from its own thread.
-class UpdateServer {
-  public:
-    explicit UpdateServer(const std::function<void(httplib::Server&)>& routes);
-    ~UpdateServer();
-    UpdateServer(const UpdateServer&) = delete;
-    UpdateServer& operator=(const UpdateServer&) = delete;
-
-    QString Url(const std::string& path) const;
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 // A loopback port where nothing listens (bound once, then closed).
 int ClosedLoopbackPort();
@@ -41,5 +22,6 @@ bool WaitFor(const std::function<bool()>& done,
 void Pause(std::chrono::milliseconds period);
 
 QString Q(const std::filesystem::path& path);
+QString Q(const std::string& text);
 
 }  // namespace norla::test
