@@ -201,7 +201,7 @@ std::int64_t Cls_DownLoad::DLFile(const QString& sRemoteURL, const QString& sLoc
 
         QFile file(sLocalFilePath);
         int state = kDataEnded;
-        bool writing = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const bool writing = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         while (writing) {
             if (!transfer.HasData()) {
                 if (transfer.Finished())
