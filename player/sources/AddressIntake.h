@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "player/sources/PlayRecord.h"
 #include "player/sources/SourceList.h"
@@ -40,7 +41,8 @@ bool IsWebPageAddress(std::string_view address, std::string_view videoSites);
 
 class AddressIntake {
   public:
-    AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch);
+    // `fetch` makes the music service's requests.
+    AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch = &FetchUrl);
 
     void SetSettings(IntakeSettings settings) { settings_ = std::move(settings); }
 
