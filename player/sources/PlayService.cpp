@@ -90,4 +90,31 @@ PlayResult AnswerPlayResult(const PlayRecord& record, std::string_view sessionId
     return PlayResult::ResultCode;
 }
 
+PlayResult PlaySource(std::string_view text, PlayRecord& record, std::string& lastAddress,
+                      const PlaySourcePorts& ports) {
+    // The caller may pass a view of `lastAddress` or of the record, both rewritten here.
+    const std::string address(text);
+    BeginPlaySource(address, record, lastAddress);
+    ports.stopEngines();
+    ports.answer.status.ShowStatus(Gbk("正在打开，请稍候……"));
+    const bool local = IsLocalAddress(address);
+    if (local) {
+        record.title.clear();
+    } else if (std::optional<PlayRecord> resolved = ports.resolve(record)) {
+        // Only the fields resolution writes: the title may have changed during the wait.
+        record.address = std::move(resolved->address);
+        record.host = std::move(resolved->host);
+        record.uagent = std::move(resolved->uagent);
+        record.referer = std::move(resolved->referer);
+        record.cookie = std::move(resolved->cookie);
+    }
+    ports.stop();
+    // A short local path is a file, not a result code of the service.
+    if (local) {
+        ports.answer.open();
+        return PlayResult::Opened;
+    }
+    return AnswerPlayResult(record, ports.sessionId(), ports.answer);
+}
+
 }  // namespace norla

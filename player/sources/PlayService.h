@@ -2,6 +2,7 @@
 // Pieces of the play request: what happens before an address is resolved and how the result is
 // answered. The window runs them in order around the resolving worker.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,23 @@ enum class PlayResult { NoAddress, Opened, ResultCode };
 // `sessionId` tells whether the viewer is signed in.
 PlayResult AnswerPlayResult(const PlayRecord& record, std::string_view sessionId,
                             const PlayResultPorts& ports);
+
+struct PlaySourcePorts {
+    PlayResultPorts answer;
+    // Both P2P engines drop their channels (StopEngines).
+    std::function<void()> stopEngines;
+    // Resolves a copy of the record on a worker under the worker wait: the resolved copy, or
+    // nullopt when the worker was abandoned (its late result must be dropped).
+    std::function<std::optional<PlayRecord>(PlayRecord request)> resolve;
+    // The stop command of the player.
+    std::function<void()> stop;
+    // The session at the time it is needed: a sign-in may happen during the wait.
+    std::function<std::string()> sessionId;
+};
+
+// One play request, start to end: the record is prepared, the engines stopped, network
+// addresses resolved, the player stopped, and the result opened or answered.
+PlayResult PlaySource(std::string_view address, PlayRecord& record, std::string& lastAddress,
+                      const PlaySourcePorts& ports);
 
 }  // namespace norla

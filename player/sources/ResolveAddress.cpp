@@ -13,13 +13,13 @@ std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address)
 
 void ResolveAddress(std::string_view address, PlayRecord& record, const ResolvePorts& ports) {
     if (StartsWith(address, "p2p://")) {
-        record.address = ports.forceTv.OpenForceTvChannel(address);
+        record.address = ports.forceTv.OpenForceTvChannel(address, ports.stop);
     } else if (StartsWith(address, "vjms://")) {
         record.address = WebPlayerAddress(ports.liveUrl, address);
     } else if (StartsWith(address, "tvbus://") || StartsWith(address, "sop://")) {
         if (!ports.tvBus.IsInited())
-            ports.tvBus.PrepareTvBus();
-        record.address = ports.tvBus.StartChannel(address);
+            ports.tvBus.PrepareTvBus(ports.stop);
+        record.address = ports.tvBus.StartChannel(address, ports.stop);
     } else if (ports.service.IsInitialised()) {
         const std::string reply = ports.service.NewParseUrl(address, ports.sessionId);
         if (!ContainsText(reply, "{\"url\":\""))

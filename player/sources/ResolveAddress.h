@@ -1,30 +1,14 @@
 #pragma once
 // Protocol dispatch: turns a request address into what the media engine can open. Runs on the
 // play-request worker and writes only the worker's own copy of the record.
+#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "player/sources/EnginePorts.h"
 #include "player/sources/PlayRecord.h"
 
 namespace norla {
-
-// The TVBus engine, as the dispatch needs it.
-class TvBusPort {
-  public:
-    virtual ~TvBusPort() = default;
-    virtual bool IsInited() = 0;
-    // Installs the engine's files and starts it.
-    virtual void PrepareTvBus() = 0;
-    // A local stream address, or `address` itself when the engine gave none.
-    virtual std::string StartChannel(std::string_view address) = 0;
-};
-
-// The ForceTV engine: a local address it serves, or `address` itself when that fails.
-class ForceTvPort {
-  public:
-    virtual ~ForceTvPort() = default;
-    virtual std::string OpenForceTvChannel(std::string_view address) = 0;
-};
 
 // The parse module's play-address service.
 class PlayAddressService {
@@ -42,6 +26,7 @@ struct ResolvePorts {
     PlayAddressService& service;
     std::string liveUrl;    // "liveurl": the web player's base URL, with scheme
     std::string sessionId;  // empty when signed out
+    std::stop_token stop;   // signalled when the request is abandoned
 };
 
 // The web player address that plays a "vjms://" address.

@@ -184,5 +184,83 @@ TEST(PlayResultTest, NoRightQuestionsAreWordedAndShapedAsAsked) {
     EXPECT_EQ(dialogs.shown[1].buttons, MessageButtons::Ok);
 }
 
+class PlaySourceTest : public testing::Test {
+  protected:
+    PlaySourceTest() {
+        ports.stopEngines = [this] { calls.push_back("stop engines"); };
+        ports.resolve = [this](PlayRecord request) -> std::optional<PlayRecord> {
+            calls.push_back("resolve " + request.address);
+            requests.push_back(request);
+            if (!resolved)
+                return std::nullopt;
+            PlayRecord result = request;
+            result.address = *resolved;
+            result.uagent = "UA";
+            result.title = "worker's title";
+            record.title = "title set during the wait";
+            session = "signed in during the wait";
+            return result;
+        };
+        ports.stop = [this] { calls.push_back("stop"); };
+        ports.sessionId = [this] { return session; };
+    }
+
+    test::FakeStatusLine status;
+    test::FakeDialogs dialogs;
+    std::vector<std::string> calls;
+    std::vector<PlayRecord> requests;
+    std::optional<std::string> resolved;
+    std::string session;
+    PlayRecord record{"old", "h=1", "ua", "ref", "c=1", "Channel"};
+    std::string lastAddress;
+    PlaySourcePorts ports{{status, dialogs, [this] { calls.push_back("sign in"); },
+                           [this] { calls.push_back("open " + record.address); }},
+                          {},
+                          {},
+                          {},
+                          {}};
+};
+
+TEST_F(PlaySourceTest, NetworkAddressIsResolvedThenOpened) {
+    resolved = "http://cdn.test/live.m3u8";
+    EXPECT_EQ(PlaySource("http://h/channel", record, lastAddress, ports), PlayResult::Opened);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop engines", "resolve http://h/channel", "stop",
+                                               "open http://cdn.test/live.m3u8"}));
+    EXPECT_EQ(status.texts, std::vector<std::string>{Gbk("正在打开，请稍候……")});
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].host, "");
+    EXPECT_EQ(requests[0].cookie, "");
+    EXPECT_EQ(lastAddress, "http://h/channel");
+    EXPECT_EQ(record.uagent, "UA");
+    EXPECT_EQ(record.title, "title set during the wait");
+}
+
+TEST_F(PlaySourceTest, AbandonedResolutionOpensTheRequestAddress) {
+    EXPECT_EQ(PlaySource("rtmp://h/live", record, lastAddress, ports), PlayResult::Opened);
+    EXPECT_EQ(calls.back(), "open rtmp://h/live");
+    EXPECT_EQ(record.host, "");
+}
+
+TEST_F(PlaySourceTest, LocalFilesAreOpenedWithoutResolvingEvenWhenShort) {
+    EXPECT_EQ(PlaySource("/tmp/a.ts", record, lastAddress, ports), PlayResult::Opened);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop engines", "stop", "open /tmp/a.ts"}));
+    EXPECT_EQ(record.title, "");
+}
+
+TEST_F(PlaySourceTest, ResultCodeIsAnsweredWithTheSessionAfterTheWait) {
+    resolved = "403";
+    EXPECT_EQ(PlaySource("http://h/channel", record, lastAddress, ports), PlayResult::ResultCode);
+    // Signed in by then: the question is asked instead of the sign-in window.
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(calls.back(), "stop");
+}
+
+TEST_F(PlaySourceTest, ReplayingTheLastAddressPassesAViewOfIt) {
+    lastAddress = "http://h/again";
+    resolved = "http://cdn.test/again.m3u8";
+    PlaySource(lastAddress, record, lastAddress, ports);
+    EXPECT_EQ(requests.at(0).address, "http://h/again");
+}
+
 }  // namespace
 }  // namespace norla

@@ -5,28 +5,36 @@
 namespace norla {
 namespace {
 
+std::vector<std::string> calls;
+
 class FakeTvBus : public TvBusPort {
   public:
     bool IsInited() override { return inited; }
-    void PrepareTvBus() override {
+    void PrepareTvBus(std::stop_token) override {
         ++prepares;
         inited = true;
     }
-    std::string StartChannel(std::string_view address) override {
+    std::string StartChannel(std::string_view address, std::stop_token stop) override {
         started.emplace_back(address);
+        stoppable = stop.stop_possible();
         return "http://127.0.0.1:8902/tvbus";
     }
+    void StopChannel() override { calls.push_back("tvbus stop"); }
     bool inited = false;
     int prepares = 0;
+    bool stoppable = false;
     std::vector<std::string> started;
 };
 
 class FakeForceTv : public ForceTvPort {
   public:
-    std::string OpenForceTvChannel(std::string_view address) override {
+    std::string OpenForceTvChannel(std::string_view address, std::stop_token) override {
         opened.emplace_back(address);
         return "http://127.0.0.1:9906/forcetv.ts";
     }
+    bool IsRunning() override { return running; }
+    void StopForceTvChannels() override { calls.push_back("forcetv stop"); }
+    bool running = false;
     std::vector<std::string> opened;
 };
 
@@ -53,7 +61,8 @@ class ResolveAddressTest : public testing::Test {
     FakeTvBus tvBus;
     FakeForceTv forceTv;
     FakeService service;
-    ResolvePorts ports{tvBus, forceTv, service, "http://live.test", "sess"};
+    std::stop_source abandon;
+    ResolvePorts ports{tvBus, forceTv, service, "http://live.test", "sess", abandon.get_token()};
 };
 
 TEST_F(ResolveAddressTest, P2pGoesToForceTvOnlyInLowerCase) {
@@ -76,6 +85,7 @@ TEST_F(ResolveAddressTest, TvBusAndSopStartTheEngineOnFirstUse) {
     EXPECT_EQ(Resolve("sop://a").address, "http://127.0.0.1:8902/tvbus");
     EXPECT_EQ(Resolve("tvbus://b").address, "http://127.0.0.1:8902/tvbus");
     EXPECT_EQ(tvBus.prepares, 1);
+    EXPECT_TRUE(tvBus.stoppable);  // the request's token reaches the engine's waits
     EXPECT_EQ(tvBus.started, (std::vector<std::string>{"sop://a", "tvbus://b"}));
     EXPECT_TRUE(service.asked.empty());
 }
@@ -123,6 +133,16 @@ TEST_F(ResolveAddressTest, WithoutTheParseModuleTheAddressStays) {
     service.reply = R"({"url":"http://x/y"})";
     EXPECT_EQ(Resolve("rtmp://h/live").address, "rtmp://h/live");
     EXPECT_TRUE(service.asked.empty());
+}
+
+TEST_F(ResolveAddressTest, StopEnginesAsksForceTvOnlyWhileItRuns) {
+    calls.clear();
+    StopEngines(tvBus, forceTv);
+    EXPECT_EQ(calls, std::vector<std::string>{"tvbus stop"});
+    forceTv.running = true;
+    calls.clear();
+    StopEngines(tvBus, forceTv);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tvbus stop", "forcetv stop"}));
 }
 
 }  // namespace
