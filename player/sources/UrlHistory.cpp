@@ -92,6 +92,12 @@ std::string ClearHistoryEntry() {
     return Gbk("清空历史记录...");
 }
 
+std::optional<std::string> ClipboardPrefill(std::string_view clipboardText) {
+    if (!ContainsText(clipboardText, "://"))
+        return std::nullopt;
+    return Trim(clipboardText);
+}
+
 UrlHistory::UrlHistory(std::filesystem::path file) : file_(std::move(file)) {}
 
 void UrlHistory::Load() {

@@ -4,6 +4,7 @@
 // and then the clear entry, which is never written.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ inline constexpr size_t kUrlHistoryKept = 1000;
 
 // "清空历史记录...": the last item of the list; choosing it deletes the history.
 std::string ClearHistoryEntry();
+
+// What the open-URL window's field starts with: clipboard text with "://", trimmed; otherwise
+// nothing.
+std::optional<std::string> ClipboardPrefill(std::string_view clipboardText);
 
 class UrlHistory {
   public:

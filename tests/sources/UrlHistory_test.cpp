@@ -116,5 +116,11 @@ TEST_F(UrlHistoryTest, SelectingTheClearEntryDeletesTheFile) {
     EXPECT_EQ(history.Items(), std::vector<std::string>{ClearHistoryEntry()});
 }
 
+TEST(ClipboardPrefillTest, UsesOnlyAddresses) {
+    EXPECT_EQ(ClipboardPrefill("  http://h/a.m3u8 "), "http://h/a.m3u8");
+    EXPECT_EQ(ClipboardPrefill("just some words"), std::nullopt);
+    EXPECT_EQ(ClipboardPrefill(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace norla
