@@ -4,6 +4,16 @@
 #include "player/net/Json.h"
 
 namespace norla {
+namespace {
+
+// The reader gives a non-empty root for any JSON value; only an object carries the fields.
+bool IsObjectText(std::string_view reply) {
+    const std::string text = Trim(reply);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && text[first] == '{';
+}
+
+}  // namespace
 
 std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address) {
     if (EndsWith(liveUrl, "/"))
@@ -25,7 +35,7 @@ void ResolveAddress(std::string_view address, PlayRecord& record, const ResolveP
         if (!ContainsText(reply, "{\"url\":\""))
             return;
         const JsonValue root = JsonReader::Parse(reply);
-        if (root.IsEmpty())
+        if (root.IsEmpty() || !IsObjectText(reply))
             return;
         record.address = root.Text("url");
         record.host = root.Text("host");

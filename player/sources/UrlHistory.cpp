@@ -1,6 +1,5 @@
 #include "player/sources/UrlHistory.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "player/core/AtomicFile.h"
 #include "player/core/Text.h"
 
 namespace norla {
@@ -16,52 +16,12 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Owns a descriptor until Close hands its result back.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-// Writes the whole file through a temporary file in the same folder and a rename, so a crash
-// leaves either the old or the new history. An existing file that may not be written is kept.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+// An existing history that may not be written stays as it is: the rename would replace it.
+bool WriteHistoryFile(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code error;
     if (std::filesystem::exists(file, error) && access(file.c_str(), W_OK) != 0)
         return false;
-    std::string temp = file.string() + ".XXXXXX";
-    Fd out(mkstemp(temp.data()));
-    if (out.Get() < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(out.Get(), bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok =
-        written == bytes.size() && fchmod(out.Get(), 0644) == 0 && fsync(out.Get()) == 0;
-    const bool closed = out.Close();
-    if (!ok || !closed || rename(temp.c_str(), file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(file, bytes, 0644);
 }
 
 struct FileCloser {
@@ -123,7 +83,7 @@ bool UrlHistory::Save(std::string_view fieldText, PlayRecord& record, std::strin
         text.append(kLineEnd);
         text.append(item);
     }
-    return WriteFileAtomically(file_, text);
+    return WriteHistoryFile(file_, text);
 }
 
 bool UrlHistory::Confirm(std::string_view fieldText, PlayRecord& record, std::string& lastAddress) {

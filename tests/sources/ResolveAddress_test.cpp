@@ -117,7 +117,8 @@ TEST_F(ResolveAddressTest, ServiceReplyWithUrlOnlyClearsTheOtherFields) {
 TEST_F(ResolveAddressTest, RepliesWithoutTheMarkerOrNotJsonChangeNothing) {
     for (const std::string reply :
          {"", "http://other/stream", R"({"url" : "http://x/y"})", R"({"code":404})",
-          R"({"url":"http://x/y")", R"(xx{"url":"http://x/y"})"}) {
+          R"({"url":"http://x/y")", R"(xx{"url":"http://x/y"})", R"([{"url":"http://x/y"}])",
+          R"("{\"url\":\"http://x/y\"}")"}) {
         service.reply = reply;
         EXPECT_EQ(Resolve("http://h/c").address, "http://h/c") << reply;
     }
