@@ -148,6 +148,15 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
         return Evaluate(QStringLiteral("document.getElementById('channel_2').style.color")) ==
                QVariant(QStringLiteral("rgb(255, 0, 0)"));
     }));
+
+    // The page address now ends in the channel's fragment; refreshing must not play it again.
+    Pause(1100);
+    const int before = loadsOk;
+    browser.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
+    Pause(300);
+    EXPECT_EQ(actions.lines.size(), 1u);
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
 }
 
 TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {

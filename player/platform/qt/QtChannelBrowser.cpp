@@ -134,7 +134,10 @@ QUrl WrittenPages::Store(const QUrl& base, const QByteArray& html, const QString
 
 bool ReportingPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                             bool isMainFrame) {
-    if (type != NavigationTypeLinkClicked)
+    // Link clicks come from the page script. A reload or a step through the history is no new
+    // request: reporting it would play the last clicked channel again.
+    if (type != NavigationTypeLinkClicked && type != NavigationTypeReload &&
+        type != NavigationTypeBackForward)
         deliver_(DecodeWideEscapes(url.toString(QUrl::FullyEncoded)));
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

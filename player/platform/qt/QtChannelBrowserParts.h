@@ -36,7 +36,7 @@ class LinkReporter : public QObject {
     std::function<void(const QString&)> deliver_;
 };
 
-// Reports navigations that are not link clicks (those come from the page script).
+// Reports new navigations other than link clicks (those come from the page script).
 class ReportingPage : public QWebEnginePage {
     Q_OBJECT
   public:
