@@ -212,5 +212,29 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
               "http://127.0.0.1:" + std::to_string(port) + "/other.html#vod:abc%20def");
 }
 
+TEST_F(ChannelBrowserTest, WrittenPageTakesStylesFromAnotherHost) {
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);
+    server.Get("/user/css/public.css", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("#phone { color: rgb(1, 2, 3); }", "text/css");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    ShowPage(
+        "<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:" + std::to_string(port) +
+        "/user/css/public.css\"></head><body><span id=\"phone\">1</span></body></html>");
+    const bool styled = WaitUntil(
+        [&] {
+            return Evaluate(QStringLiteral(
+                       "getComputedStyle(document.getElementById('phone')).color")) ==
+                   QVariant(QStringLiteral("rgb(1, 2, 3)"));
+        },
+        5000);
+    server.stop();
+    serving.join();
+    EXPECT_TRUE(styled);
+}
+
 }  // namespace
 }  // namespace norla
