@@ -159,6 +159,17 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
     EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
 }
 
+TEST_F(ChannelBrowserTest, FragmentSetByThePageScriptArrivesOnce) {
+    ShowList("");
+    recorder.addresses.clear();
+    Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
+    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    Pause(300);
+    EXPECT_EQ(actions.lines[0], Gbk("play [u] [频道 1]"));
+    ASSERT_EQ(recorder.addresses.size(), 1u);
+    EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
+}
+
 TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     constexpr int kChannels = 25000;
     std::string list = "Big\n";
