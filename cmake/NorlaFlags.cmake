@@ -11,6 +11,8 @@ if(NORLA_SANITIZE)
     target_compile_options(norla_flags INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(norla_flags INTERFACE -fsanitize=address,undefined)
+    # GCC 12 reports false maybe-uninitialized warnings in library headers under ASan.
+    target_compile_options(norla_flags INTERFACE -Wno-maybe-uninitialized)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)

@@ -5,8 +5,11 @@
 
 #include <clocale>
 
+#include "player/platform/qt/QtChannelBrowser.h"
+
 int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    norla::QtChannelBrowser::RegisterScheme();  // before the application exists
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // mpv needs the C numeric locale
     testing::InitGoogleTest(&argc, argv);
