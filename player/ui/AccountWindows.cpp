@@ -1,0 +1,99 @@
+#include "player/ui/AccountWindows.h"
+
+#include <QTimer>
+
+#include "player/channels/UserCenterPage.h"
+#include "player/platform/qt/WorkerWait.h"
+
+namespace norla {
+namespace {
+
+// Scheme, host and port of an address.
+std::string Origin(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, url.find('/', scheme + 3)));
+}
+
+}  // namespace
+
+AccountWindows::AccountWindows(AccountWindowsConfig config, MainTimers& timers,
+                               AccountSession& session, const DeviceIdentity& identity)
+    : config_(std::move(config)),
+      timers_(timers),
+      session_(session),
+      signIn_(session, identity, config_.userUrl, config_.sign, RunWorkerWait) {}
+
+AccountWindows::~AccountWindows() {
+    delete signInWindow_.data();
+    delete userCenter_.data();
+}
+
+void AccountWindows::OpenSignInWindow() {
+    if (signInWindow_) {
+        signInWindow_->SetStatus("");
+        signInWindow_->show();
+        signInWindow_->raise();
+        return;
+    }
+    signInWindow_ = new SignInWindow(config_.owner, config_.userUrl + "/user/login.html?ver=2",
+                                     [this](std::string_view a) { OnSignInNavigate(a); });
+    signInWindow_->show();
+}
+
+void AccountWindows::OnSignInNavigate(std::string_view address) {
+    // Leave the browser's notification before waiting on the request.
+    QTimer::singleShot(0, signInWindow_.data(),
+                       [this, address = std::string(address)] { SubmitSignIn(address); });
+}
+
+void AccountWindows::SubmitSignIn(const std::string& address) {
+    // The window may be closed while the request runs; the label goes with it.
+    const QPointer<SignInWindow> window = signInWindow_;
+    const bool signedIn = signIn_.SubmitSignIn(address, [window](std::string_view text) {
+        if (window)
+            window->SetStatus(text);
+    });
+    if (signedIn)
+        timers_.Start(kSignInCloseTimer, 500, [this] {
+            timers_.Stop(kSignInCloseTimer);
+            CloseSignInWindow();
+            if (config_.refreshChannelList)
+                config_.refreshChannelList();
+        });
+}
+
+void AccountWindows::CloseSignInWindow() {
+    if (signInWindow_)
+        signInWindow_->close();
+}
+
+void AccountWindows::OpenUserCenter() {
+    if (userCenter_)
+        return;
+    userCenter_ = new UserCenterWindow(
+        config_.owner, [this](std::string_view a) { OnUserCenterBeforeNavigate(a); });
+    // A real address on the user host keeps "#..." links inside the page and lets its style
+    // sheets load from their own origin.
+    userCenter_->FillUserCenter(BuildUserCenterPage(session_.Settings(), config_.userUrl),
+                                Origin(config_.userUrl) + "/user/center.html");
+    userCenter_->show();
+}
+
+void AccountWindows::OnUserCenterBeforeNavigate(std::string_view address) {
+    if (!IsSignOutLink(address))
+        return;
+    timers_.Start(kSignOutTimer, 100, [this] { SignOutNow(); });
+}
+
+void AccountWindows::SignOutNow() {
+    timers_.Stop(kSignOutTimer);
+    if (userCenter_)
+        userCenter_->close();
+    session_.SignOut();
+    if (config_.refreshChannelList)
+        config_.refreshChannelList();
+}
+
+}  // namespace norla
