@@ -43,8 +43,9 @@ void AccountWindows::OpenSignInWindow() {
 }
 
 void AccountWindows::OnSignInNavigate(std::string_view address) {
-    // Leave the browser's notification before waiting on the request.
-    QTimer::singleShot(0, signInWindow_.data(),
+    // Leave the browser's notification before waiting on the request: the window may be
+    // closed and deleted during the wait.
+    QTimer::singleShot(0, &context_,
                        [this, address = std::string(address)] { SubmitSignIn(address); });
 }
 

@@ -55,6 +55,8 @@ class AccountWindows {
     void SignOutNow();
 
     AccountWindowsConfig config_;
+    // Receives queued calls; unlike the windows, it lives through every wait.
+    QObject context_;
     MainTimers& timers_;
     AccountSession& session_;
     SignIn signIn_;

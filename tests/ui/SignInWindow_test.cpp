@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "player/account/AccountSession.h"
 #include "player/core/Settings.h"
@@ -201,6 +202,22 @@ TEST_F(AccountWindowsTest, RefusalsAndServiceMessagesShowUnderThePage) {
     EXPECT_EQ(windows_->SignInWindowIfOpen(), window);
     EXPECT_EQ(StatusText(), "");
     EXPECT_EQ(refreshes_, 0);
+}
+
+TEST_F(AccountWindowsTest, ClosingTheWindowWhileTheRequestRunsIsHarmless) {
+    server_.On("POST", "/api/v2/login", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content(kGoodReply, "application/json");
+    });
+    OpenSignInAndWaitForForm();
+    TypeAndSubmit("13800000000", "secret1");
+    ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 1; }));
+    windows_->SignInWindowIfOpen()->close();
+
+    // The request finished within the wait: the session is kept, the window stays gone.
+    ASSERT_TRUE(WaitUntil([&] { return settings_.sessionId == "tok-123"; }));
+    ASSERT_TRUE(WaitUntil([&] { return refreshes_ == 1; }));
+    EXPECT_EQ(windows_->SignInWindowIfOpen(), nullptr);
 }
 
 TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
