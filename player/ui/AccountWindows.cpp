@@ -1,19 +1,22 @@
 #include "player/ui/AccountWindows.h"
 
 #include <QTimer>
+#include <QUrl>
 
 #include "player/channels/UserCenterPage.h"
+#include "player/platform/qt/QtText.h"
 #include "player/platform/qt/WorkerWait.h"
 
 namespace norla {
 namespace {
 
-// Scheme, host and port of an address.
-std::string Origin(std::string_view url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return std::string(url);
-    return std::string(url.substr(0, url.find('/', scheme + 3)));
+// The user-center page's own address: a page on the user host.
+std::string UserCenterAddress(std::string_view userUrl) {
+    QUrl url(FromLocal(userUrl));
+    url.setPath(QStringLiteral("/user/center.html"));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return ToLocal(url.toString());
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ void AccountWindows::OpenUserCenter() {
     // A real address on the user host keeps "#..." links inside the page and lets its style
     // sheets load from their own origin.
     userCenter_->FillUserCenter(BuildUserCenterPage(session_.Settings(), config_.userUrl),
-                                Origin(config_.userUrl) + "/user/center.html");
+                                UserCenterAddress(config_.userUrl));
     userCenter_->show();
 }
 
