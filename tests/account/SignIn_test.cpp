@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,10 @@ struct CheckCase {
     std::string address;
     std::string expected;  // status text, "" when the input passes
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class SignInCheckTest : public testing::TestWithParam<CheckCase> {};
 
@@ -223,6 +228,10 @@ struct ReplyCase {
     std::string reply;
     std::string status;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class SignInReplyTest : public SignInTest, public testing::WithParamInterface<ReplyCase> {};
 
