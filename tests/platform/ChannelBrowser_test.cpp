@@ -159,6 +159,17 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
     EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
 }
 
+TEST_F(ChannelBrowserTest, FragmentSetByThePageScriptArrivesOnce) {
+    ShowList("");
+    recorder.addresses.clear();
+    Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
+    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    Pause(300);
+    EXPECT_EQ(actions.lines[0], Gbk("play [u] [频道 1]"));
+    ASSERT_EQ(recorder.addresses.size(), 1u);
+    EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
+}
+
 TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     constexpr int kChannels = 25000;
     std::string list = "Big\n";
@@ -210,6 +221,30 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
     EXPECT_EQ(recorder.addresses.front(), list);  // the page load itself, no fragment
     EXPECT_EQ(recorder.addresses.back(),
               "http://127.0.0.1:" + std::to_string(port) + "/other.html#vod:abc%20def");
+}
+
+TEST_F(ChannelBrowserTest, WrittenPageTakesStylesFromAnotherHost) {
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);
+    server.Get("/user/css/public.css", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("#phone { color: rgb(1, 2, 3); }", "text/css");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    ShowPage(
+        "<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:" + std::to_string(port) +
+        "/user/css/public.css\"></head><body><span id=\"phone\">1</span></body></html>");
+    const bool styled = WaitUntil(
+        [&] {
+            return Evaluate(QStringLiteral(
+                       "getComputedStyle(document.getElementById('phone')).color")) ==
+                   QVariant(QStringLiteral("rgb(1, 2, 3)"));
+        },
+        5000);
+    server.stop();
+    serving.join();
+    EXPECT_TRUE(styled);
 }
 
 }  // namespace

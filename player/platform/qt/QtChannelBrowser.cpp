@@ -150,8 +150,10 @@ void QtChannelBrowser::RegisterScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QtChannelBrowser::QtChannelBrowser(QWidget* parent) : QWebEngineView(parent) {
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+QtChannelBrowser::QtChannelBrowser(QWidget* parent, QWebEngineProfile* profile)
+    : QWebEngineView(parent) {
+    if (profile == nullptr)
+        profile = QWebEngineProfile::defaultProfile();
     const auto deliver = [this](const QString& address) { Deliver(address); };
     auto* page = new ReportingPage(profile, deliver, this);
     auto* channel = new QWebChannel(page);

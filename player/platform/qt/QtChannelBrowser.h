@@ -9,6 +9,8 @@
 
 #include "player/platform/ChannelBrowser.h"
 
+class QWebEngineProfile;
+
 namespace norla {
 
 class WrittenPages;
@@ -20,7 +22,9 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     // pages are written with setHtml, which cannot show pages of 2 MB or more.
     static void RegisterScheme();
 
-    explicit QtChannelBrowser(QWidget* parent = nullptr);
+    // `profile` holds cookies and the page store; nullptr means the default profile, which the
+    // rest of the player shares (the service's session cookie lives there).
+    explicit QtChannelBrowser(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
     ~QtChannelBrowser() override;
 
     // Receives every activation and navigation; nullptr to stop. Not owned.
