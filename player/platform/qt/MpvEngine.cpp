@@ -102,6 +102,9 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kCursorAutohide, "no"},
         // A server that stops sending without closing ends the read after this many seconds.
         {mpvname::kNetworkTimeout, "10"},
+        // A live playlist that stops growing ends after a few reloads instead of waiting
+        // for new pieces for ever.
+        {mpvname::kDemuxerOptions, "m3u8_hold_counters=6"},
         // Cover art is no picture: sound stays sound only.
         {mpvname::kAudioDisplay, "no"},
         {mpvname::kSubAuto, "no"},
@@ -196,6 +199,9 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_FILE_LOADED:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
+            // Only a length the container declares counts: for a live stream mpv later
+            // estimates one from what it has buffered, which is no length at all.
+            declaredLength_ = NumberProperty(mpvname::kDuration) > 0;
             ChangeState(StateValue(EngineState::Preparing));
             // The state handler may have opened something else meanwhile.
             if (listener_ != nullptr && entry_ == startedEntry_)
@@ -204,8 +210,8 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_PLAYBACK_RESTART:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
-            ChangeState(StateValue(NumberProperty(mpvname::kPause) != 0 ? EngineState::Paused
-                                                                        : EngineState::Playing));
+            ChangeState(StateValue(FlagProperty(mpvname::kPause) ? EngineState::Paused
+                                                                 : EngineState::Playing));
             break;
         case MPV_EVENT_END_FILE:
             HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -347,6 +353,7 @@ int32_t MpvEngine::OpenA(std::string_view address) {
         return -1;
     entry_ = NodeInt(MapMember(result.Get(), mpvname::kPlaylistEntryId));
     followRedirect_ = false;
+    declaredLength_ = false;
     buffering_ = false;
     bufferPercent_ = 100;
     shownWidth_ = 0;
@@ -396,7 +403,9 @@ int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
 }
 
 int32_t MpvEngine::GetDuration() const {
-    return entry_ != 0 ? ToMilliseconds(NumberProperty(mpvname::kDuration)) : 0;
+    if (entry_ == 0 || !declaredLength_)
+        return 0;
+    return ToMilliseconds(NumberProperty(mpvname::kDuration));
 }
 
 int32_t MpvEngine::GetPosition() const {
@@ -468,6 +477,11 @@ double MpvEngine::NumberProperty(const char* name) const {
     if (!mpv_ || mpv_get_property(mpv_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0)
         return 0;
     return value;
+}
+
+bool MpvEngine::FlagProperty(const char* name) const {
+    int flag = 0;
+    return mpv_ && mpv_get_property(mpv_.get(), name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
 }
 
 bool MpvEngine::SetText(const char* name, const std::string& value) {

@@ -87,6 +87,7 @@ class MpvEngine : public QObject, public MediaEngine {
     bool Command(std::initializer_list<const char*> args);
     std::string TextProperty(const char* name) const;
     double NumberProperty(const char* name) const;
+    bool FlagProperty(const char* name) const;
     bool SetText(const char* name, const std::string& value);
     bool SetFlag(const char* name, bool value);
     // The selected picture track's size from the demuxer (before the first frame is decoded).
@@ -103,6 +104,7 @@ class MpvEngine : public QObject, public MediaEngine {
     int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
+    bool declaredLength_ = false;  // the media declared its length when it was loaded
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;
     int64_t shownWidth_ = 0;

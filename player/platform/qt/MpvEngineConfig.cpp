@@ -1,6 +1,7 @@
 // Configuration identifiers mapped to mpv options and properties. Identifiers mpv has no
 // counterpart for are kept as sent and read back unchanged.
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include "player/core/DiagnosticsLog.h"
@@ -124,7 +125,7 @@ std::string MpvEngine::GetConfigA(int32_t id) {
             return entry_ != 0 ? size : std::string();
         }
         case EngineConfig::Mute:
-            return NumberProperty(mpvname::kMute) != 0 ? "1" : "0";
+            return FlagProperty(mpvname::kMute) ? "1" : "0";
         case EngineConfig::FrameRate: {
             if (entry_ == 0)
                 return {};
@@ -265,6 +266,16 @@ std::string MpvEngine::AspectRatio() const {
     const auto height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
     if (width <= 0 || height <= 0)
         return {};
+    // Shown sizes are rounded to whole pixels: name the common ratio they stand for.
+    constexpr std::pair<int64_t, int64_t> kCommon[] = {
+        {4, 3}, {16, 9}, {16, 10}, {5, 4}, {1, 1}, {3, 2}, {21, 9}, {2, 1}, {37, 20}, {47, 20}};
+    const double shown = double(width) / double(height);
+    for (const auto& [w, h] : kCommon) {
+        const double common = double(w) / double(h);
+        if (std::abs(shown - common) < common * 0.005) {
+            return std::to_string(w) + ";" + std::to_string(h);
+        }
+    }
     const int64_t divisor = std::gcd(width, height);
     return std::to_string(width / divisor) + ";" + std::to_string(height / divisor);
 }

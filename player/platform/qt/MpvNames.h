@@ -20,6 +20,7 @@ inline constexpr const char* kVoKeyboard = "input-vo-keyboard";
 inline constexpr const char* kInputCursor = "input-cursor";
 inline constexpr const char* kCursorAutohide = "cursor-autohide";
 inline constexpr const char* kNetworkTimeout = "network-timeout";
+inline constexpr const char* kDemuxerOptions = "demuxer-lavf-o";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kSubAuto = "sub-auto";
 inline constexpr const char* kAudioFileAuto = "audio-file-auto";
