@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -176,7 +177,7 @@ TEST_F(LocalMedia, OptionsReachMpvAndReadBack) {
     EXPECT_FALSE(listener.Reached(kClosing));
 }
 
-TEST_F(LocalMedia, TheLogoShowsWhileNothingPlaysAndTheVideoReportsTheMouse) {
+TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     QImage picture(450, 235, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QByteArray png;
@@ -203,18 +204,34 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlaysAndTheVideoReportsTheMouse) {
     EXPECT_FALSE(engine->LogoLabel()->isVisible());
     EXPECT_TRUE(engine->VideoWidget()->isVisible());
     EXPECT_EQ(engine->GetWindow(), engine->VideoWidget()->winId());
-    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(1, 2), QPointF(1, 2), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(engine->VideoWidget(), &twice);
-    ASSERT_EQ(listener.windowEvents.size(), 2u);
-    EXPECT_EQ(listener.windowEvents[1].message, kLeftDoubleClick);
-    EXPECT_EQ(listener.windowEvents[1].buttons, kLeftButtonHeld);
-
     engine->Move(0, 0, 200, 100);
     EXPECT_EQ(engine->VideoWidget()->size(), QSize(200, 100));
     engine->Close();
     EXPECT_TRUE(engine->LogoLabel()->isVisible());
     EXPECT_EQ(engine->LogoLabel()->size(), QSize(200, 100));
+}
+
+TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    WaitUntil([] { return false; }, 300);  // let mpv map its window over the area
+    // Real pointer events on mpv's window, passed on to the area's window.
+    const QPoint at = engine->VideoWidget()->mapToGlobal(QPoint(100, 80));
+    const std::string command = "xdotool mousemove " + std::to_string(at.x()) + " " +
+                                std::to_string(at.y()) + " click 3 click --repeat 2 --delay 80 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto seen = [&](int32_t message, int32_t buttons) {
+        for (const WindowEvent& e : listener.windowEvents) {
+            if (e.message == message && e.buttons == buttons && e.position == ((80 << 16) | 100)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return seen(kLeftDoubleClick, kLeftButtonHeld); }, 3000));
+    EXPECT_TRUE(seen(kRightButtonDown, kRightButtonHeld));
+    EXPECT_TRUE(seen(kMouseMove, 0));
+    engine->Close();
 }
 
 }  // namespace

@@ -174,6 +174,10 @@ TEST_F(Streams, AServerThatStopsSendingWithoutClosingEndsTheStream) {
     release = true;
     ASSERT_TRUE(ended);
     EXPECT_TRUE(listener.Reached(kPlaying));
+    // The starved player reports buffering below 100 %, and 100 % once it goes on.
+    ASSERT_FALSE(listener.buffering.empty());
+    EXPECT_LT(listener.buffering.front(), 100);
+    EXPECT_EQ(listener.buffering.back(), 100);
     // Two seconds of media, then ten seconds of silence before the read gives up.
     EXPECT_GT(elapsed, 9000);
     EXPECT_LT(elapsed, 16000);

@@ -260,8 +260,13 @@ void MpvEngine::HandleProperty(const mpv_event_property& property) {
             if (on == buffering_)
                 return;
             buffering_ = on;
-            if (listener_ != nullptr)
-                listener_->BufferProgress(on ? int32_t(bufferPercent_) : 100);
+            if (on) {
+                bufferPercent_ =
+                    static_cast<int64_t>(NumberProperty(mpvname::kCacheBufferingState));
+            }
+            if (listener_ != nullptr) {
+                listener_->BufferProgress(on ? static_cast<int32_t>(bufferPercent_) : 100);
+            }
         }
         return;
     }
