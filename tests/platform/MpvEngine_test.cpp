@@ -234,5 +234,42 @@ TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
     engine->Close();
 }
 
+// Fullscreen moves the player area to another top-level window; the engine window inside it
+// must survive the move and keep playing.
+TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
+    TempDir media;
+    ASSERT_TRUE(Ffmpeg(TestSignal(3), media / "clip.mp4"));
+    QWidget main;
+    main.setGeometry(20, 20, 400, 300);
+    auto* area = new QWidget(&main);
+    area->setGeometry(0, 0, 320, 240);
+    main.show();
+    RecordingListener listener;
+    MpvEngine engine({{"vo", "x11"}, {"ao", "null"}});
+    ASSERT_TRUE(engine.Create(area->winId(), 0, 0, 320, 240, &listener));
+    const NativeWindow window = engine.GetWindow();
+    ASSERT_EQ(engine.OpenA((media / "clip.mp4").string()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetState() == 5; }, 10000));
+
+    QWidget full;
+    full.setGeometry(0, 0, 640, 480);
+    area->setParent(&full);
+    area->setGeometry(0, 0, 640, 480);
+    area->show();
+    full.show();
+    engine.Move(0, 0, 640, 480);
+    EXPECT_EQ(engine.GetWindow(), window);
+    const int32_t before = engine.GetPosition();
+    WaitUntil([] { return false; }, 700);
+    EXPECT_EQ(engine.GetState(), 5);
+    EXPECT_GT(engine.GetPosition(), before);
+
+    area->setParent(&main);
+    area->show();
+    EXPECT_EQ(engine.GetWindow(), window);
+    engine.Close();
+    engine.Destroy();
+}
+
 }  // namespace
 }  // namespace norla::test
