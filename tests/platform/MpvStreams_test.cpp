@@ -112,6 +112,14 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     EXPECT_FALSE(second.has_header("Cookie"));
     EXPECT_EQ(second.get_header_value("X-Token"), "t1");
     engine->Close();
+
+    // A header whose name is no HTTP token is left out rather than sent malformed.
+    engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "Bad Name: x=1");
+    ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() >= 3; }, 10000));
+    EXPECT_FALSE(fixture.Requests().back().has_header("X-Token"));
+    EXPECT_EQ(fixture.Requests().back().get_header_value("User-Agent"), "NorlaTest/1.0");
+    engine->Close();
     unsetenv("NORLA_LOG");
 
     const std::string log = ReadFile(logPath);

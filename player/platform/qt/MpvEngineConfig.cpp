@@ -1,5 +1,7 @@
 // Configuration identifiers mapped to mpv options and properties. Identifiers mpv has no
 // counterpart for are kept as sent and read back unchanged.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -20,6 +22,15 @@ std::string OneLine(std::string_view text) {
     std::string line(text);
     std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
     return line;
+}
+
+// A header name is an HTTP token; anything else would make the request malformed.
+bool IsHeaderName(std::string_view name) {
+    constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               kMarks.find(c) != std::string_view::npos;
+    });
 }
 
 bool ParsePositive(std::string_view text, int64_t& value) {
@@ -165,9 +176,11 @@ void MpvEngine::ApplyHeaders() {
     if (!cookie_.empty())
         fields.push_back("Cookie: " + ToUtf8(cookie_));
     const size_t equals = FindText(extraHeader_, "=");
-    if (equals != std::string::npos && equals > 0) {
-        fields.push_back(ToUtf8(Trim(extraHeader_.substr(0, equals))) + ": " +
-                         ToUtf8(Trim(extraHeader_.substr(equals + 1))));
+    if (equals != std::string::npos) {
+        const std::string name = Trim(extraHeader_.substr(0, equals));
+        if (IsHeaderName(name)) {
+            fields.push_back(name + ": " + ToUtf8(Trim(extraHeader_.substr(equals + 1))));
+        }
     }
     // A list node: header texts may hold commas, which the option's text form would split.
     std::vector<mpv_node> items(fields.size());
