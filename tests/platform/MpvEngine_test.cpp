@@ -171,6 +171,17 @@ TEST_F(LocalMedia, OptionsReachMpvAndReadBack) {
     EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::SoundChannel), "3"), 0);
     EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::ReloadCodecs), ""), 0);
     EXPECT_TRUE(WaitUntil([&] { return engine->GetConfigA(203) == "16;9"; }, 3000));
+    // Hardware decoding asked for: either in use (with its method) or refused by the device.
+    engine->SetConfigA(int32_t(EngineConfig::HardwareDecoding), "1");
+    engine->SetConfigA(int32_t(EngineConfig::HardwareMethod), "CUDA");
+    std::string status;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !(status = engine->GetConfigA(int32_t(EngineConfig::HardwareStatus))).empty();
+        },
+        3000));
+    EXPECT_TRUE(status == "1" || status == "3") << status;
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::HardwareDetail)).empty(), status != "1");
     EXPECT_EQ(engine->SetVolume(150), 0);
     EXPECT_EQ(engine->GetVolume(), 100);
     ASSERT_TRUE(WaitForState(kStopped, 10000));

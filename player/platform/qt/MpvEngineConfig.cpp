@@ -121,10 +121,24 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             // mpv reads a subtitle from memory when the address says so.
             AddSubtitle("memory://" + ToUtf8(value), "lyrics");
             break;
-        default:
-            // mpv carries its own decoders (nothing to reload, no filter to name) and has no
-            // counterpart for the other start-up and open settings; they are kept as sent.
+        case EngineConfig::ReloadCodecs:
+        case EngineConfig::DecoderFilter:
+            // mpv carries its decoders inside: nothing to look for again, no filter to name.
             break;
+        case EngineConfig::StartupOption33:
+        case EngineConfig::StartupOption105:
+        case EngineConfig::StartupOption201:
+        case EngineConfig::StartupOption602:
+        case EngineConfig::StartupOption606:
+        case EngineConfig::StartupOption607:
+        case EngineConfig::StartupOption613:
+        case EngineConfig::OpenPhase:
+        case EngineConfig::OpenOption1103:
+        case EngineConfig::OpenOption1111:
+            // No counterpart in mpv; kept as sent and read back as sent.
+            break;
+        default:
+            break;  // identifiers that are only read, and unknown ones: kept as sent
     }
     return ok ? 0 : -1;
 }
