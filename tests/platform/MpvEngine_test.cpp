@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,11 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
 TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    // Other test programs may show windows at the same time: keep to the screen's bottom
+    // right corner and on top.
+    const QRect screen = area->screen()->geometry();
+    area->move(screen.right() - 340, screen.bottom() - 260);
+    area->raise();
     WaitUntil([] { return false; }, 300);  // let mpv map its window over the area
     // Real pointer events on mpv's window, passed on to the area's window.
     const QPoint at = engine->VideoWidget()->mapToGlobal(QPoint(100, 80));
