@@ -163,8 +163,13 @@ void MpvEngine::Destroy() {
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
-    delete video_.data();
-    delete logo_.data();
+    // Later, not now: Destroy may run from a handler of one of these widgets' own events.
+    for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
+        if (widget == nullptr)
+            continue;
+        widget->hide();
+        widget->deleteLater();
+    }
 }
 
 // Runs on mpv's thread: only queue the drain, at most once until it has run.

@@ -4,7 +4,8 @@
 //
 // The caller must set LC_NUMERIC to "C" after the QApplication exists (Qt resets it, and mpv
 // refuses any other numeric locale); Create sets it again as a safeguard. Destroy the engine
-// before the player area widget goes away.
+// before the player area widget goes away. mpv carries its own decoders, so CodecRequest never
+// comes from this engine.
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
