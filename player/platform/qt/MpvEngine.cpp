@@ -204,9 +204,10 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_FILE_LOADED:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
-            // Only a length the container declares counts: for a live stream mpv later
-            // estimates one from what it has buffered, which is no length at all.
-            declaredLength_ = NumberProperty(mpvname::kDuration) > 0;
+            // A usable length is one the media declares and can be sought in. For a live
+            // stream mpv estimates a length from what it has buffered, which is none at all.
+            declaredLength_ =
+                NumberProperty(mpvname::kDuration) > 0 && FlagProperty(mpvname::kSeekable);
             ChangeState(StateValue(EngineState::Preparing));
             // The state handler may have opened something else meanwhile.
             if (listener_ != nullptr && entry_ == startedEntry_)

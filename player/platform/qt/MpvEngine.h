@@ -105,7 +105,7 @@ class MpvEngine : public QObject, public MediaEngine {
     int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
-    bool declaredLength_ = false;  // the media declared its length when it was loaded
+    bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;
     int64_t shownWidth_ = 0;

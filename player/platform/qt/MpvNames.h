@@ -33,6 +33,7 @@ inline constexpr const char* kCacheBufferingState = "cache-buffering-state";
 inline constexpr const char* kDisplayWidth = "dwidth";
 inline constexpr const char* kDisplayHeight = "dheight";
 inline constexpr const char* kDuration = "duration";
+inline constexpr const char* kSeekable = "seekable";
 inline constexpr const char* kTimePos = "time-pos";
 inline constexpr const char* kVolume = "volume";
 inline constexpr const char* kMute = "mute";
