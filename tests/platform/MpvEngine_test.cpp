@@ -202,6 +202,10 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     EXPECT_EQ(engine->SetCustomLogo(std::string_view(png.constData(), size_t(png.size()))), 0);
     EXPECT_TRUE(engine->LogoLabel()->isVisible());
     EXPECT_FALSE(engine->VideoWidget()->isVisible());
+    // The text over the video shows over the logo while nothing plays.
+    engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50%"));
+    EXPECT_EQ(engine->IdleTextLabel()->text(), QString::fromUtf8("音量：50%"));
+    EXPECT_TRUE(engine->IdleTextLabel()->isVisible());
 
     // The logo answers the mouse like the video does.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 9), QPointF(7, 9), Qt::RightButton,

@@ -132,8 +132,15 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     logo->setGeometry(x, y, width, height);
     logo->setMouseTracking(true);
 
+    // The text over the video shows over the logo too while nothing plays.
+    auto* idleText = new QLabel(logo.get());
+    idleText->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));
+    idleText->move(12, 8);
+    idleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     video_ = video.release();
     logo_ = logo.release();
+    idleText_ = idleText;
     video_->installEventFilter(this);
     logo_->installEventFilter(this);
     mpv_ = std::move(mpv);

@@ -61,6 +61,7 @@ class MpvEngine : public QObject, public MediaEngine {
     // The window mpv draws into and the idle logo, for the caller's layout and for tests.
     QWidget* VideoWidget() const { return video_; }
     QLabel* LogoLabel() const { return logo_; }
+    QLabel* IdleTextLabel() const { return idleText_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +99,7 @@ class MpvEngine : public QObject, public MediaEngine {
     MpvHandle mpv_;
     QPointer<QWidget> video_;
     QPointer<QLabel> logo_;
+    QPointer<QLabel> idleText_;  // inside the logo
     MediaEngineListener* listener_ = nullptr;
     std::atomic<bool> drainQueued_{false};
 

@@ -1,5 +1,8 @@
 // Configuration identifiers mapped to mpv options and properties. Identifiers mpv has no
 // counterpart for are kept as sent and read back unchanged.
+#include <QLabel>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -99,6 +102,10 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             break;
         case EngineConfig::OverlayText:
             ok = SetText(mpvname::kOverlayMessage, OverlayText(value));
+            if (idleText_ != nullptr) {
+                idleText_->setText(QString::fromStdString(ToUtf8(value)));
+                idleText_->adjustSize();
+            }
             break;
         case EngineConfig::Cookie:
             cookie_ = OneLine(value);
