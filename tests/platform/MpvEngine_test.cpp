@@ -1,6 +1,7 @@
 #include "player/platform/qt/MpvEngine.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -39,6 +40,19 @@ class LocalMedia : public EngineTest {
         media = nullptr;
     }
     static std::string PathOf(const std::string& name) { return (*media / name).string(); }
+
+    int BrightPixelsAtTheBottom() const {
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(engine->VideoWidget()->winId()).toImage();
+        int bright = 0;
+        for (int y = shot.height() * 3 / 4; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixelColor(x, y).lightness() > 128)
+                    ++bright;
+            }
+        }
+        return bright;
+    }
 
     static TempDir* media;
 };
@@ -130,6 +144,8 @@ TEST_F(LocalMedia, SoundWithLyricsAndVideoWithSubtitles) {
     EXPECT_EQ(engine->GetVideoHeight(), 0);
     engine->SetConfigA(int32_t(EngineConfig::LyricText), Gbk("[00:00.92]暂无歌词"));
     EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "lyrics");
+    // The lyric line is drawn at the bottom of the (pictureless) video window.
+    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() > 50; }, 3000));
     engine->Close();
 
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
