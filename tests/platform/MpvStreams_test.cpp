@@ -1,20 +1,18 @@
 // Network streams from a loopback server: request settings, broken live streams, stalls.
-#include <httplib.h>
-
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "player/platform/qt/MpvEngine.h"
 #include "tests/platform/EngineHarness.h"
-#include "tests/platform/FixtureServer.h"
+#include "tests/support/FixtureServer.h"
 
 namespace norla::test {
 namespace {
@@ -38,6 +36,14 @@ class Streams : public EngineTest {
         media = nullptr;
     }
     static std::string Bytes(const std::string& name) { return ReadFile(*media / name); }
+    // Every file of the media folder, by name.
+    static void ServeMedia(FixtureServer& fixture) {
+        fixture.On("GET", "/([a-z0-9]+\\.(m3u8|ts))",
+                   [](const httplib::Request& request, httplib::Response& response) {
+                       response.set_content(Bytes(request.matches[1].str()),
+                                            "application/octet-stream");
+                   });
+    }
 
     static TempDir* media;
 };
@@ -50,9 +56,7 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     setenv("NORLA_LOG", logPath.c_str(), 1);
     FixtureServer fixture;
     const std::string clip = Bytes("clip.ts");
-    fixture.server.Get("/clip.ts", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(clip, "video/mp2t");
-    });
+    fixture.Reply("/clip.ts", clip, "video/mp2t");
 
     engine->SetConfigA(int32_t(EngineConfig::UserAgent), "NorlaTest/1.0");
     engine->SetConfigA(int32_t(EngineConfig::Referer), "http://127.0.0.1/page.html");
@@ -60,30 +64,30 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     engine->SetConfigA(int32_t(EngineConfig::Cookie), "sid=abc, theme=dark\r\nX-Evil: 1");
     engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "X-Token=t1");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !fixture.Requests().empty(); }, 10000));
-    httplib::Request first = fixture.Requests().front();
-    EXPECT_EQ(first.get_header_value("User-Agent"), "NorlaTest/1.0");
-    EXPECT_EQ(first.get_header_value("Referer"), "http://127.0.0.1/page.html");
-    EXPECT_EQ(first.get_header_value("Cookie"), "sid=abc, theme=darkX-Evil: 1");
-    EXPECT_FALSE(first.has_header("X-Evil"));
-    EXPECT_EQ(first.get_header_value("X-Token"), "t1");
+    ASSERT_TRUE(WaitUntil([&] { return !fixture.RequestCount() == 0; }, 10000));
+    const RecordedRequest first = fixture.Requests().front();
+    EXPECT_EQ(first.Header("User-Agent"), "NorlaTest/1.0");
+    EXPECT_EQ(first.Header("Referer"), "http://127.0.0.1/page.html");
+    EXPECT_EQ(first.Header("Cookie"), "sid=abc, theme=darkX-Evil: 1");
+    EXPECT_FALSE(first.HasHeader("X-Evil"));
+    EXPECT_EQ(first.Header("X-Token"), "t1");
     engine->Close();
 
     // An emptied cookie is no longer sent; the extra header stays in force.
     engine->SetConfigA(int32_t(EngineConfig::Cookie), "");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() >= 2; }, 10000));
-    const httplib::Request second = fixture.Requests().back();
-    EXPECT_FALSE(second.has_header("Cookie"));
-    EXPECT_EQ(second.get_header_value("X-Token"), "t1");
+    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 2; }, 10000));
+    const RecordedRequest second = fixture.LastRequest();
+    EXPECT_FALSE(second.HasHeader("Cookie"));
+    EXPECT_EQ(second.Header("X-Token"), "t1");
     engine->Close();
 
     // A header whose name is no HTTP token is left out rather than sent malformed.
     engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "Bad Name: x=1");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() >= 3; }, 10000));
-    EXPECT_FALSE(fixture.Requests().back().has_header("X-Token"));
-    EXPECT_EQ(fixture.Requests().back().get_header_value("User-Agent"), "NorlaTest/1.0");
+    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 3; }, 10000));
+    EXPECT_FALSE(fixture.LastRequest().HasHeader("X-Token"));
+    EXPECT_EQ(fixture.LastRequest().Header("User-Agent"), "NorlaTest/1.0");
     engine->Close();
     unsetenv("NORLA_LOG");
 
@@ -103,12 +107,12 @@ TEST_F(Streams, AMissingStreamEndsWithoutOpening) {
 }
 
 TEST_F(Streams, ALiveStreamWhoseServerGoesAwayEnds) {
-    FixtureServer fixture;
-    ASSERT_TRUE(fixture.server.set_mount_point("/", media->Path().string()));
-    ASSERT_EQ(engine->OpenA(fixture.Url("/live.m3u8")), 0);
+    auto fixture = std::make_unique<FixtureServer>();
+    ServeMedia(*fixture);
+    ASSERT_EQ(engine->OpenA(fixture->Url("/live.m3u8")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 15000));
     EXPECT_EQ(engine->GetDuration(), 0);  // live: no usable duration
-    fixture.Stop();
+    fixture.reset();
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(WaitForState(kStopped, 20000));
@@ -117,7 +121,7 @@ TEST_F(Streams, ALiveStreamWhoseServerGoesAwayEnds) {
 
 TEST_F(Streams, ALivePlaylistThatStopsGrowingEnds) {
     FixtureServer fixture;
-    ASSERT_TRUE(fixture.server.set_mount_point("/", media->Path().string()));
+    ServeMedia(fixture);
     ASSERT_EQ(engine->OpenA(fixture.Url("/live.m3u8")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 15000));
     // Three seconds of pieces are played, then only the same playlist comes back.
@@ -128,7 +132,7 @@ TEST_F(Streams, AServerThatStopsSendingWithoutClosingEndsTheStream) {
     FixtureServer fixture;
     const std::string clip = Bytes("clip.ts");
     std::atomic<bool> release{false};
-    fixture.server.Get("/stall.ts", [&](const httplib::Request&, httplib::Response& response) {
+    fixture.On("GET", "/stall.ts", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider(
             "video/mp2t", [&](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0)

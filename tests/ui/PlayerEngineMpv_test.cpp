@@ -8,7 +8,7 @@
 #include "player/platform/qt/MpvEngine.h"
 #include "player/ui/PlayerEngine.h"
 #include "tests/platform/EngineHarness.h"
-#include "tests/platform/FixtureServer.h"
+#include "tests/support/FixtureServer.h"
 
 namespace norla::test {
 namespace {
@@ -18,9 +18,7 @@ TEST(PlayerEngineOverMpv, OpeningAndRetryReachTheRequest) {
     ASSERT_TRUE(Ffmpeg(TestSignal(1) + " -f mpegts", media / "clip.ts"));
     const std::string clip = ReadFile(media / "clip.ts");
     FixtureServer fixture;
-    fixture.server.Get("/clip.ts", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(clip, "video/mp2t");
-    });
+    fixture.Reply("/clip.ts", clip, "video/mp2t");
 
     QWidget area;
     area.setGeometry(40, 40, 320, 240);
@@ -34,19 +32,19 @@ TEST(PlayerEngineOverMpv, OpeningAndRetryReachTheRequest) {
     PlayRecord record{fixture.Url("/clip.ts"), "", "", "", "", ""};
     player.OpenSource(record, [](std::string_view) { return std::string("clip.ts"); });
     EXPECT_EQ(record.title, "clip.ts");
-    ASSERT_TRUE(WaitUntil([&] { return !fixture.Requests().empty(); }, 10000));
-    const httplib::Request first = fixture.Requests().front();
-    EXPECT_EQ(first.get_header_value("User-Agent"), kDefaultUserAgent);
-    EXPECT_FALSE(first.has_header("Referer"));
-    EXPECT_FALSE(first.has_header("Cookie"));
+    ASSERT_TRUE(WaitUntil([&] { return !fixture.RequestCount() == 0; }, 10000));
+    const RecordedRequest first = fixture.Requests().front();
+    EXPECT_EQ(first.Header("User-Agent"), kDefaultUserAgent);
+    EXPECT_FALSE(first.HasHeader("Referer"));
+    EXPECT_FALSE(first.HasHeader("Cookie"));
 
     // The stream ends by itself; the retry names the address as its own referer.
     ASSERT_TRUE(WaitUntil([&] { return listener.Reached(0) && player.GetState() == 0; }, 10000));
-    const size_t before = fixture.Requests().size();
+    const size_t before = fixture.RequestCount();
     player.Retry(record.address);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() > before; }, 10000));
-    EXPECT_EQ(fixture.Requests().back().get_header_value("Referer"), record.address);
-    EXPECT_EQ(fixture.Requests().back().get_header_value("User-Agent"), kDefaultUserAgent);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() > before; }, 10000));
+    EXPECT_EQ(fixture.LastRequest().Header("Referer"), record.address);
+    EXPECT_EQ(fixture.LastRequest().Header("User-Agent"), kDefaultUserAgent);
     player.Close();
     player.Destroy();
 }
