@@ -10,7 +10,8 @@ namespace norla {
 
 void LogEvent(std::string_view category, std::string_view gbkText) {
     const char* path = std::getenv("NORLA_LOG");
-    if (path == nullptr || *path == '\0') return;
+    if (path == nullptr || *path == '\0')
+        return;
     std::string line(category);
     line += ": ";
     line += ToUtf8(gbkText);
@@ -24,6 +25,8 @@ void LogEvent(std::string_view category, std::string_view gbkText) {
     }
 }
 
-std::string RedactSecret(std::string_view secret) { return secret.empty() ? "" : "***"; }
+std::string RedactSecret(std::string_view secret) {
+    return secret.empty() ? "" : "***";
+}
 
 }  // namespace norla

@@ -4,13 +4,16 @@
 // default); writes report success, which callers may ignore.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace norla {
 
+class RegistryFile;
+
 class SettingsStore {
-public:
+  public:
     // `file` is the settings.reg path; `keyFile` holds the per-user key that protects secrets.
     SettingsStore(std::filesystem::path file, std::filesystem::path keyFile);
 
@@ -29,9 +32,16 @@ public:
 
     const std::filesystem::path& File() const { return file_; }
 
-private:
+    // Runs between writing a new file and putting it in place; false abandons the write there,
+    // as a crash would. Lets tests stage that crash.
+    void SetBeforeCommitForTest(std::function<bool()> hook) { beforeCommit_ = std::move(hook); }
+
+  private:
+    bool Update(const std::function<void(RegistryFile&)>& change);
+
     std::filesystem::path file_;
     std::filesystem::path keyFile_;
+    std::function<bool()> beforeCommit_;
 };
 
 }  // namespace norla

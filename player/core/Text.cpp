@@ -23,17 +23,22 @@ IconvHandle OpenConverter(const char* to, const char* from) {
 
 // Length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
 size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
     return 1;
 }
 
 // Converts with iconv; an unconvertible input character becomes '?' and conversion goes on.
 std::string Convert(std::string_view input, const char* to, const char* from, bool fromUtf8) {
-    if (input.empty()) return {};
+    if (input.empty())
+        return {};
     IconvHandle cd = OpenConverter(to, from);
-    if (!cd) return std::string(input);
+    if (!cd)
+        return std::string(input);
     std::string out;
     out.reserve(input.size() * 2);
     char* in = const_cast<char*>(input.data());
@@ -44,8 +49,10 @@ std::string Convert(std::string_view input, const char* to, const char* from, bo
         size_t outLeft = sizeof buffer;
         size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (rc != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
         // EILSEQ or EINVAL: skip one input character and mark it.
         size_t skip = 1;
         if (fromUtf8) {
@@ -53,7 +60,8 @@ std::string Convert(std::string_view input, const char* to, const char* from, bo
         } else if (IsLeadByte(static_cast<unsigned char>(*in)) && inLeft >= 2) {
             skip = 2;
         }
-        if (skip > inLeft) skip = inLeft;
+        if (skip > inLeft)
+            skip = inLeft;
         in += skip;
         inLeft -= skip;
         out.push_back('?');
@@ -64,15 +72,18 @@ std::string Convert(std::string_view input, const char* to, const char* from, bo
 
 // Size of the character that starts at `pos`.
 size_t CharSize(std::string_view text, size_t pos) {
-    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) return 2;
+    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
+        return 2;
     return 1;
 }
 
 // FindText for a `from` that is known to be a character boundary.
 size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos) {
-    if (what.empty()) return pos <= text.size() ? pos : std::string_view::npos;
+    if (what.empty())
+        return pos <= text.size() ? pos : std::string_view::npos;
     while (pos + what.size() <= text.size()) {
-        if (text.compare(pos, what.size(), what) == 0) return pos;
+        if (text.compare(pos, what.size(), what) == 0)
+            return pos;
         pos += CharSize(text, pos);
     }
     return std::string_view::npos;
@@ -80,16 +91,24 @@ size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos
 
 }  // namespace
 
-std::string Gbk(std::string_view utf8) { return Convert(utf8, "CP936", "UTF-8", true); }
+std::string Gbk(std::string_view utf8) {
+    return Convert(utf8, "CP936", "UTF-8", true);
+}
 
-std::string ToUtf8(std::string_view gbk) { return Convert(gbk, "UTF-8", "CP936", false); }
+std::string ToUtf8(std::string_view gbk) {
+    return Convert(gbk, "UTF-8", "CP936", false);
+}
 
-bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
 
 size_t FindText(std::string_view text, std::string_view what, size_t from) {
-    if (from > text.size()) return std::string_view::npos;
+    if (from > text.size())
+        return std::string_view::npos;
     size_t pos = 0;
-    while (pos < from) pos += CharSize(text, pos);
+    while (pos < from)
+        pos += CharSize(text, pos);
     return FindFromBoundary(text, what, pos);
 }
 
@@ -98,7 +117,8 @@ size_t FindLastText(std::string_view text, std::string_view what) {
     for (size_t pos = FindFromBoundary(text, what, 0); pos != std::string_view::npos;
          pos = FindFromBoundary(text, what, pos + CharSize(text, pos))) {
         last = pos;
-        if (pos >= text.size()) break;
+        if (pos >= text.size())
+            break;
     }
     return last;
 }
@@ -112,11 +132,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
-    if (suffix.size() > text.size()) return false;
+    if (suffix.size() > text.size())
+        return false;
     size_t at = text.size() - suffix.size();
     // Only a match that starts on a character boundary counts.
     size_t pos = 0;
-    while (pos < at) pos += CharSize(text, pos);
+    while (pos < at)
+        pos += CharSize(text, pos);
     return pos == at && text.substr(at) == suffix;
 }
 
@@ -126,20 +148,24 @@ std::string Trim(std::string_view text) {
     size_t end = 0;
     for (size_t pos = 0; pos < text.size();) {
         size_t size = CharSize(text, pos);
-        bool space = text[pos] == ' ' || (size == 2 && static_cast<unsigned char>(text[pos]) == 0xA1 &&
-                                           static_cast<unsigned char>(text[pos + 1]) == 0xA1);
+        bool space =
+            text[pos] == ' ' || (size == 2 && static_cast<unsigned char>(text[pos]) == 0xA1 &&
+                                 static_cast<unsigned char>(text[pos + 1]) == 0xA1);
         if (!space) {
-            if (begin == std::string_view::npos) begin = pos;
+            if (begin == std::string_view::npos)
+                begin = pos;
             end = pos + size;
         }
         pos += size;
     }
-    if (begin == std::string_view::npos) return {};
+    if (begin == std::string_view::npos)
+        return {};
     return std::string(text.substr(begin, end - begin));
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    if (from.empty()) return std::string(text);
+    if (from.empty())
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
@@ -155,12 +181,15 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string TextBetween(std::string_view text, std::string_view start, std::string_view end) {
     size_t first = FindText(text, start);
-    if (first == std::string_view::npos || start.empty()) return {};
+    if (first == std::string_view::npos || start.empty())
+        return {};
     std::string_view rest = text.substr(first + start.size());
     size_t second = FindText(rest, start);
-    if (second != std::string_view::npos) rest = rest.substr(0, second);
+    if (second != std::string_view::npos)
+        rest = rest.substr(0, second);
     size_t stop = FindText(rest, end);
-    if (stop == std::string_view::npos || end.empty()) return {};
+    if (stop == std::string_view::npos || end.empty())
+        return {};
     return Trim(rest.substr(0, stop));
 }
 
@@ -184,7 +213,8 @@ std::string ToLowerAscii(std::string_view text) {
     std::string out(text);
     for (size_t pos = 0; pos < out.size();) {
         size_t size = CharSize(out, pos);
-        if (size == 1 && out[pos] >= 'A' && out[pos] <= 'Z') out[pos] = static_cast<char>(out[pos] + 32);
+        if (size == 1 && out[pos] >= 'A' && out[pos] <= 'Z')
+            out[pos] = static_cast<char>(out[pos] + 32);
         pos += size;
     }
     return out;
@@ -194,7 +224,8 @@ std::string ToUpperAscii(std::string_view text) {
     std::string out(text);
     for (size_t pos = 0; pos < out.size();) {
         size_t size = CharSize(out, pos);
-        if (size == 1 && out[pos] >= 'a' && out[pos] <= 'z') out[pos] = static_cast<char>(out[pos] - 32);
+        if (size == 1 && out[pos] >= 'a' && out[pos] <= 'z')
+            out[pos] = static_cast<char>(out[pos] - 32);
         pos += size;
     }
     return out;

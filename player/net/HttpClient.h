@@ -13,7 +13,7 @@ struct HttpRequest {
     std::string userAgent;  // empty: "Norla/1.0"
     std::string referer;
     std::string cookie;
-    int raw = 0;            // 0: convert a UTF-8 answer to code page 936
+    int raw = 0;  // 0: convert a UTF-8 answer to code page 936
 };
 
 std::string FetchBytes(const HttpRequest& request);

@@ -34,10 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BetweenCase{"send('123')", "send('", "'", "123"},
                     BetweenCase{"send('  12 ')", "send('", "'", "12"},
                     BetweenCase{"send('　12　')", "send('", "'", "12"},  // full-width spaces
-                    BetweenCase{"send('abc", "send('", "'", ""},          // missing end
+                    BetweenCase{"send('abc", "send('", "'", ""},         // missing end
                     // The piece stops at the start marker's second occurrence.
-                    BetweenCase{"a[x a[y]", "a[", "]", ""},
-                    BetweenCase{"a[x]a[y]", "a[", "]", "x"},
+                    BetweenCase{"a[x a[y]", "a[", "]", ""}, BetweenCase{"a[x]a[y]", "a[", "]", "x"},
                     BetweenCase{"open('频道').Play('u')", "open('", "')", "频道"}));
 
 TEST(TextTest, MarkerNeverMatchesInsideATwoByteCharacter) {

@@ -1,11 +1,13 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include <clocale>
+
+#include "player/ui/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Norla"));
-    window.resize(1024, 550);
+    std::setlocale(LC_NUMERIC, "C");
+    norla::MainWindow window;
     window.show();
     return app.exec();
 }

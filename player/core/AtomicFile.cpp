@@ -1,0 +1,115 @@
+#include "player/core/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace norla {
+namespace {
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Close(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return fd_; }
+    bool Close() {
+        if (fd_ < 0)
+            return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// A complete, flushed temporary file beside `file`; its path is empty on failure.
+std::string WriteTempFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    std::string temp = file.string() + ".tmp-XXXXXX";
+    UniqueFd fd(::mkstemp(temp.data()));
+    if (fd.Get() < 0)
+        return {};
+    const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) &&
+                    ::fsync(fd.Get()) == 0 && fd.Close();
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+// Makes a rename or link inside the folder durable.
+void SyncFolder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get());
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                         const std::function<bool()>& beforeCommit) {
+    const std::string temp = WriteTempFile(file, bytes, mode);
+    if (temp.empty())
+        return false;
+    if (beforeCommit && !beforeCommit())
+        return false;
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(file);
+    return true;
+}
+
+CreateResult CreateFileExclusively(const std::filesystem::path& file, std::string_view bytes,
+                                   mode_t mode) {
+    const std::string temp = WriteTempFile(file, bytes, mode);
+    if (temp.empty())
+        return CreateResult::Failed;
+    // link() never replaces an existing name, unlike rename().
+    const int rc = ::link(temp.c_str(), file.c_str());
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (rc != 0)
+        return error == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
+    SyncFolder(file);
+    return CreateResult::Created;
+}
+
+bool EnsurePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace norla

@@ -1,0 +1,28 @@
+#pragma once
+// Whole-file writes that a crash or a second writer can never leave half done: the bytes go to a
+// temporary file in the target's folder, are flushed to disk, and only then take the target's name.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace norla {
+
+// Replaces `file` with `bytes` (permissions `mode`). False leaves the old file as it was.
+// `beforeCommit` runs once the temporary file is complete; false from it stops the write there,
+// as a crash at that moment would.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                         const std::function<bool()>& beforeCommit = {});
+
+enum class CreateResult { Created, AlreadyExists, Failed };
+
+// Creates `file` with `bytes` only when no file of that name exists; a concurrent creator either
+// wins whole or finds this one's file whole.
+CreateResult CreateFileExclusively(const std::filesystem::path& file, std::string_view bytes,
+                                   mode_t mode);
+
+// Creates `folder` (mode 0700) and any missing parents; true when it exists afterwards.
+bool EnsurePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace norla

@@ -1,0 +1,14 @@
+#pragma once
+// Hexadecimal forms of byte strings (digests, protected values, key material).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norla {
+
+// Two lower-case digits per byte.
+std::string HexLower(std::string_view bytes);
+// The bytes of an even number of hexadecimal digits (either case); nullopt on anything else.
+std::optional<std::string> ParseHex(std::string_view digits);
+
+}  // namespace norla

@@ -1,0 +1,73 @@
+#include "player/core/Settings.h"
+
+#include <algorithm>
+
+namespace norla {
+
+int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting) {
+    return store.ReadSettingInt(setting.name, setting.defaultValue);
+}
+
+bool WriteSetting(SettingsStore& store, const IntSetting& setting, int32_t value) {
+    return store.WriteSettingInt(setting.name, value);
+}
+
+int64_t ReadWideSetting(const SettingsStore& store, const IntSetting& setting) {
+    return static_cast<int64_t>(ReadSetting(store, setting));
+}
+
+bool WriteWideSetting(SettingsStore& store, const IntSetting& setting, int64_t value) {
+    return store.WriteSettingInt(setting.name, static_cast<int32_t>(value));
+}
+
+std::string ReadSetting(const SettingsStore& store, const TextSetting& setting) {
+    return setting.isProtected ? store.ReadProtectedText(setting.name)
+                               : store.ReadSettingText(setting.name);
+}
+
+bool WriteSetting(SettingsStore& store, const TextSetting& setting, std::string_view text) {
+    return setting.isProtected ? store.WriteProtectedText(setting.name, text)
+                               : store.WriteSettingText(setting.name, text);
+}
+
+std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
+    std::string stored = store.ReadSettingText(name);
+    if (!stored.empty())
+        return stored;
+    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
+                                 [&](const HostSetting& s) { return s.name == name; });
+    return it != kHostSettings.end() ? std::string(it->defaultText) : std::string();
+}
+
+bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
+                  DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
+                  std::string_view cookieSiteUrl) {
+    identity.adapterText = identityBuilder.GetAdapterText();
+    identity.deviceId = GetDeviceId(identity.adapterText);
+    settings.hard = ReadSetting(store, setting::kHard);
+    settings.volume = ReadSetting(store, setting::kVolume);
+    settings.quality = ReadSetting(store, setting::kQuality);
+    settings.sound = ReadSetting(store, setting::kSound);
+    settings.ratio = ReadSetting(store, setting::kRatio);
+    settings.sessionId = ReadSetting(store, setting::kSessionId);
+    settings.tsTime = ReadWideSetting(store, setting::kTsTime);
+    settings.vipTime = ReadWideSetting(store, setting::kVipTime);
+    settings.userType = ReadSetting(store, setting::kUserType);
+    if (settings.sessionId.empty())
+        return true;
+    settings.phone = ReadSetting(store, setting::kPhone);
+    if (cookies != nullptr)
+        cookies->SetCookie(cookieSiteUrl, "sessionid", settings.sessionId);
+    return true;
+}
+
+bool PersistSession(SettingsStore& store, const PlayerSettings& settings) {
+    bool ok = WriteSetting(store, setting::kPhone, settings.phone);
+    ok = WriteWideSetting(store, setting::kTsTime, settings.tsTime) && ok;
+    ok = WriteWideSetting(store, setting::kVipTime, settings.vipTime) && ok;
+    ok = WriteSetting(store, setting::kUserType, settings.userType) && ok;
+    ok = WriteSetting(store, setting::kSessionId, settings.sessionId) && ok;
+    return ok;
+}
+
+}  // namespace norla

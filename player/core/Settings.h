@@ -1,0 +1,87 @@
+#pragma once
+// The named settings with their types and defaults, the load done once at start, and the helper
+// that stores a login.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "player/core/DeviceIdentity.h"
+#include "player/core/PlayerSettings.h"
+#include "player/core/SettingsStore.h"
+#include "player/platform/CookieJar.h"
+
+namespace norla {
+
+struct IntSetting {
+    std::string_view name;
+    int32_t defaultValue;
+};
+
+// Texts default to empty; protected ones are kept encrypted.
+struct TextSetting {
+    std::string_view name;
+    bool isProtected;
+};
+
+namespace setting {
+inline constexpr IntSetting kHard{"hard", 1};
+inline constexpr IntSetting kVolume{"volume", 95};
+inline constexpr IntSetting kQuality{"quality", 1};
+inline constexpr IntSetting kSound{"sound", 10011};
+inline constexpr IntSetting kRatio{"ratio", 10017};
+inline constexpr IntSetting kMyTv{"ismytv", 0};
+inline constexpr IntSetting kTsTime{"tstime", 0};    // 64-bit, stored as its low 32 bits
+inline constexpr IntSetting kVipTime{"viptime", 0};  // 64-bit, stored as its low 32 bits
+inline constexpr IntSetting kUserType{"usertype", 0};
+inline constexpr TextSetting kSessionId{"sessionid", true};
+inline constexpr TextSetting kPhone{"phone", false};
+}  // namespace setting
+
+int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting);
+bool WriteSetting(SettingsStore& store, const IntSetting& setting, int32_t value);
+// 64-bit values: the stored 32 bits widened with their sign; a write keeps the low 32 bits.
+int64_t ReadWideSetting(const SettingsStore& store, const IntSetting& setting);
+bool WriteWideSetting(SettingsStore& store, const IntSetting& setting, int64_t value);
+std::string ReadSetting(const SettingsStore& store, const TextSetting& setting);
+bool WriteSetting(SettingsStore& store, const TextSetting& setting, std::string_view text);
+
+// Outside hosts, keys and salts: text settings whose defaults are placeholders under the
+// reserved ".invalid" domain, so that nothing is reached until they are configured.
+struct HostSetting {
+    std::string_view name;
+    std::string_view defaultText;
+};
+
+inline constexpr std::array<HostSetting, 12> kHostSettings{{
+    {"userurl", "https://user.norla.invalid"},
+    {"mobileurl", "https://m.norla.invalid"},
+    {"liveurl", "https://live.norla.invalid"},
+    {"updateurl", "https://update.norla.invalid"},
+    {"kgsearchurl", "https://musicsearch.norla.invalid"},
+    {"kgaudiourl", "https://musicaudio.norla.invalid"},
+    {"kgvideourl", "https://musicvideo.norla.invalid"},
+    {"kglyricsurl", "https://musiclyrics.norla.invalid"},
+    {"videosites", "videos-a.invalid|videos-b.invalid"},
+    {"kgaudiosalt", "audsalt"},
+    {"kgvideosalt", "videosaltkey"},
+    // A public key whose private half was never kept: nothing verifies until one is configured.
+    {"publisherkey", "7ae605c74c0275dd365d7d736bd71eda8ff3de5f3e056232146a4c86b4bad420"},
+}};
+
+// The stored text, or the table's default when it is missing or empty ("" for a name not in
+// the table).
+std::string ReadHostSetting(const SettingsStore& store, std::string_view name);
+
+// Reads the options and the stored login at start (the cursors are the window's business), builds
+// the device identity, and hands a stored session to the browser as the cookie "sessionid" for
+// `cookieSiteUrl`. `cookies` may be null. Always true.
+bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
+                  DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
+                  std::string_view cookieSiteUrl);
+
+// Stores the login part of `settings`: "phone", "tstime", "viptime", "usertype", then
+// "sessionid" (protected). True when every write succeeded.
+bool PersistSession(SettingsStore& store, const PlayerSettings& settings);
+
+}  // namespace norla

@@ -1,0 +1,77 @@
+#include "player/core/SettingsStore.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "player/core/AtomicFile.h"
+#include "player/core/RegistryFile.h"
+#include "player/core/RunPaths.h"
+#include "player/core/SecretBox.h"
+
+namespace norla {
+namespace {
+
+constexpr std::string_view kSection = "HKEY_LOCAL_MACHINE\\Software\\Norla";
+
+// A missing or unreadable file reads as empty: every value then takes its default.
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::filesystem::path file, std::filesystem::path keyFile)
+    : file_(std::move(file)), keyFile_(std::move(keyFile)) {}
+
+std::filesystem::path SettingsStore::DefaultFolder() {
+    return ComputeRunPaths().settingsFolder;
+}
+
+int32_t SettingsStore::ReadSettingInt(std::string_view name, int32_t defaultValue) const {
+    const std::optional<RegValue> value =
+        RegistryFile::Parse(ReadWhole(file_), kSection).Find(name);
+    return value && value->type == RegValueType::Dword ? value->number : defaultValue;
+}
+
+std::string SettingsStore::ReadSettingText(std::string_view name) const {
+    std::optional<RegValue> value = RegistryFile::Parse(ReadWhole(file_), kSection).Find(name);
+    return value && value->type == RegValueType::Text ? std::move(value->text) : std::string();
+}
+
+bool SettingsStore::WriteSettingInt(std::string_view name, int32_t value) {
+    return Update([&](RegistryFile& file) { file.SetDword(name, value); });
+}
+
+bool SettingsStore::WriteSettingText(std::string_view name, std::string_view text) {
+    return Update([&](RegistryFile& file) { file.SetText(name, text); });
+}
+
+std::string SettingsStore::ReadProtectedText(std::string_view name) const {
+    std::string stored = ReadSettingText(name);
+    // Values written before protection existed, or under a lost key, are taken as they stand.
+    std::optional<std::string> clear = SecretBox(keyFile_).Unprotect(name, stored);
+    return clear ? std::move(*clear) : stored;
+}
+
+bool SettingsStore::WriteProtectedText(std::string_view name, std::string_view text) {
+    if (text.empty())
+        return WriteSettingText(name, text);
+    const std::optional<std::string> sealed = SecretBox(keyFile_).Protect(name, text);
+    // Without a key the secret is not stored at all rather than stored in the clear.
+    return sealed && WriteSettingText(name, *sealed);
+}
+
+bool SettingsStore::Update(const std::function<void(RegistryFile&)>& change) {
+    if (!EnsurePrivateFolder(file_.parent_path()))
+        return false;
+    // Re-read so that values written meanwhile (another copy, a hand edit) are kept.
+    RegistryFile file = RegistryFile::Parse(ReadWhole(file_), kSection);
+    change(file);
+    return WriteFileAtomically(file_, file.Serialize(), 0600, beforeCommit_);
+}
+
+}  // namespace norla

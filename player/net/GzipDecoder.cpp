@@ -1,0 +1,56 @@
+#include "player/net/GzipDecoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace norla {
+namespace {
+
+constexpr size_t kPiece = 8192;
+
+struct InflateEnder {
+    void operator()(z_stream* stream) const { inflateEnd(stream); }
+};
+
+}  // namespace
+
+std::string GzipDecoder::Decode(std::string_view bytes) const {
+    z_stream stream{};
+    // 15 + 16: the largest window, with the gzip wrapper.
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    std::unique_ptr<z_stream, InflateEnder> owner(&stream);
+
+    std::string result;
+    unsigned char out[kPiece];
+    size_t position = 0;
+    for (;;) {
+        size_t piece = std::min(kPiece, bytes.size() - position);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + position));
+        stream.avail_in = static_cast<uInt>(piece);
+        stream.next_out = out;
+        stream.avail_out = kPiece;
+        int status = inflate(&stream, Z_NO_FLUSH);
+        size_t consumed = piece - stream.avail_in;
+        size_t produced = kPiece - stream.avail_out;
+        result.append(reinterpret_cast<const char*>(out), produced);
+        position += consumed;
+        if (status != Z_OK || (consumed == 0 && produced == 0))
+            break;
+    }
+    return result;
+}
+
+std::string UnpackModule(std::string_view fileBytes) {
+    if (fileBytes.empty())
+        return {};
+    size_t skip = 1 + static_cast<unsigned char>(fileBytes[0]);
+    std::string member("\x1F\x8B\x08", 3);
+    if (skip < fileBytes.size())
+        member.append(fileBytes.substr(skip));
+    return GzipDecoder().Decode(member);
+}
+
+}  // namespace norla

@@ -1,0 +1,214 @@
+#include "player/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "player/core/DiagnosticsLog.h"
+#include "player/core/Text.h"
+#include "player/net/GzipDecoder.h"
+
+namespace norla {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr long kConnectTimeoutMs = 5000;
+constexpr auto kStallLimit = std::chrono::milliseconds(5000);
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+struct Transfer {
+    std::string body;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t received = -1;
+    curl_off_t sent = -1;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+// Gives up when neither a byte came in nor went out for the stall limit. A download that keeps
+// moving is never cut, however long it takes.
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* transfer = static_cast<Transfer*>(user);
+    auto now = Clock::now();
+    if (received != transfer->received || sent != transfer->sent) {
+        transfer->received = received;
+        transfer->sent = sent;
+        transfer->lastActivity = now;
+        return 0;
+    }
+    return now - transfer->lastActivity > kStallLimit ? 1 : 0;
+}
+
+// The connection is up (it had its own limit): the stall clock starts now.
+int OnConnected(void* user, char*, char*, int, int) {
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// A line break inside a value would start a header of its own.
+std::string HeaderLine(std::string_view name, std::string_view value) {
+    return std::string(name) + ": " + std::string(value.substr(0, value.find_first_of("\r\n")));
+}
+
+bool Append(HeaderList& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr)
+        return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+HeaderList BuildHeaders(const HttpRequest& request, bool suppressContentType) {
+    std::vector<std::string> lines;
+    lines.push_back(
+        HeaderLine("User-Agent", request.userAgent.empty() ? "Norla/1.0" : request.userAgent));
+    if (!request.referer.empty())
+        lines.push_back(HeaderLine("Referer", request.referer));
+    if (!request.cookie.empty())
+        lines.push_back(HeaderLine("Cookie", request.cookie));
+    if (request.method == "POST") {
+        lines.push_back("Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
+    }
+    lines.push_back("Accept-Encoding: gzip, deflate");
+    lines.push_back("Connection: close");
+    // Empty values remove the headers curl would add by itself.
+    lines.push_back("Accept:");
+    lines.push_back("Expect:");
+    if (suppressContentType)
+        lines.push_back("Content-Type:");
+
+    HeaderList list;
+    for (const std::string& line : lines) {
+        if (!Append(list, line))
+            return nullptr;
+    }
+    return list;
+}
+
+std::string Transmit(const HttpRequest& request) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return {};
+    CURL* handle = easy.get();
+
+    const std::string& method = request.method;
+    bool isPost = method == "POST";
+    bool sendsBody = isPost || !request.body.empty();
+    HeaderList headers = BuildHeaders(request, sendsBody && !isPost);
+    if (!headers)
+        return {};
+
+    Transfer transfer;
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    // The body is wanted exactly as sent; gzip is undone below.
+    curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
+
+    if (sendsBody) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+        if (!isPost) {
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST,
+                             method.empty() ? "GET" : method.c_str());
+        }
+    } else if (method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (!method.empty() && method != "GET") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    if (curl_easy_perform(handle) != CURLE_OK)
+        return {};
+    return std::move(transfer.body);
+}
+
+}  // namespace
+
+std::string FetchBytes(const HttpRequest& request) {
+    LogEvent("http", (request.method.empty() ? "GET" : request.method) + " " + request.url);
+    std::string body = Transmit(request);
+    if (body.empty())
+        return {};
+    if (body.compare(0, 3, "\x1F\x8B\x08", 3) == 0)
+        body = GzipDecoder().Decode(body);
+    if (request.raw == 0 && IsUtf8Text(body))
+        body = Utf8ToLocal(body);
+    return body;
+}
+
+std::string FetchText(const HttpRequest& request) {
+    std::string bytes = FetchBytes(request);
+    size_t zero = bytes.find('\0');
+    if (zero != std::string::npos)
+        bytes.resize(zero);
+    return bytes;
+}
+
+std::string FetchUrl(std::string_view url) {
+    HttpRequest request;
+    request.url = std::string(url);
+    return FetchText(request);
+}
+
+bool IsUtf8Text(std::string_view bytes) {
+    auto continuation = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+    };
+    size_t singles = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t left = bytes.size() - i - 1;
+        if (lead < 0x80) {
+            ++singles;
+            i += 1;
+        } else if (left >= 1 && (lead & 0xE0) == 0xC0 && continuation(i + 1)) {
+            i += 2;
+        } else if (left >= 2 && (lead & 0xF0) == 0xE0 && continuation(i + 1) &&
+                   continuation(i + 2)) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return singles != bytes.size();
+}
+
+std::string Utf8ToLocal(std::string_view bytes) {
+    return Gbk(bytes);
+}
+
+}  // namespace norla

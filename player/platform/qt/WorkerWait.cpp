@@ -1,0 +1,43 @@
+#include "player/platform/qt/WorkerWait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace norla {
+
+bool RunWorkerWait(std::function<void(std::stop_token)> work, std::chrono::milliseconds idle) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop;
+    std::thread([done, token = stop.get_token(), work = std::move(work)]() {
+        work(token);
+        done->store(true);
+        // Wake the waiting event loop; harmless when nobody waits any more.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [] {}, Qt::QueuedConnection);
+        }
+    }).detach();
+
+    QEventLoop loop;
+    QTimer idleTimer;
+    idleTimer.setSingleShot(true);
+    bool idlePassed = false;
+    QObject::connect(&idleTimer, &QTimer::timeout, [&idlePassed] { idlePassed = true; });
+    while (!done->load()) {
+        idlePassed = false;
+        idleTimer.start(idle);
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        if (idlePassed && !done->load()) {
+            stop.request_stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace norla
