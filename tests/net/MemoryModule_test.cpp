@@ -3,10 +3,12 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "player/net/GzipDecoder.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
@@ -122,6 +124,23 @@ TEST(MemoryModuleTest, RefusesWhatIsNotALoadableSharedObject) {
         EXPECT_FALSE(MemoryModule::Load(c.image).IsLoaded());
     }
     EXPECT_TRUE(IsLoadableSharedObject(library));
+}
+
+TEST(MemoryModuleTest, PackedModuleUnpacksToTheImageItWasMadeFrom) {
+    test::TempDir dir;
+    const std::string packedFile = (dir / "module.ax").string();
+    const std::string command =
+        std::string("'") + NORLA_PACKMODULE + "' '" + NORLA_FIXTURE_MODULE_A + "' " + packedFile;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string image = ReadFile(NORLA_FIXTURE_MODULE_A);
+    const std::string packed = ReadFile(packedFile);
+
+    // Count byte, filler, then the gzip member from its flag byte on.
+    ASSERT_GT(packed.size(), 11u);
+    const size_t member = 1 + static_cast<unsigned char>(packed[0]);
+    EXPECT_NE(packed.substr(member, 3), std::string("\x1f\x8b\x08", 3));
+    EXPECT_EQ(UnpackModule(packed), image);
+    EXPECT_TRUE(MemoryModule::Load(UnpackModule(packed)).IsLoaded());
 }
 
 }  // namespace

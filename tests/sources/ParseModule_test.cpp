@@ -1,20 +1,19 @@
 #include "player/sources/ParseModule.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include <zlib.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
@@ -30,6 +29,28 @@ fs::path BinDirectory() {
 }
 fs::path SourceRoot() {
     return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+std::string Gzip(const std::string& input) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string output(deflateBound(&stream, input.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    deflate(&stream, Z_FINISH);
+    output.resize(stream.total_out);
+    deflateEnd(&stream);
+    return output;
+}
+
+std::string RandomBytes(size_t count) {
+    std::mt19937 generator(7);
+    std::string bytes;
+    while (bytes.size() < count)
+        bytes.push_back(static_cast<char>(generator()));
+    return bytes;
 }
 
 bool Run(const std::string& command) {
@@ -86,42 +107,13 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     return files;
 }
 
-// The update host: fixed bodies by path; records every request with its query.
-class UpdateHost {
-  public:
-    UpdateHost() {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request.target);
-            auto body = bodies_.find(request.path);
-            if (body == bodies_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(body->second, "application/octet-stream");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~UpdateHost() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    void Serve(const std::string& path, const std::string& body) { bodies_[path] = body; }
-    std::vector<std::string> Requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::map<std::string, std::string> bodies_;
-    std::vector<std::string> requests_;
-};
+// The update host; the paths or targets asked for, in order.
+std::vector<std::string> Asked(const test::FixtureServer& host) {
+    std::vector<std::string> asked;
+    for (const auto& request : host.Requests())
+        asked.push_back(request.target);
+    return asked;
+}
 
 class ParseModuleTest : public testing::Test {
   protected:
@@ -134,17 +126,17 @@ class ParseModuleTest : public testing::Test {
 
     fs::path ModuleFile() const { return run_ / "codecs/mediaplayer.ax"; }
     ParseModule Module() {
-        return ParseModule({host_.Url(), files_->publisherKey, ModuleFile()}, dialogs_);
+        return ParseModule({host_.Url(""), files_->publisherKey, ModuleFile()}, dialogs_);
     }
     void Describe(const std::string& md5, const std::string& url) {
-        host_.Serve("/urlparse/config.json",
+        host_.Reply("/urlparse/config.json",
                     "{\"md5\":\"" + md5 + "\",\"url\":\"" + url + "\",\"ver\":2}");
     }
-    std::string ModuleUrl() const { return host_.Url() + "/dl/module.ax"; }
+    std::string ModuleUrl() const { return host_.Url("") + "/dl/module.ax"; }
 
     static std::unique_ptr<ModuleFiles> files_;
     test::TempDir run_;
-    UpdateHost host_;
+    test::FixtureServer host_;
     test::FakeDialogs dialogs_;
 };
 
@@ -161,13 +153,13 @@ TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTh
     ScopedEnv service("NORLA_DEMO_SERVICE", "http://127.0.0.1:9/");
     WriteFile(ModuleFile(), files_->good);
     Describe(DigestHex(files_->good), ModuleUrl());
-    host_.Serve("/dl/module.ax", files_->stranger);
+    host_.Reply("/dl/module.ax", files_->stranger);
 
     ParseModule module = Module();
     EXPECT_EQ(module.InitResult(), -1);
     module.InitParseModule(nullptr);
 
-    EXPECT_EQ(host_.Requests(), std::vector<std::string>{"/urlparse/config.json"});
+    EXPECT_EQ(Asked(host_), std::vector<std::string>{"/urlparse/config.json"});
     EXPECT_EQ(module.InitResult(), 1);
     ASSERT_TRUE(module.HasEntryPoints());
     EXPECT_EQ(module.getSign("abc"), DigestHex("abcnorla-demo-salt"));
@@ -190,7 +182,8 @@ TEST_F(ParseModuleTest, UpdateRules) {
     const std::string goodDigest = DigestHex(files_->good);
     const std::string junk4092(4092, 'x');
     const std::string junk4093(4093, 'x');
-    const std::string gzipLooking = std::string("\x1f\x8b\x08", 3) + std::string(5000, 'x');
+    // The client undoes one gzip layer; a module still compressed after that is refused.
+    const std::string gzipLooking = Gzip(Gzip(RandomBytes(6000)));
     const std::string kNoDescription = "-";  // config.json answers 404
     const std::string kNoMd5 = "";           // config.json without "md5"
     const std::string kReplyFromModuleUrl = "@";
@@ -229,22 +222,23 @@ TEST_F(ParseModuleTest, UpdateRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir run;
-        UpdateHost host;
+        test::FixtureServer host;
         const fs::path file = run / "mediaplayer.ax";
         if (c.present)
             WriteFile(file, *c.present);
-        const std::string url = c.url == kReplyFromModuleUrl ? host.Url() + "/dl/module.ax" : c.url;
+        const std::string url =
+            c.url == kReplyFromModuleUrl ? host.Url("") + "/dl/module.ax" : c.url;
         if (c.md5 == kNoMd5)
-            host.Serve("/urlparse/config.json", "{\"url\":\"" + url + "\"}");
+            host.Reply("/urlparse/config.json", "{\"url\":\"" + url + "\"}");
         if (c.md5 != kNoMd5 && c.md5 != kNoDescription) {
-            host.Serve("/urlparse/config.json",
+            host.Reply("/urlparse/config.json",
                        "{\"md5\":\"" + c.md5 + "\",\"url\":\"" + url + "\"}");
         }
         if (c.reply)
-            host.Serve("/dl/module.ax", *c.reply);
+            host.Reply("/dl/module.ax", *c.reply);
 
         test::FakeDialogs dialogs;
-        ParseModule module({host.Url(), files_->publisherKey, file}, dialogs);
+        ParseModule module({host.Url(""), files_->publisherKey, file}, dialogs);
         module.InitParseModule(nullptr);
 
         EXPECT_EQ(ReadFile(file), c.fileAfter);
@@ -253,7 +247,7 @@ TEST_F(ParseModuleTest, UpdateRules) {
         std::vector<std::string> expected{"/urlparse/config.json"};
         if (c.downloads)
             expected.push_back("/dl/module.ax?md5=" + c.md5);
-        EXPECT_EQ(host.Requests(), expected);
+        EXPECT_EQ(Asked(host), expected);
         EXPECT_TRUE(dialogs.shown.empty());
     }
 }
