@@ -24,10 +24,8 @@ std::string InstallingText(std::string_view name) {
 }
 
 bool IsProgram(std::string_view bytes) {
-    return bytes.starts_with(
-               "\x7f"
-               "ELF") ||
-           bytes.starts_with("#!");
+    constexpr std::string_view kElfMagic = "\177ELF";
+    return bytes.starts_with(kElfMagic) || bytes.starts_with("#!");
 }
 
 // The file name as the status line shows it: the text after the last "/", and without a query
