@@ -1,4 +1,5 @@
 #include "player/sources/ParseModule.h"
+#include "player/sources/ParseModuleService.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,14 +151,17 @@ void ExpectFallbacks(const ParseModule& module) {
 }
 
 TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTheModule) {
-    ScopedEnv service("NORLA_DEMO_SERVICE", "http://127.0.0.1:9/");
+    ScopedEnv demoService("NORLA_DEMO_SERVICE", "http://127.0.0.1:9/");
     WriteFile(ModuleFile(), files_->good);
     Describe(DigestHex(files_->good), ModuleUrl());
     host_.Reply("/dl/module.ax", files_->stranger);
 
     ParseModule module = Module();
+    ParseModuleService service(module);
     EXPECT_EQ(module.InitResult(), -1);
+    EXPECT_FALSE(service.IsInitialised());
     module.InitParseModule(nullptr);
+    EXPECT_TRUE(service.IsInitialised());
 
     EXPECT_EQ(Asked(host_), std::vector<std::string>{"/urlparse/config.json"});
     EXPECT_EQ(module.InitResult(), 1);
@@ -168,7 +172,7 @@ TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTh
               "\"referer\":\"\",\"cookie\":\"sessionid=sid\"}");
     EXPECT_EQ(module.newparse_url("norla://cctv1", ""),
               "{\"url\":\"401\",\"host\":\"\",\"uagent\":\"\",\"referer\":\"\",\"cookie\":\"\"}");
-    EXPECT_EQ(module.newparse_url("http://127.0.0.1/a.mp4", "sid"), "http://127.0.0.1/a.mp4");
+    EXPECT_EQ(service.NewParseUrl("http://127.0.0.1/a.mp4", "sid"), "http://127.0.0.1/a.mp4");
     EXPECT_EQ(module.parse_site("http://127.0.0.1:80/vod/clip.HTML?from=list"),
               "http://127.0.0.1:80/vod/clip.mp4");
     EXPECT_EQ(module.parse_site("http://127.0.0.1/vod/clip"), "");
