@@ -194,6 +194,9 @@ TEST_F(DemoServiceTest, FindMusicFindsSongsWithTheirSources) {
     EXPECT_EQ(chinese->sources,
               base + "/music/9e107d9d372bb6826bd81d3542a419d6.mp3" + Gbk("$MP3音频"));
 
+    // A channel page link hands spaces over still encoded.
+    EXPECT_EQ(FindMusic("mp3://Norla%20Band%20-%20Sunrise", settings, &FetchUrl)->title,
+              "Norla Band - Sunrise");
     EXPECT_FALSE(FindMusic("mp3://Nobody - Nothing", settings, &FetchUrl));
     settings.audioSalt = "wrong";
     settings.videoSalt = "wrong";

@@ -9,10 +9,16 @@ namespace norla::demo {
 namespace {
 
 // Lower-case ASCII without spaces, hyphens and underscores, so "Norla Band-Sunrise" and
-// "norla band - sunrise" compare equal.
+// "norla band - sunrise" compare equal. A space may arrive still encoded ("%20": a channel page
+// link hands its address over as the browser wrote it).
 std::string Folded(std::string_view text) {
     std::string folded;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (text.substr(i, 3) == "%20") {
+            i += 2;
+            continue;
+        }
         if (c == ' ' || c == '-' || c == '_')
             continue;
         folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
