@@ -97,7 +97,9 @@ void DemoService::ServeLive(const httplib::Request& request, httplib::Response& 
         return;
     }
     LiveWindow window;
-    window.segmentCount = clipSegments_[channel->clip];
+    const auto segments = clipSegments_.find(channel->clip);
+    window.segmentCount =
+        segments == clipSegments_.end() ? options_.media.segmentCount : segments->second;
     window.segmentSeconds = options_.media.segmentSeconds;
     response.set_header("Cache-Control", "no-cache");
     response.set_content(LivePlaylist(window, std::time(nullptr), "seg/" + channel->clip + "/"),
