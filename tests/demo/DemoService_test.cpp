@@ -43,8 +43,10 @@ class DemoServiceTest : public testing::Test {
     }
     static void TearDownTestSuite() {
         client_.reset();
-        service_->Stop();
-        thread_.join();
+        if (service_)
+            service_->Stop();
+        if (thread_.joinable())
+            thread_.join();
         service_.reset();
         data_.reset();
     }

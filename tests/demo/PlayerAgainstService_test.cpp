@@ -40,8 +40,10 @@ class PlayerAgainstServiceTest : public testing::Test {
         std::filesystem::create_directories(run_.Path() / "codecs");
     }
     void TearDown() override {
-        service_->Stop();
-        thread_.join();
+        if (service_)
+            service_->Stop();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     test::TempDir data_;
