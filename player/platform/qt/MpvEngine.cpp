@@ -1,0 +1,505 @@
+#include "player/platform/qt/MpvEngine.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+
+#include "player/core/DiagnosticsLog.h"
+#include "player/core/Text.h"
+#include "player/platform/qt/MpvNames.h"
+
+namespace norla {
+namespace {
+
+const char* EndReasonName(mpv_end_file_reason reason) {
+    switch (reason) {
+        case MPV_END_FILE_REASON_EOF:
+            return "eof";
+        case MPV_END_FILE_REASON_STOP:
+            return "stop";
+        case MPV_END_FILE_REASON_QUIT:
+            return "quit";
+        case MPV_END_FILE_REASON_ERROR:
+            return "error";
+        case MPV_END_FILE_REASON_REDIRECT:
+            return "redirect";
+    }
+    return "?";
+}
+
+int32_t ToMilliseconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min(seconds * 1000.0, 2147483647.0));
+}
+
+int32_t MouseButtons(Qt::MouseButtons buttons) {
+    int32_t held = 0;
+    if (buttons & Qt::LeftButton)
+        held |= kLeftButtonHeld;
+    if (buttons & Qt::RightButton)
+        held |= kRightButtonHeld;
+    return held;
+}
+
+void SetBlackBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+MpvEngine::MpvEngine(Options extraOptions) : extraOptions_(std::move(extraOptions)) {}
+
+MpvEngine::~MpvEngine() {
+    Destroy();
+}
+
+bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                       MediaEngineListener* listener) {
+    LogEvent("engine", "Create " + std::to_string(width) + "x" + std::to_string(height));
+    if (mpv_)
+        return false;  // one engine for the whole run
+    QWidget* area = QWidget::find(static_cast<WId>(parent));
+    if (area == nullptr)
+        return false;
+
+    // Qt sets the numeric locale from the environment; mpv refuses to start under any but "C".
+    std::setlocale(LC_NUMERIC, "C");
+    MpvHandle mpv(mpv_create());
+    if (!mpv)
+        return false;
+
+    auto video = std::make_unique<QWidget>(area);
+    video->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    video->setAttribute(Qt::WA_NativeWindow);
+    video->setMouseTracking(true);
+    SetBlackBackground(video.get());
+    video->setGeometry(x, y, width, height);
+    int64_t windowId = static_cast<int64_t>(video->winId());
+    mpv_set_option(mpv.get(), mpvname::kWindowId, MPV_FORMAT_INT64, &windowId);
+    const std::pair<const char*, const char*> options[] = {
+        {mpvname::kIdle, "yes"},
+        {mpvname::kKeepOpen, "no"},
+        // A window even for sound: the text over the video and lyrics need somewhere to show.
+        {mpvname::kForceWindow, "yes"},
+        {mpvname::kConfig, "no"},
+        {mpvname::kTerminal, "no"},
+        {mpvname::kOsc, "no"},
+        {mpvname::kLoadScripts, "no"},
+        {mpvname::kYtdl, "no"},  // never hand addresses to an outside downloader
+        {mpvname::kDefaultBindings, "no"},
+        {mpvname::kVoKeyboard, "no"},
+        // Pointer events then reach the parent window, which reports them to the listener.
+        {mpvname::kInputCursor, "no"},
+        {mpvname::kCursorAutohide, "no"},
+        // A server that stops sending without closing ends the read after this many seconds.
+        {mpvname::kNetworkTimeout, "10"},
+        // Cover art is no picture: sound stays sound only.
+        {mpvname::kAudioDisplay, "no"},
+        {mpvname::kSubAuto, "no"},
+        {mpvname::kAudioFileAuto, "no"},
+        {mpvname::kResetOnNextFile, "pause"},
+    };
+    for (const auto& [name, value] : options)
+        mpv_set_option_string(mpv.get(), name, value);
+    for (const auto& [name, value] : extraOptions_) {
+        mpv_set_option_string(mpv.get(), name.c_str(), value.c_str());
+    }
+    if (mpv_initialize(mpv.get()) < 0)
+        return false;
+
+    mpv_observe_property(mpv.get(), 0, mpvname::kPause, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv.get(), 0, mpvname::kPausedForCache, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv.get(), 0, mpvname::kCacheBufferingState, MPV_FORMAT_INT64);
+    mpv_observe_property(mpv.get(), 0, mpvname::kDisplayWidth, MPV_FORMAT_INT64);
+    mpv_observe_property(mpv.get(), 0, mpvname::kDisplayHeight, MPV_FORMAT_INT64);
+    mpv_request_log_messages(mpv.get(), "error");
+
+    auto logo = std::make_unique<QLabel>(area);
+    logo->setAlignment(Qt::AlignCenter);
+    SetBlackBackground(logo.get());
+    logo->setGeometry(x, y, width, height);
+    logo->setMouseTracking(true);
+
+    video_ = video.release();
+    logo_ = logo.release();
+    video_->installEventFilter(this);
+    logo_->installEventFilter(this);
+    mpv_ = std::move(mpv);
+    listener_ = listener;
+    mpv_set_wakeup_callback(mpv_.get(), &MpvEngine::Wakeup, this);
+    ShowLogoWhenIdle();
+    return true;
+}
+
+NativeWindow MpvEngine::GetWindow() const {
+    return video_ != nullptr && mpv_ ? static_cast<NativeWindow>(video_->winId()) : 0;
+}
+
+void MpvEngine::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (video_ != nullptr)
+        video_->setGeometry(x, y, width, height);
+    if (logo_ != nullptr)
+        logo_->setGeometry(x, y, width, height);
+}
+
+void MpvEngine::Destroy() {
+    if (mpv_) {
+        LogEvent("engine", "Destroy");
+        mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
+        mpv_.reset();
+    }
+    listener_ = nullptr;
+    state_ = 0;
+    entry_ = 0;
+    delete video_.data();
+    delete logo_.data();
+}
+
+// Runs on mpv's thread: only queue the drain, at most once until it has run.
+void MpvEngine::Wakeup(void* self) {
+    auto* engine = static_cast<MpvEngine*>(self);
+    if (engine->drainQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->DrainEvents(); }, Qt::QueuedConnection);
+}
+
+void MpvEngine::DrainEvents() {
+    drainQueued_ = false;
+    while (mpv_) {
+        const mpv_event* event = mpv_wait_event(mpv_.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        HandleEvent(*event);
+    }
+}
+
+void MpvEngine::HandleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+        case MPV_EVENT_START_FILE: {
+            startedEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+            if (followRedirect_) {
+                followRedirect_ = false;
+                entry_ = startedEntry_;
+            }
+            break;
+        }
+        case MPV_EVENT_FILE_LOADED:
+            if (entry_ == 0 || startedEntry_ != entry_)
+                break;
+            ChangeState(StateValue(EngineState::Preparing));
+            // The state handler may have opened something else meanwhile.
+            if (listener_ != nullptr && entry_ == startedEntry_)
+                listener_->OpenSucceeded();
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (entry_ == 0 || startedEntry_ != entry_)
+                break;
+            ChangeState(StateValue(NumberProperty(mpvname::kPause) != 0 ? EngineState::Paused
+                                                                        : EngineState::Playing));
+            break;
+        case MPV_EVENT_END_FILE:
+            HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            HandleProperty(*static_cast<const mpv_event_property*>(event.data));
+            break;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+            LogEvent("engine",
+                     Trim(Gbk(std::string("mpv ") + message->prefix + ": " + message->text)));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
+    if (entry_ == 0 || end.playlist_entry_id != entry_)
+        return;  // an earlier open's end
+    if (end.reason == MPV_END_FILE_REASON_REDIRECT) {
+        followRedirect_ = true;  // a playlist: its first entry is what plays
+        return;
+    }
+    std::string line = std::string("end ") + EndReasonName(end.reason);
+    if (end.reason == MPV_END_FILE_REASON_ERROR)
+        line += std::string(" ") + mpv_error_string(end.error);
+    LogEvent("engine", line);
+    entry_ = 0;
+    buffering_ = false;
+    Command({mpvname::kStop});  // drop further playlist entries: one open plays one media
+    ChangeState(StateValue(EngineState::Stopped));
+}
+
+void MpvEngine::HandleProperty(const mpv_event_property& property) {
+    const std::string_view name = property.name;
+    if (property.format == MPV_FORMAT_FLAG) {
+        const bool on = *static_cast<const int*>(property.data) != 0;
+        if (name == mpvname::kPause) {
+            if (state_ == StateValue(EngineState::Playing) ||
+                state_ == StateValue(EngineState::Paused)) {
+                ChangeState(StateValue(on ? EngineState::Paused : EngineState::Playing));
+            }
+        } else if (name == mpvname::kPausedForCache && entry_ != 0) {
+            if (on == buffering_)
+                return;
+            buffering_ = on;
+            if (listener_ != nullptr)
+                listener_->BufferProgress(on ? int32_t(bufferPercent_) : 100);
+        }
+        return;
+    }
+    if (property.format != MPV_FORMAT_INT64)
+        return;
+    const int64_t value = *static_cast<const int64_t*>(property.data);
+    if (name == mpvname::kCacheBufferingState) {
+        if (value == bufferPercent_)
+            return;
+        bufferPercent_ = value;
+        if (buffering_ && listener_ != nullptr)
+            listener_->BufferProgress(int32_t(value));
+    } else if (name == mpvname::kDisplayWidth || name == mpvname::kDisplayHeight) {
+        const int64_t width = static_cast<int64_t>(NumberProperty(mpvname::kDisplayWidth));
+        const int64_t height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
+        if (width <= 0 || height <= 0 || (width == shownWidth_ && height == shownHeight_))
+            return;
+        shownWidth_ = width;
+        shownHeight_ = height;
+        if (listener_ != nullptr)
+            listener_->VideoSizeChanged();
+    }
+}
+
+void MpvEngine::ChangeState(int32_t state) {
+    if (state == state_)
+        return;
+    const int32_t old = state_;
+    state_ = state;
+    LogEvent("state", std::to_string(state));
+    ShowLogoWhenIdle();
+    if (listener_ != nullptr)
+        listener_->StateChanged(old, state);
+}
+
+void MpvEngine::ShowLogoWhenIdle() {
+    const bool idle = state_ == StateValue(EngineState::Stopped);
+    const bool hasLogo = logo_ != nullptr && !logo_->pixmap().isNull();
+    if (video_ != nullptr)
+        video_->setVisible(!idle || !hasLogo);
+    if (logo_ != nullptr)
+        logo_->setVisible(idle && hasLogo);
+}
+
+bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != video_ && watched != logo_)
+        return QObject::eventFilter(watched, event);
+    int32_t message = 0;
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            message = kMouseMove;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            const auto button = static_cast<QMouseEvent*>(event)->button();
+            const bool press = event->type() == QEvent::MouseButtonPress;
+            if (button == Qt::LeftButton)
+                message = press ? kLeftButtonDown : kLeftButtonUp;
+            if (button == Qt::RightButton)
+                message = press ? kRightButtonDown : kRightButtonUp;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                message = kLeftDoubleClick;
+            }
+            break;
+        default:
+            break;
+    }
+    if (message == 0 || listener_ == nullptr)
+        return QObject::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    // The button state after the event, as the desktop the player came from reports it.
+    const int32_t position = ((at.y() & 0xFFFF) << 16) | (at.x() & 0xFFFF);
+    listener_->WindowMessage(message, MouseButtons(mouse->buttons()), position);
+    return true;
+}
+
+int32_t MpvEngine::OpenA(std::string_view address) {
+    LogEvent("engine", "OpenA " + std::string(address));
+    if (!mpv_)
+        return -1;
+    const std::string target = ToUtf8(address);
+    const char* args[] = {mpvname::kLoadFile, target.c_str(), "replace", nullptr};
+    MpvNode result;
+    if (mpv_command_ret(mpv_.get(), args, result.Out()) < 0)
+        return -1;
+    entry_ = NodeInt(MapMember(result.Get(), mpvname::kPlaylistEntryId));
+    followRedirect_ = false;
+    buffering_ = false;
+    bufferPercent_ = 100;
+    shownWidth_ = 0;
+    shownHeight_ = 0;
+    ChangeState(StateValue(EngineState::Opening));
+    return 0;
+}
+
+int32_t MpvEngine::Close() {
+    LogEvent("engine", "Close");
+    if (!mpv_ || (state_ == StateValue(EngineState::Stopped) && entry_ == 0))
+        return 0;
+    // Synchronous, as callers expect: once Close returns, nothing is loaded and the stop
+    // has been reported; the end of the stopped entry that mpv reports later is ignored.
+    entry_ = 0;
+    buffering_ = false;
+    ChangeState(StateValue(EngineState::Closing));
+    Command({mpvname::kStop});
+    ChangeState(StateValue(EngineState::Stopped));
+    return 0;
+}
+
+int32_t MpvEngine::Play() {
+    LogEvent("engine", "Play");
+    return SetFlag(mpvname::kPause, false) ? 0 : -1;
+}
+
+int32_t MpvEngine::Pause() {
+    LogEvent("engine", "Pause");
+    return SetFlag(mpvname::kPause, true) ? 0 : -1;
+}
+
+std::string MpvEngine::GetVersion() const {
+    return Gbk(TextProperty(mpvname::kVersion));
+}
+
+int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
+    LogEvent("engine", "SetCustomLogo " + std::to_string(pictureBytes.size()) + " bytes");
+    if (logo_ == nullptr)
+        return -1;
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(pictureBytes.data()),
+                         static_cast<uint>(pictureBytes.size()));
+    logo_->setPixmap(picture);
+    ShowLogoWhenIdle();
+    return picture.isNull() ? -1 : 0;
+}
+
+int32_t MpvEngine::GetDuration() const {
+    return entry_ != 0 ? ToMilliseconds(NumberProperty(mpvname::kDuration)) : 0;
+}
+
+int32_t MpvEngine::GetPosition() const {
+    return entry_ != 0 ? ToMilliseconds(NumberProperty(mpvname::kTimePos)) : 0;
+}
+
+int32_t MpvEngine::SetPosition(int32_t milliseconds) {
+    LogEvent("engine", "SetPosition " + std::to_string(milliseconds));
+    if (!mpv_ || entry_ == 0)
+        return -1;
+    double seconds = milliseconds / 1000.0;
+    return mpv_set_property(mpv_.get(), mpvname::kTimePos, MPV_FORMAT_DOUBLE, &seconds) < 0 ? -1
+                                                                                            : 0;
+}
+
+int32_t MpvEngine::GetVideoWidth() const {
+    if (entry_ == 0)
+        return 0;
+    const double shown = NumberProperty(mpvname::kDisplayWidth);
+    return static_cast<int32_t>(shown > 0 ? shown : double(TrackPictureSize().first));
+}
+
+int32_t MpvEngine::GetVideoHeight() const {
+    if (entry_ == 0)
+        return 0;
+    const double shown = NumberProperty(mpvname::kDisplayHeight);
+    return static_cast<int32_t>(shown > 0 ? shown : double(TrackPictureSize().second));
+}
+
+int32_t MpvEngine::GetVolume() const {
+    return static_cast<int32_t>(std::lround(NumberProperty(mpvname::kVolume)));
+}
+
+int32_t MpvEngine::SetVolume(int32_t volume) {
+    LogEvent("engine", "SetVolume " + std::to_string(volume));
+    if (!mpv_)
+        return -1;
+    double level = std::clamp(volume, 0, 100);
+    return mpv_set_property(mpv_.get(), mpvname::kVolume, MPV_FORMAT_DOUBLE, &level) < 0 ? -1 : 0;
+}
+
+int32_t MpvEngine::GetBufferProgress() const {
+    if (entry_ == 0)
+        return 0;
+    return buffering_ ? static_cast<int32_t>(bufferPercent_) : 100;
+}
+
+bool MpvEngine::Command(std::initializer_list<const char*> args) {
+    if (!mpv_)
+        return false;
+    std::vector<const char*> list(args);
+    list.push_back(nullptr);
+    return mpv_command(mpv_.get(), list.data()) >= 0;
+}
+
+std::string MpvEngine::TextProperty(const char* name) const {
+    if (!mpv_)
+        return {};
+    char* text = mpv_get_property_string(mpv_.get(), name);
+    if (text == nullptr)
+        return {};
+    std::string copy(text);
+    mpv_free(text);
+    return copy;
+}
+
+double MpvEngine::NumberProperty(const char* name) const {
+    double value = 0;
+    if (!mpv_ || mpv_get_property(mpv_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return 0;
+    return value;
+}
+
+bool MpvEngine::SetText(const char* name, const std::string& value) {
+    return mpv_ && mpv_set_property_string(mpv_.get(), name, value.c_str()) >= 0;
+}
+
+bool MpvEngine::SetFlag(const char* name, bool value) {
+    int flag = value ? 1 : 0;
+    return mpv_ && mpv_set_property(mpv_.get(), name, MPV_FORMAT_FLAG, &flag) >= 0;
+}
+
+std::pair<int64_t, int64_t> MpvEngine::TrackPictureSize() const {
+    if (!mpv_)
+        return {0, 0};
+    MpvNode tracks;
+    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
+        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
+        return {0, 0};
+    }
+    const mpv_node_list* list = tracks.Get().u.list;
+    for (int i = 0; i < list->num; ++i) {
+        const mpv_node& track = list->values[i];
+        if (NodeText(MapMember(track, mpvname::kTrackType)) != "video")
+            continue;
+        if (NodeFlag(MapMember(track, mpvname::kTrackAlbumArt)))
+            continue;
+        if (!NodeFlag(MapMember(track, mpvname::kTrackSelected)))
+            continue;
+        return {NodeInt(MapMember(track, mpvname::kTrackDemuxWidth)),
+                NodeInt(MapMember(track, mpvname::kTrackDemuxHeight))};
+    }
+    return {0, 0};
+}
+
+}  // namespace norla

@@ -1,0 +1,117 @@
+#pragma once
+// The media engine on libmpv. mpv draws into a native child window of the player area; its
+// events are woken on mpv's thread and handled on the Qt thread, one drain per wake-up.
+//
+// The caller must set LC_NUMERIC to "C" after the QApplication exists (Qt resets it, and mpv
+// refuses any other numeric locale); Create sets it again as a safeguard. Destroy the engine
+// before the player area widget goes away.
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "player/platform/MediaEngine.h"
+#include "player/platform/qt/MpvHandle.h"
+
+namespace norla {
+
+class MpvEngine : public QObject, public MediaEngine {
+    Q_OBJECT
+
+  public:
+    // Extra mpv options (name, value) applied at creation, after the engine's own; tests use
+    // them to choose the audio and video outputs.
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    explicit MpvEngine(Options extraOptions = {});
+    ~MpvEngine() override;
+    MpvEngine(const MpvEngine&) = delete;
+    MpvEngine& operator=(const MpvEngine&) = delete;
+
+    // `parent` is the native id of the player area widget (QWidget::winId()).
+    bool Create(NativeWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                MediaEngineListener* listener) override;
+    NativeWindow GetWindow() const override;
+    void Move(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    int32_t OpenA(std::string_view address) override;
+    int32_t Close() override;
+    int32_t Play() override;
+    int32_t Pause() override;
+    std::string GetVersion() const override;
+    int32_t SetCustomLogo(std::string_view pictureBytes) override;
+    int32_t GetState() const override { return state_; }
+    int32_t GetDuration() const override;
+    int32_t GetPosition() const override;
+    int32_t SetPosition(int32_t milliseconds) override;
+    int32_t GetVideoWidth() const override;
+    int32_t GetVideoHeight() const override;
+    int32_t GetVolume() const override;
+    int32_t SetVolume(int32_t volume) override;
+    int32_t GetBufferProgress() const override;
+    std::string GetConfigA(int32_t id) override;
+    int32_t SetConfigA(int32_t id, std::string_view value) override;
+    void Destroy() override;
+
+    // The window mpv draws into and the idle logo, for the caller's layout and for tests.
+    QWidget* VideoWidget() const { return video_; }
+    QLabel* LogoLabel() const { return logo_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    static void Wakeup(void* self);
+    void DrainEvents();
+    void HandleEvent(const mpv_event& event);
+    void HandleEndFile(const mpv_event_end_file& end);
+    void HandleProperty(const mpv_event_property& property);
+    void ChangeState(int32_t state);
+    void ShowLogoWhenIdle();
+
+    // Configuration (MpvEngineConfig.cpp).
+    void ApplyHeaders();
+    void ApplyHardwareDecoding();
+    void ApplySoundChannel(std::string_view value);
+    void AddSubtitle(const std::string& utf8Source, const char* title);
+    std::string SubtitleStreams() const;
+    std::string SoundOnly() const;
+    std::string AspectRatio() const;
+    std::string HardwareStatus() const;
+
+    // Typed access to mpv; failures read as empty or 0.
+    bool Command(std::initializer_list<const char*> args);
+    std::string TextProperty(const char* name) const;
+    double NumberProperty(const char* name) const;
+    bool SetText(const char* name, const std::string& value);
+    bool SetFlag(const char* name, bool value);
+    // The selected picture track's size from the demuxer (before the first frame is decoded).
+    std::pair<int64_t, int64_t> TrackPictureSize() const;
+
+    Options extraOptions_;
+    MpvHandle mpv_;
+    QPointer<QWidget> video_;
+    QPointer<QLabel> logo_;
+    MediaEngineListener* listener_ = nullptr;
+    std::atomic<bool> drainQueued_{false};
+
+    int32_t state_ = 0;
+    int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
+    int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
+    bool followRedirect_ = false;
+    bool buffering_ = false;
+    int64_t bufferPercent_ = 100;
+    int64_t shownWidth_ = 0;
+    int64_t shownHeight_ = 0;
+
+    std::map<int32_t, std::string> config_;  // every value set, as sent
+    std::string cookie_;
+    std::string extraHeader_;
+    bool hardware_ = false;
+};
+
+}  // namespace norla

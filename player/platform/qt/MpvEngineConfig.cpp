@@ -1,0 +1,285 @@
+// Configuration identifiers mapped to mpv options and properties. Identifiers mpv has no
+// counterpart for are kept as sent and read back unchanged.
+#include <charconv>
+#include <numeric>
+
+#include "player/core/DiagnosticsLog.h"
+#include "player/core/Text.h"
+#include "player/platform/qt/MpvEngine.h"
+#include "player/platform/qt/MpvNames.h"
+
+namespace norla {
+namespace {
+
+// Subtitle file kinds mpv reads; the first is the one looked for beside a file.
+constexpr const char* kSubtitleKinds = "srt;ass;ssa;vtt;sub;idx;sup;smi;lrc";
+
+// Header values come from outside: a line break would start a header of its own.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+    return line;
+}
+
+bool ParsePositive(std::string_view text, int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value > 0;
+}
+
+// What the log may show of a value: cookies and header values are secrets.
+std::string LoggedValue(int32_t id, std::string_view value) {
+    if (id == static_cast<int32_t>(EngineConfig::Cookie))
+        return RedactSecret(value);
+    if (id == static_cast<int32_t>(EngineConfig::ExtraHeader)) {
+        const size_t equals = FindText(value, "=");
+        if (equals == std::string_view::npos)
+            return RedactSecret(value);
+        return std::string(value.substr(0, equals + 1)) + RedactSecret(value.substr(equals + 1));
+    }
+    if (id == static_cast<int32_t>(EngineConfig::LyricText)) {
+        return std::to_string(value.size()) + " bytes";
+    }
+    return std::string(value);
+}
+
+// mpv expands "${…}" in the text over the video; "$$" is a plain "$".
+std::string OverlayText(std::string_view gbk) {
+    return ReplaceAll(ToUtf8(gbk), "$", "$$");
+}
+
+}  // namespace
+
+int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
+    LogEvent("engine", "SetConfig " + std::to_string(id) + " " + LoggedValue(id, value));
+    if (!mpv_)
+        return -1;
+    config_[id] = std::string(value);
+    bool ok = true;
+    switch (static_cast<EngineConfig>(id)) {
+        case EngineConfig::Mute:
+            ok = SetFlag(mpvname::kMute, value == "1");
+            break;
+        case EngineConfig::AspectOverride: {
+            const std::vector<std::string> parts = SplitText(value, ";");
+            int64_t width = 0;
+            int64_t height = 0;
+            const bool ratio = parts.size() == 2 && ParsePositive(parts[0], width) &&
+                               ParsePositive(parts[1], height);
+            ok = SetText(mpvname::kAspectOverride,
+                         ratio ? std::to_string(width) + ":" + std::to_string(height) : "-1");
+            break;
+        }
+        case EngineConfig::HardwareDecoding:
+            hardware_ = value == "1";
+            ApplyHardwareDecoding();
+            break;
+        case EngineConfig::HardwareMethod:
+            ApplyHardwareDecoding();
+            break;
+        case EngineConfig::QualityEnhance:
+            ok = SetFlag(mpvname::kDeband, value == "1");
+            break;
+        case EngineConfig::SoundChannel:
+            ApplySoundChannel(value);
+            break;
+        case EngineConfig::SubtitleFile:
+            AddSubtitle(ToUtf8(value), nullptr);
+            break;
+        case EngineConfig::OverlayText:
+            ok = SetText(mpvname::kOverlayMessage, OverlayText(value));
+            break;
+        case EngineConfig::Cookie:
+            cookie_ = OneLine(value);
+            ApplyHeaders();
+            break;
+        case EngineConfig::ExtraHeader:
+            extraHeader_ = OneLine(value);
+            ApplyHeaders();
+            break;
+        case EngineConfig::Referer:
+            ok = SetText(mpvname::kReferrer, ToUtf8(OneLine(value)));
+            break;
+        case EngineConfig::UserAgent:
+            ok = SetText(mpvname::kUserAgent, ToUtf8(OneLine(value)));
+            break;
+        case EngineConfig::LyricFile:
+            AddSubtitle(ToUtf8(value), "lyrics");
+            break;
+        case EngineConfig::LyricText:
+            // mpv reads a subtitle from memory when the address says so.
+            AddSubtitle("memory://" + ToUtf8(value), "lyrics");
+            break;
+        default:
+            // mpv carries its own decoders (nothing to reload, no filter to name) and has no
+            // counterpart for the other start-up and open settings; they are kept as sent.
+            break;
+    }
+    return ok ? 0 : -1;
+}
+
+std::string MpvEngine::GetConfigA(int32_t id) {
+    switch (static_cast<EngineConfig>(id)) {
+        case EngineConfig::FileSize: {
+            const std::string size = TextProperty(mpvname::kFileSize);
+            return entry_ != 0 ? size : std::string();
+        }
+        case EngineConfig::Mute:
+            return NumberProperty(mpvname::kMute) != 0 ? "1" : "0";
+        case EngineConfig::FrameRate: {
+            if (entry_ == 0)
+                return {};
+            double fps = NumberProperty(mpvname::kEstimatedFps);
+            if (fps <= 0)
+                fps = NumberProperty(mpvname::kContainerFps);
+            if (fps <= 0)
+                return {};
+            char text[32];
+            const auto result =
+                std::to_chars(text, text + sizeof text, fps, std::chars_format::fixed, 2);
+            return std::string(text, result.ptr);
+        }
+        case EngineConfig::AspectRatio:
+            return AspectRatio();
+        case EngineConfig::HardwareStatus:
+            return HardwareStatus();
+        case EngineConfig::HardwareDetail:
+            return HardwareStatus() == "1" ? Gbk(TextProperty(mpvname::kHwdecCurrent)) : "";
+        case EngineConfig::SubtitleKinds:
+            return kSubtitleKinds;
+        case EngineConfig::SubtitleStreams:
+            return SubtitleStreams();
+        case EngineConfig::SoundOnly:
+            return SoundOnly();
+        default: {
+            const auto found = config_.find(id);
+            return found != config_.end() ? found->second : std::string();
+        }
+    }
+}
+
+void MpvEngine::ApplyHeaders() {
+    if (!mpv_)
+        return;
+    std::vector<std::string> fields;
+    if (!cookie_.empty())
+        fields.push_back("Cookie: " + ToUtf8(cookie_));
+    const size_t equals = FindText(extraHeader_, "=");
+    if (equals != std::string::npos && equals > 0) {
+        fields.push_back(ToUtf8(Trim(extraHeader_.substr(0, equals))) + ": " +
+                         ToUtf8(Trim(extraHeader_.substr(equals + 1))));
+    }
+    // A list node: header texts may hold commas, which the option's text form would split.
+    std::vector<mpv_node> items(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = fields[i].data();
+    }
+    mpv_node_list list{};
+    list.num = static_cast<int>(items.size());
+    list.values = items.data();
+    mpv_node node{};
+    node.format = MPV_FORMAT_NODE_ARRAY;
+    node.u.list = &list;
+    mpv_set_property(mpv_.get(), mpvname::kHeaderFields, MPV_FORMAT_NODE, &node);
+}
+
+void MpvEngine::ApplyHardwareDecoding() {
+    // Whatever method is named, on Linux the safe automatic choice finds VA-API, VDPAU or NVDEC.
+    SetText(mpvname::kHwdec, hardware_ ? "auto-safe" : "no");
+}
+
+void MpvEngine::ApplySoundChannel(std::string_view value) {
+    std::string filter;
+    if (value == "1")
+        filter = "lavfi=[pan=stereo|c0=c0|c1=c0]";
+    if (value == "2")
+        filter = "lavfi=[pan=stereo|c0=c1|c1=c1]";
+    if (value == "3")
+        filter = "lavfi=[pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1]";
+    SetText(mpvname::kAudioFilters, filter);
+}
+
+void MpvEngine::AddSubtitle(const std::string& utf8Source, const char* title) {
+    if (entry_ == 0)
+        return;
+    if (title != nullptr) {
+        Command({mpvname::kSubAdd, utf8Source.c_str(), "select", title});
+    } else {
+        Command({mpvname::kSubAdd, utf8Source.c_str(), "select"});
+    }
+}
+
+std::string MpvEngine::SubtitleStreams() const {
+    if (!mpv_ || entry_ == 0)
+        return {};
+    MpvNode tracks;
+    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
+        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
+        return {};
+    }
+    std::string names;
+    const mpv_node_list* list = tracks.Get().u.list;
+    for (int i = 0; i < list->num; ++i) {
+        const mpv_node& track = list->values[i];
+        if (NodeText(MapMember(track, mpvname::kTrackType)) != "sub")
+            continue;
+        std::string name = NodeText(MapMember(track, mpvname::kTrackTitle));
+        if (name.empty())
+            name = NodeText(MapMember(track, mpvname::kTrackLang));
+        if (name.empty())
+            name = "#" + std::to_string(NodeInt(MapMember(track, mpvname::kTrackId)));
+        if (!names.empty())
+            names += ";";
+        names += ReplaceAll(Gbk(name), ";", ",");
+    }
+    return names;
+}
+
+std::string MpvEngine::SoundOnly() const {
+    if (!mpv_ || entry_ == 0)
+        return "0";
+    MpvNode tracks;
+    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
+        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
+        return "0";
+    }
+    bool sound = false;
+    bool picture = false;
+    const mpv_node_list* list = tracks.Get().u.list;
+    for (int i = 0; i < list->num; ++i) {
+        const mpv_node& track = list->values[i];
+        const std::string type = NodeText(MapMember(track, mpvname::kTrackType));
+        if (type == "audio")
+            sound = true;
+        if (type == "video" && !NodeFlag(MapMember(track, mpvname::kTrackAlbumArt))) {
+            picture = true;
+        }
+    }
+    return sound && !picture ? "1" : "0";
+}
+
+std::string MpvEngine::AspectRatio() const {
+    if (entry_ == 0)
+        return {};
+    const auto width = static_cast<int64_t>(NumberProperty(mpvname::kDisplayWidth));
+    const auto height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
+    if (width <= 0 || height <= 0)
+        return {};
+    const int64_t divisor = std::gcd(width, height);
+    return std::to_string(width / divisor) + ";" + std::to_string(height / divisor);
+}
+
+// "0" off, "1" in use (detail: the method), "3" the device offers none; empty while no
+// picture is being decoded.
+std::string MpvEngine::HardwareStatus() const {
+    if (!hardware_)
+        return "0";
+    if (entry_ == 0)
+        return {};
+    const std::string current = TextProperty(mpvname::kHwdecCurrent);
+    if (current.empty())
+        return {};
+    return current == "no" ? "3" : "1";
+}
+
+}  // namespace norla
