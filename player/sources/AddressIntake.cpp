@@ -1,0 +1,72 @@
+#include "player/sources/AddressIntake.h"
+
+#include "player/core/Text.h"
+
+namespace norla {
+
+bool IsWebPageAddress(std::string_view address, std::string_view videoSites) {
+    const std::string lower = ToLowerAscii(address);
+    if (ContainsText(lower, ".html") || ContainsText(lower, ".shtml"))
+        return true;
+    for (const std::string& domain : SplitText(videoSites, "|")) {
+        const std::string site = ToLowerAscii(Trim(domain));
+        if (!site.empty() && ContainsText(lower, "." + site + "/video/"))
+            return true;
+    }
+    return false;
+}
+
+AddressIntake::AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch)
+    : actions_(actions), record_(record), fetch_(std::move(fetch)) {}
+
+void AddressIntake::PlayAddress(std::string_view text, std::string_view title) {
+    // Callers may pass views of the record or of the last address, which playing rewrites.
+    const std::string address(text);
+    record_.title = title.empty() ? address : std::string(title);
+    if (StartsWith(address, "mp3://")) {
+        SearchMusic(address);
+        return;
+    }
+    if (ContainsText(address, "://")) {
+        if (!StartsWith(address, "vod:") && IsWebPageAddress(address, settings_.videoSites)) {
+            PlayParsedAddress("vod:" + address);
+            return;
+        }
+        if (StartsWith(address, "vod:")) {
+            PlayParsedAddress(address);
+            return;
+        }
+    }
+    LoadSourceList(address);
+}
+
+void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
+    if (StartsWith(pageAddress, "vod:"))
+        pageAddress.remove_prefix(4);
+    const std::string result = actions_.ParseSite(Trim(pageAddress));
+    if (!result.empty())
+        LoadSourceList(result);
+}
+
+void AddressIntake::SearchMusic(std::string_view address) {
+    std::optional<MusicFound> found = FindMusic(address, settings_.music, fetch_);
+    if (!found)
+        return;
+    record_.title = std::move(found->title);
+    LoadSourceList(found->sources);
+}
+
+void AddressIntake::LoadSourceList(std::string_view addressText) {
+    ResetSourceList();
+    sources_ = ParseSourceList(addressText);
+    actions_.FillSourceMenu(sources_);
+    if (!sources_.empty())
+        actions_.SwitchSource(1);
+}
+
+void AddressIntake::ResetSourceList() {
+    sources_.clear();
+    actions_.ClearSourceMenu();
+}
+
+}  // namespace norla

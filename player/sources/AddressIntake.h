@@ -1,0 +1,69 @@
+#pragma once
+// Address intake: classifies what the viewer asks to play (music search, web page, plain
+// sources) and keeps the current channel's source list.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/net/HttpClient.h"
+#include "player/sources/MusicSearch.h"
+#include "player/sources/PlayRecord.h"
+#include "player/sources/SourceList.h"
+
+namespace norla {
+
+// What address intake needs from the window.
+class SourceActions {
+  public:
+    virtual ~SourceActions() = default;
+    // The current source number becomes 0, the sources menu loses its source items and the
+    // source button hides.
+    virtual void ClearSourceMenu() = 0;
+    // One sources-menu item per entry (text `label`, id SourceMenuId(index)); the source button
+    // shows when there is more than one entry.
+    virtual void FillSourceMenu(const std::vector<SourceEntry>& entries) = 0;
+    // Plays source `number` of the list.
+    virtual void SwitchSource(int32_t number) = 0;
+    // Runs the parse module's parse_site on a worker under the worker wait. Empty when the
+    // module gave nothing or the worker was abandoned.
+    virtual std::string ParseSite(std::string_view pageAddress) = 0;
+};
+
+struct IntakeSettings {
+    std::string videoSites;  // "videosites": "a.com|b.com"
+    MusicSettings music;
+};
+
+// True for addresses the parse module turns into sources: ".html", ".shtml" or a video page
+// ".<domain>/video/" of one of `videoSites`, ignoring case.
+bool IsWebPageAddress(std::string_view address, std::string_view videoSites);
+
+class AddressIntake {
+  public:
+    // `fetch` makes the music service's requests.
+    AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch = &FetchUrl);
+
+    void SetSettings(IntakeSettings settings) { settings_ = std::move(settings); }
+
+    // Plays an address text with its title (may be empty).
+    void PlayAddress(std::string_view address, std::string_view title);
+    // Plays a web page, with or without the "vod:" prefix, through the parse module.
+    void PlayParsedAddress(std::string_view pageAddress);
+    // Searches an "mp3://" address and loads what was found.
+    void SearchMusic(std::string_view address);
+    // Replaces the source list with the sources of `addressText` and plays source 1.
+    void LoadSourceList(std::string_view addressText);
+    void ResetSourceList();
+
+    const std::vector<SourceEntry>& Sources() const { return sources_; }
+
+  private:
+    SourceActions& actions_;
+    PlayRecord& record_;
+    FetchFn fetch_;
+    IntakeSettings settings_;
+    std::vector<SourceEntry> sources_;
+};
+
+}  // namespace norla

@@ -1,0 +1,33 @@
+#pragma once
+// The two outside P2P engines as source resolution uses them. Calls that may wait take the
+// request's stop token: an abandoned play request must not keep them waiting.
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace norla {
+
+class TvBusPort {
+  public:
+    virtual ~TvBusPort() = default;
+    virtual bool IsInited() = 0;
+    // Installs the engine's files and starts it.
+    virtual void PrepareTvBus(std::stop_token stop) = 0;
+    // A local stream address, or `address` itself when the engine gave none.
+    virtual std::string StartChannel(std::string_view address, std::stop_token stop) = 0;
+    virtual void StopChannel() = 0;
+};
+
+class ForceTvPort {
+  public:
+    virtual ~ForceTvPort() = default;
+    // A local address the engine serves, or `address` itself when that fails.
+    virtual std::string OpenForceTvChannel(std::string_view address, std::stop_token stop) = 0;
+    virtual bool IsRunning() = 0;
+    virtual void StopForceTvChannels() = 0;
+};
+
+// Both engines drop their channels; ForceTV is only asked while it runs.
+void StopEngines(TvBusPort& tvBus, ForceTvPort& forceTv);
+
+}  // namespace norla

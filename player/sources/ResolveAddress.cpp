@@ -1,0 +1,38 @@
+#include "player/sources/ResolveAddress.h"
+
+#include "player/core/Text.h"
+#include "player/net/Json.h"
+
+namespace norla {
+
+std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address) {
+    if (EndsWith(liveUrl, "/"))
+        liveUrl.remove_suffix(1);
+    return std::string(liveUrl) + "/ZAZAVadoru.swf?src=" + ReplaceAll(address, "&", "%26");
+}
+
+void ResolveAddress(std::string_view address, PlayRecord& record, const ResolvePorts& ports) {
+    if (StartsWith(address, "p2p://")) {
+        record.address = ports.forceTv.OpenForceTvChannel(address, ports.stop);
+    } else if (StartsWith(address, "vjms://")) {
+        record.address = WebPlayerAddress(ports.liveUrl, address);
+    } else if (StartsWith(address, "tvbus://") || StartsWith(address, "sop://")) {
+        if (!ports.tvBus.IsInited())
+            ports.tvBus.PrepareTvBus(ports.stop);
+        record.address = ports.tvBus.StartChannel(address, ports.stop);
+    } else if (ports.service.IsInitialised()) {
+        const std::string reply = ports.service.NewParseUrl(address, ports.sessionId);
+        if (!ContainsText(reply, "{\"url\":\""))
+            return;
+        const JsonValue root = JsonReader::Parse(reply);
+        if (root.IsEmpty())
+            return;
+        record.address = root.Text("url");
+        record.host = root.Text("host");
+        record.uagent = root.Text("uagent");
+        record.referer = root.Text("referer");
+        record.cookie = root.Text("cookie");
+    }
+}
+
+}  // namespace norla

@@ -1,0 +1,39 @@
+#pragma once
+// Protocol dispatch: turns a request address into what the media engine can open. Runs on the
+// play-request worker and writes only the worker's own copy of the record.
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "player/sources/EnginePorts.h"
+#include "player/sources/PlayRecord.h"
+
+namespace norla {
+
+// The parse module's play-address service.
+class PlayAddressService {
+  public:
+    virtual ~PlayAddressService() = default;
+    // False until the module's initialisation has run.
+    virtual bool IsInitialised() = 0;
+    // newparse_url's reply; the address itself when the module has no newparse_url.
+    virtual std::string NewParseUrl(std::string_view address, std::string_view sessionId) = 0;
+};
+
+struct ResolvePorts {
+    TvBusPort& tvBus;
+    ForceTvPort& forceTv;
+    PlayAddressService& service;
+    std::string liveUrl;    // "liveurl": the web player's base URL, with scheme
+    std::string sessionId;  // empty when signed out
+    std::stop_token stop;   // signalled when the request is abandoned
+};
+
+// The web player address that plays a "vjms://" address.
+std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address);
+
+// Rewrites `record` (address and, from the service, host, user agent, referer and cookie) so
+// that the engine can open `address`.
+void ResolveAddress(std::string_view address, PlayRecord& record, const ResolvePorts& ports);
+
+}  // namespace norla

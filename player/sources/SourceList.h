@@ -1,0 +1,28 @@
+#pragma once
+// The sources of the current channel. An address text holds sources separated by "#", each an
+// address optionally followed by "$" and a label.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norla {
+
+struct SourceEntry {
+    int32_t index = 0;    // 1-based
+    std::string address;  // trimmed
+    std::string label;    // "源<n>" or "源<n>-<label>", the sources menu text
+};
+
+// Sources menu command of source `index`: 1000 + index.
+constexpr int32_t SourceMenuId(int32_t index) {
+    return 1000 + index;
+}
+
+// True when "://" occurs after the first character: the text may be played as a source.
+bool HasSchemeSeparator(std::string_view text);
+
+// Splits an address text into its accepted sources, numbered from 1.
+std::vector<SourceEntry> ParseSourceList(std::string_view addressText);
+
+}  // namespace norla

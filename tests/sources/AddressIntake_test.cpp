@@ -1,0 +1,128 @@
+#include "player/sources/AddressIntake.h"
+
+#include <gtest/gtest.h>
+
+#include "player/core/Text.h"
+
+namespace norla {
+namespace {
+
+class FakeSourceActions : public SourceActions {
+  public:
+    void ClearSourceMenu() override { ++clears; }
+    void FillSourceMenu(const std::vector<SourceEntry>& entries) override { menu = entries; }
+    void SwitchSource(int32_t number) override { switched.push_back(number); }
+    std::string ParseSite(std::string_view page) override {
+        pages.emplace_back(page);
+        return parseResult;
+    }
+
+    int clears = 0;
+    std::vector<SourceEntry> menu;
+    std::vector<int32_t> switched;
+    std::vector<std::string> pages;
+    std::string parseResult = "http://parsed/a.m3u8$P#http://parsed/b.m3u8";
+};
+
+class AddressIntakeTest : public testing::Test {
+  protected:
+    AddressIntakeTest() {
+        intake.SetSettings({"a.com|Video.B.com", {"http://search.test", "", "", "", ""}});
+    }
+
+    std::vector<std::string> Addresses() const {
+        std::vector<std::string> addresses;
+        for (const SourceEntry& entry : intake.Sources())
+            addresses.push_back(entry.address);
+        return addresses;
+    }
+
+    FakeSourceActions actions;
+    PlayRecord record;
+    std::vector<std::string> fetched;
+    AddressIntake intake{actions, record, [this](std::string_view url) {
+                             fetched.emplace_back(url);
+                             return std::string();
+                         }};
+};
+
+TEST_F(AddressIntakeTest, LabelledSourcesFillTheMenuAndStartSourceOne) {
+    intake.PlayAddress(Gbk("tvbus://a$高清#tvbus://b$备用"), Gbk("频道"));
+    EXPECT_EQ(record.title, Gbk("频道"));
+    EXPECT_EQ(actions.clears, 1);
+    ASSERT_EQ(actions.menu.size(), 2u);
+    EXPECT_EQ(actions.menu[0].label, Gbk("源1-高清"));
+    EXPECT_EQ(SourceMenuId(actions.menu[1].index), 1002);
+    EXPECT_EQ(actions.menu[1].label, Gbk("源2-备用"));
+    EXPECT_EQ(actions.switched, std::vector<int32_t>{1});
+    EXPECT_EQ(Addresses(), (std::vector<std::string>{"tvbus://a", "tvbus://b"}));
+}
+
+TEST_F(AddressIntakeTest, AddressWithoutSourcesEmptiesTheListAndPlaysNothing) {
+    intake.PlayAddress("tvbus://a", "");
+    intake.PlayAddress("no scheme here", "");
+    EXPECT_EQ(actions.clears, 2);
+    EXPECT_TRUE(actions.menu.empty());
+    EXPECT_TRUE(intake.Sources().empty());
+    EXPECT_EQ(actions.switched, std::vector<int32_t>{1});
+    EXPECT_EQ(record.title, "no scheme here");
+}
+
+struct RouteCase {
+    const char* name;
+    std::string address;
+    std::string parsedPage;  // what parse_site is asked, empty when it is not
+    std::vector<std::string> listed;
+};
+
+class AddressRouteTest : public AddressIntakeTest, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(AddressRouteTest, Routes) {
+    const RouteCase& c = GetParam();
+    intake.PlayAddress(c.address, "");
+    EXPECT_EQ(record.title, c.address);
+    EXPECT_EQ(actions.pages,
+              c.parsedPage.empty() ? std::vector<std::string>{} : std::vector{c.parsedPage});
+    EXPECT_EQ(Addresses(), c.listed);
+    EXPECT_TRUE(fetched.empty());
+}
+
+const std::vector<std::string> kParsed = {"http://parsed/a.m3u8", "http://parsed/b.m3u8"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressRouteTest,
+    testing::Values(
+        RouteCase{"HtmlIgnoringCase", "http://h/page.HTML", "http://h/page.HTML", kParsed},
+        RouteCase{"Shtml", "http://h/a.shtml?x=1", "http://h/a.shtml?x=1", kParsed},
+        RouteCase{"VideoSite", "https://www.a.com/video/x1", "https://www.a.com/video/x1", kParsed},
+        RouteCase{"VideoSiteIgnoringCase", "https://m.VIDEO.b.com/Video/7",
+                  "https://m.VIDEO.b.com/Video/7", kParsed},
+        RouteCase{"SiteWithoutDotBefore", "https://a.com/video/x1", "", {"https://a.com/video/x1"}},
+        RouteCase{"VodPrefixTrimmed", "vod:  http://h/p?id=1 ", "http://h/p?id=1", kParsed},
+        RouteCase{"VodWithoutScheme", "vod:page.html", "", {}},
+        RouteCase{"MediaFile", "http://h/movie.mp4", "", {"http://h/movie.mp4"}},
+        // The whole text is classified, not each source.
+        RouteCase{"HtmlAmongSources", "http://h/a.mp4#http://h/b.html",
+                  "http://h/a.mp4#http://h/b.html", kParsed}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+
+TEST_F(AddressIntakeTest, ParseGivingNothingLeavesTheListAlone) {
+    intake.PlayAddress("tvbus://a", "");
+    actions.parseResult.clear();
+    intake.PlayParsedAddress("vod:http://h/page.html");
+    EXPECT_EQ(actions.pages, std::vector<std::string>{"http://h/page.html"});
+    EXPECT_EQ(actions.clears, 1);
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"tvbus://a"});
+}
+
+TEST_F(AddressIntakeTest, MusicAddressesGoToTheSearchOnly) {
+    intake.PlayAddress(Gbk("mp3://歌手 - 歌名"), "");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_TRUE(StartsWith(fetched[0], "http://search.test/new/app/i/search.php?"));
+    EXPECT_TRUE(actions.pages.empty());
+    EXPECT_EQ(actions.clears, 0);  // nothing found: whatever plays goes on
+    EXPECT_EQ(record.title, Gbk("mp3://歌手 - 歌名"));
+}
+
+}  // namespace
+}  // namespace norla
