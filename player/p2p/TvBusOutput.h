@@ -1,0 +1,29 @@
+#pragma once
+// Reading the TVBus engine's output: whole lines out of arbitrary reads, and the two status
+// markers in a line.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norla {
+
+// Collects output and hands out complete lines, without their line end ("\n" or "\r\n").
+class LineSplitter {
+  public:
+    std::vector<std::string> Feed(std::string_view bytes);
+    // The unfinished last line, handed out once the output has ended.
+    std::string TakeRest();
+
+  private:
+    std::string pending_;
+};
+
+struct TvBusMarker {
+    enum class Kind { None, Inited, Prepared };
+    Kind kind = Kind::None;
+    std::string address;  // for Prepared: the local stream address (may be empty)
+};
+
+TvBusMarker ParseTvBusLine(std::string_view line);
+
+}  // namespace norla

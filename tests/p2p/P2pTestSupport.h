@@ -1,0 +1,93 @@
+#pragma once
+// Shared by the bridge tests: waiting, looking at processes and reading a stream's first bytes.
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace norla::test {
+
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Gone, or a zombie that only waits for a parent that is not us.
+inline bool ProcessGone(pid_t pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+inline pid_t ReadPid(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+inline int FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// The first `count` bytes of an HTTP stream on 127.0.0.1 ("http://127.0.0.1:port/path").
+inline std::string StreamStart(const std::string& url, size_t count) {
+    const std::string prefix = "http://127.0.0.1:";
+    if (url.rfind(prefix, 0) != 0) {
+        return {};
+    }
+    const size_t slash = url.find('/', prefix.size());
+    const int port = std::stoi(url.substr(prefix.size(), slash - prefix.size()));
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(20, 0);
+    std::string bytes;
+    client.Get(url.substr(slash), [&](const char* data, size_t size) {
+        bytes.append(data, size);
+        return bytes.size() < count;
+    });
+    return bytes.size() > count ? bytes.substr(0, count) : bytes;
+}
+
+// MPEG-TS: 188-byte packets, each starting with the sync byte 0x47.
+inline bool LooksLikeTransportStream(const std::string& bytes) {
+    if (bytes.size() < 188 * 4) {
+        return false;
+    }
+    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+        if (bytes[at] != 0x47) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace norla::test
