@@ -1,0 +1,149 @@
+#include "player/sources/ParseModule.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "player/core/DeviceIdentity.h"
+#include "player/core/Text.h"
+#include "player/net/GzipDecoder.h"
+#include "player/net/HttpClient.h"
+#include "player/p2p/CodecInstaller.h"
+#include "tools/codesign/CodeSignature.h"
+
+namespace norla {
+namespace {
+
+constexpr size_t kShortestModuleReply = 4093;
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
+}
+
+// The text after `marker` up to the next double quotation mark; nullopt without the marker.
+std::optional<std::string> QuotedField(std::string_view text, std::string_view marker) {
+    const size_t at = FindText(text, marker);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(at + marker.size());
+    return std::string(text.substr(0, FindText(text, "\"")));
+}
+
+// The module owns the text it returns; copy it before anything else runs.
+std::string Copied(const char* answer) {
+    return answer != nullptr ? answer : "";
+}
+
+template <typename Function>
+Function Procedure(const MemoryModule& module, const char* name) {
+    return reinterpret_cast<Function>(module.FindProcedure(name));
+}
+
+}  // namespace
+
+ParseModule::ParseModule(ParseModuleConfig config, Dialogs& dialogs)
+    : config_(std::move(config)), dialogs_(dialogs) {}
+
+void ParseModule::InitParseModule(void* mainWindow) {
+    if (started_.exchange(true))
+        return;
+    if (UpdateModuleFile())
+        LoadModuleFile(mainWindow);
+}
+
+bool ParseModule::UpdateModuleFile() {
+    HttpRequest describe;
+    describe.url = UpdateHostUrl(config_.updateUrl, "/urlparse/config.json");
+    const std::string description = FetchText(describe);
+    const bool present = Exists(config_.moduleFile);
+
+    const auto md5 = QuotedField(description, "\"md5\":\"");
+    if (!md5) {
+        if (!present) {
+            dialogs_.ShowMessage(Gbk("解析模块初始化失败了"), Gbk("错误"), MessageIcon::None,
+                                 MessageButtons::Ok);
+            return false;
+        }
+        return true;
+    }
+    if (present) {
+        const auto bytes = ReadWholeFile(config_.moduleFile);
+        if (bytes && DigestHex(*bytes) == *md5)
+            return true;
+    }
+
+    const std::string url = QuotedField(description, "\"url\":\"").value_or("");
+    if (!StartsWith(url, "http"))
+        return true;
+    HttpRequest download;
+    download.url = url + "?md5=" + *md5;
+    download.raw = 1;
+    const std::string reply = FetchBytes(download);
+    // Too short to be a module, or still gzip-compressed: an error answer, not the file.
+    if (reply.size() < kShortestModuleReply || StartsWith(reply, "\x1f\x8b\x08"))
+        return false;
+    return WriteWholeFile(config_.moduleFile, reply);
+}
+
+void ParseModule::LoadModuleFile(void* mainWindow) {
+    const auto packed = ReadWholeFile(config_.moduleFile);
+    if (!packed || packed->empty())
+        return;
+    const auto image = VerifySignedFile(UnpackModule(*packed), config_.publisherKey);
+    if (!image)
+        return;  // not from the configured publisher: never mapped
+    module_ = MemoryModule::Load(*image);
+    if (!module_.IsLoaded())
+        return;
+
+    auto init = Procedure<int (*)(void*)>(module_, "init");
+    if (init == nullptr)
+        return;
+    const int result = init(mainWindow);
+    initResult_.store(result);
+    if (result != 1)
+        return;
+    getSign_.store(Procedure<GetSignFn>(module_, "getSign"));
+    newParseUrl_.store(Procedure<NewParseUrlFn>(module_, "newparse_url"));
+    parseSite_.store(Procedure<ParseSiteFn>(module_, "parse_site"));
+}
+
+bool ParseModule::HasEntryPoints() const {
+    return getSign_.load() != nullptr || newParseUrl_.load() != nullptr ||
+           parseSite_.load() != nullptr;
+}
+
+std::string ParseModule::getSign(const std::string& text) const {
+    const GetSignFn call = getSign_.load();
+    return call != nullptr ? Copied(call(text.c_str())) : "0";
+}
+
+std::string ParseModule::newparse_url(const std::string& address,
+                                      const std::string& sessionid) const {
+    const NewParseUrlFn call = newParseUrl_.load();
+    return call != nullptr ? Copied(call(address.c_str(), sessionid.c_str())) : address;
+}
+
+std::string ParseModule::parse_site(const std::string& address) const {
+    const ParseSiteFn call = parseSite_.load();
+    return call != nullptr ? Copied(call(address.c_str())) : address;
+}
+
+void ParseModule::Unload() {
+    getSign_.store(nullptr);
+    newParseUrl_.store(nullptr);
+    parseSite_.store(nullptr);
+    module_.Unload();
+}
+
+}  // namespace norla

@@ -1,0 +1,63 @@
+#pragma once
+// The web parse module: a separately delivered native library, kept up to date from the update
+// host in the codecs folder as a packed module file, verified against the publisher key and loaded
+// from memory. It resolves web pages and service addresses and signs the sign-in request.
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "player/net/MemoryModule.h"
+#include "player/platform/Dialogs.h"
+
+namespace norla {
+
+struct ParseModuleConfig {
+    std::string updateUrl;             // "updateurl": base address of the update host
+    std::string publisherKey;          // "publisherkey": Ed25519 public key, 64 hex digits
+    std::filesystem::path moduleFile;  // run directory / codecs/mediaplayer.ax
+};
+
+class ParseModule {
+  public:
+    ParseModule(ParseModuleConfig config, Dialogs& dialogs);
+    ParseModule(const ParseModule&) = delete;
+    ParseModule& operator=(const ParseModule&) = delete;
+
+    // Brings the module file up to date and loads it. Blocking; runs once per object (a later
+    // call does nothing), on a worker of the caller.
+    void InitParseModule(void* mainWindow);
+
+    // What "init" returned; -1 until it has been called.
+    int InitResult() const { return initResult_.load(); }
+    // True when "init" returned 1 and the three calls reach the module.
+    bool HasEntryPoints() const;
+
+    // Each returns a copy of the module's answer, or its fallback without the entry point:
+    // "0", the address unchanged, the address unchanged.
+    std::string getSign(const std::string& text) const;
+    std::string newparse_url(const std::string& address, const std::string& sessionid) const;
+    std::string parse_site(const std::string& address) const;
+
+    // Shutdown: the calls fall back from here on. No call may be running.
+    void Unload();
+
+  private:
+    using GetSignFn = const char* (*)(const char*);
+    using NewParseUrlFn = const char* (*)(const char*, const char*);
+    using ParseSiteFn = const char* (*)(const char*);
+
+    // False when nothing is to be loaded in this run.
+    bool UpdateModuleFile();
+    void LoadModuleFile(void* mainWindow);
+
+    ParseModuleConfig config_;
+    Dialogs& dialogs_;
+    std::atomic<bool> started_{false};
+    MemoryModule module_;
+    std::atomic<int> initResult_{-1};
+    std::atomic<GetSignFn> getSign_{nullptr};
+    std::atomic<NewParseUrlFn> newParseUrl_{nullptr};
+    std::atomic<ParseSiteFn> parseSite_{nullptr};
+};
+
+}  // namespace norla

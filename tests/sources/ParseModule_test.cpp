@@ -1,0 +1,304 @@
+#include "player/sources/ParseModule.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/core/DeviceIdentity.h"
+#include "player/core/Text.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+namespace norla {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+// Test programs and tools land in the same folder of the build.
+fs::path BinDirectory() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+fs::path SourceRoot() {
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+bool Run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+};
+
+// Module files made once with the project's tools: the reference module signed by the
+// publisher, the same signed by a stranger, and unsigned.
+struct ModuleFiles {
+    test::TempDir folder;
+    std::string publisherKey;
+    std::string good;
+    std::string stranger;
+    std::string unsignedModule;
+};
+
+std::unique_ptr<ModuleFiles> MakeModuleFiles() {
+    auto files = std::make_unique<ModuleFiles>();
+    const fs::path bin = BinDirectory();
+    const fs::path& dir = files->folder.Path();
+    const std::string sign = Quoted(bin / "norla-sign");
+    const std::string pack = Quoted(SourceRoot() / "tools/parse-module/pack-signed-module.sh");
+    bool made = Run(sign + " keygen " + Quoted(dir / "publisher.key") + " " +
+                    Quoted(dir / "publisher.pub")) &&
+                Run(sign + " keygen " + Quoted(dir / "stranger.key") + " " +
+                    Quoted(dir / "stranger.pub")) &&
+                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "publisher.key") + " " +
+                    Quoted(dir / "good.ax")) &&
+                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "stranger.key") + " " +
+                    Quoted(dir / "stranger.ax")) &&
+                Run(Quoted(bin / "norla-packmodule") + " " + Quoted(bin / "norla-parse-module.so") +
+                    " " + Quoted(dir / "unsigned.ax"));
+    if (!made)
+        return nullptr;
+    files->publisherKey = Trim(ReplaceAll(ReadFile(dir / "publisher.pub"), "\n", ""));
+    files->good = ReadFile(dir / "good.ax");
+    files->stranger = ReadFile(dir / "stranger.ax");
+    files->unsignedModule = ReadFile(dir / "unsigned.ax");
+    return files;
+}
+
+// The update host: fixed bodies by path; records every request with its query.
+class UpdateHost {
+  public:
+    UpdateHost() {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request.target);
+            auto body = bodies_.find(request.path);
+            if (body == bodies_.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(body->second, "application/octet-stream");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~UpdateHost() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void Serve(const std::string& path, const std::string& body) { bodies_[path] = body; }
+    std::vector<std::string> Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> bodies_;
+    std::vector<std::string> requests_;
+};
+
+class ParseModuleTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { files_ = MakeModuleFiles(); }
+    static void TearDownTestSuite() { files_.reset(); }
+    void SetUp() override {
+        ASSERT_NE(files_, nullptr) << "cannot make the module files with the project's tools";
+        fs::create_directory(run_ / "codecs");
+    }
+
+    fs::path ModuleFile() const { return run_ / "codecs/mediaplayer.ax"; }
+    ParseModule Module() {
+        return ParseModule({host_.Url(), files_->publisherKey, ModuleFile()}, dialogs_);
+    }
+    void Describe(const std::string& md5, const std::string& url) {
+        host_.Serve("/urlparse/config.json",
+                    "{\"md5\":\"" + md5 + "\",\"url\":\"" + url + "\",\"ver\":2}");
+    }
+    std::string ModuleUrl() const { return host_.Url() + "/dl/module.ax"; }
+
+    static std::unique_ptr<ModuleFiles> files_;
+    test::TempDir run_;
+    UpdateHost host_;
+    test::FakeDialogs dialogs_;
+};
+
+std::unique_ptr<ModuleFiles> ParseModuleTest::files_;
+
+void ExpectFallbacks(const ParseModule& module) {
+    EXPECT_FALSE(module.HasEntryPoints());
+    EXPECT_EQ(module.getSign("phone=1&pwd=2"), "0");
+    EXPECT_EQ(module.newparse_url("norla://cctv1", "sid"), "norla://cctv1");
+    EXPECT_EQ(module.parse_site("http://127.0.0.1/vod/a.html"), "http://127.0.0.1/vod/a.html");
+}
+
+TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTheModule) {
+    ScopedEnv service("NORLA_DEMO_SERVICE", "http://127.0.0.1:9/");
+    WriteFile(ModuleFile(), files_->good);
+    Describe(DigestHex(files_->good), ModuleUrl());
+    host_.Serve("/dl/module.ax", files_->stranger);
+
+    ParseModule module = Module();
+    EXPECT_EQ(module.InitResult(), -1);
+    module.InitParseModule(nullptr);
+
+    EXPECT_EQ(host_.Requests(), std::vector<std::string>{"/urlparse/config.json"});
+    EXPECT_EQ(module.InitResult(), 1);
+    ASSERT_TRUE(module.HasEntryPoints());
+    EXPECT_EQ(module.getSign("abc"), DigestHex("abcnorla-demo-salt"));
+    EXPECT_EQ(module.newparse_url("norla://cctv1", "sid"),
+              "{\"url\":\"http://127.0.0.1:9/live/cctv1.m3u8\",\"host\":\"\",\"uagent\":\"\","
+              "\"referer\":\"\",\"cookie\":\"sessionid=sid\"}");
+    EXPECT_EQ(module.newparse_url("norla://cctv1", ""),
+              "{\"url\":\"401\",\"host\":\"\",\"uagent\":\"\",\"referer\":\"\",\"cookie\":\"\"}");
+    EXPECT_EQ(module.newparse_url("http://127.0.0.1/a.mp4", "sid"), "http://127.0.0.1/a.mp4");
+    EXPECT_EQ(module.parse_site("http://127.0.0.1:80/vod/clip.HTML?from=list"),
+              "http://127.0.0.1:80/vod/clip.mp4");
+    EXPECT_EQ(module.parse_site("http://127.0.0.1/vod/clip"), "");
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    module.Unload();
+    ExpectFallbacks(module);
+}
+
+TEST_F(ParseModuleTest, UpdateRules) {
+    const std::string goodDigest = DigestHex(files_->good);
+    const std::string junk4092(4092, 'x');
+    const std::string junk4093(4093, 'x');
+    const std::string gzipLooking = std::string("\x1f\x8b\x08", 3) + std::string(5000, 'x');
+    const std::string kNoDescription = "-";  // config.json answers 404
+    const std::string kNoMd5 = "";           // config.json without "md5"
+    const std::string kReplyFromModuleUrl = "@";
+
+    const struct {
+        const char* what;
+        std::optional<std::string> present;  // module file before the update
+        std::string md5;
+        std::string url;
+        std::optional<std::string> reply;  // the download's answer
+        std::string fileAfter;
+        int initResult;
+        bool downloads;
+    } cases[] = {
+        {"missing file is downloaded", std::nullopt, goodDigest, kReplyFromModuleUrl, files_->good,
+         files_->good, 1, true},
+        {"stale file is replaced", "an older module", goodDigest, kReplyFromModuleUrl, files_->good,
+         files_->good, 1, true},
+        {"upper-case digest downloads again", files_->good, ToUpperAscii(goodDigest),
+         kReplyFromModuleUrl, files_->good, files_->good, 1, true},
+        {"4092-byte reply is refused and nothing loads", files_->good, "0", kReplyFromModuleUrl,
+         junk4092, files_->good, -1, true},
+        {"4093-byte reply is written", std::nullopt, "0", kReplyFromModuleUrl, junk4093, junk4093,
+         -1, true},
+        {"gzip-compressed reply is refused", files_->good, "0", kReplyFromModuleUrl, gzipLooking,
+         files_->good, -1, true},
+        {"failed download is refused", files_->good, "0", kReplyFromModuleUrl, std::nullopt,
+         files_->good, -1, true},
+        {"address that is not http keeps the present file", files_->good, "0",
+         "ftp://127.0.0.1/module.ax", files_->stranger, files_->good, 1, false},
+        {"description without md5 keeps the present file", files_->good, kNoMd5, "", std::nullopt,
+         files_->good, 1, false},
+        {"description that cannot be fetched keeps the present file", files_->good, kNoDescription,
+         "", std::nullopt, files_->good, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir run;
+        UpdateHost host;
+        const fs::path file = run / "mediaplayer.ax";
+        if (c.present)
+            WriteFile(file, *c.present);
+        const std::string url = c.url == kReplyFromModuleUrl ? host.Url() + "/dl/module.ax" : c.url;
+        if (c.md5 == kNoMd5)
+            host.Serve("/urlparse/config.json", "{\"url\":\"" + url + "\"}");
+        if (c.md5 != kNoMd5 && c.md5 != kNoDescription) {
+            host.Serve("/urlparse/config.json",
+                       "{\"md5\":\"" + c.md5 + "\",\"url\":\"" + url + "\"}");
+        }
+        if (c.reply)
+            host.Serve("/dl/module.ax", *c.reply);
+
+        test::FakeDialogs dialogs;
+        ParseModule module({host.Url(), files_->publisherKey, file}, dialogs);
+        module.InitParseModule(nullptr);
+
+        EXPECT_EQ(ReadFile(file), c.fileAfter);
+        EXPECT_EQ(module.InitResult(), c.initResult);
+        EXPECT_EQ(module.HasEntryPoints(), c.initResult == 1);
+        std::vector<std::string> expected{"/urlparse/config.json"};
+        if (c.downloads)
+            expected.push_back("/dl/module.ax?md5=" + c.md5);
+        EXPECT_EQ(host.Requests(), expected);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+TEST_F(ParseModuleTest, NoDescriptionAndNoModuleFileShowsTheMessage) {
+    ParseModule module = Module();
+    module.InitParseModule(nullptr);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].text, Gbk("解析模块初始化失败了"));
+    EXPECT_EQ(dialogs_.shown[0].caption, Gbk("错误"));
+    EXPECT_EQ(dialogs_.shown[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs_.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(module.InitResult(), -1);
+    ExpectFallbacks(module);
+}
+
+TEST_F(ParseModuleTest, ModuleNotSignedByThePublisherIsNeverLoaded) {
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"signed by another key", files_->stranger},
+        {"unsigned", files_->unsignedModule},
+        {"not a packed module", std::string(5000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(ModuleFile(), c.file);
+        Describe(DigestHex(c.file), ModuleUrl());
+        ParseModule module = Module();
+        module.InitParseModule(nullptr);
+        EXPECT_EQ(module.InitResult(), -1);
+        ExpectFallbacks(module);
+    }
+}
+
+TEST_F(ParseModuleTest, InitOtherThanOneLeavesTheEntryPointsUnset) {
+    ScopedEnv notReady("NORLA_DEMO_INIT_RESULT", "0");
+    WriteFile(ModuleFile(), files_->good);
+    Describe(DigestHex(files_->good), ModuleUrl());
+    ParseModule module = Module();
+    module.InitParseModule(nullptr);
+    EXPECT_EQ(module.InitResult(), 0);
+    ExpectFallbacks(module);
+}
+
+}  // namespace
+}  // namespace norla
