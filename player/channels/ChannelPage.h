@@ -1,0 +1,60 @@
+#pragma once
+// The channel list page of the main window: the local page built from the user's list, or the
+// service's list page, shown through the channel browser.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace norla {
+
+class ChannelBrowser;
+class Dialogs;
+struct PlayerSettings;
+
+// Fixed element ids of the local page.
+inline constexpr int32_t kFunctionBlockId = 8050001;
+inline constexpr int32_t kCategoryIdOffset = 19188;  // category id = its line + this
+
+// Escapes a text for element content and double-quoted attribute values. Names from a shared
+// list file must not be able to add markup to a page that can ask the player to play.
+std::string EscapeHtml(std::string_view text);
+
+// The local page for a list text (GBK). Each channel takes the next value of `linkCounter`.
+std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter);
+
+struct ChannelPageConfig {
+    std::filesystem::path runDirectory;  // holds tv.txt
+    std::string mobileUrl;               // "mobileurl": base address of the service's pages
+};
+
+// One per program run (the application object owns it): the channel link counter lives here so
+// that a rebuilt page continues the numbering.
+class ChannelPages {
+  public:
+    ChannelPages(PlayerSettings& settings, ChannelPageConfig config, Dialogs& dialogs);
+
+    // The channel browser, or nullptr while there is none.
+    void SetBrowser(ChannelBrowser* browser) { browser_ = browser; }
+
+    std::string StartPageAddress() const;
+    std::string ServerPageAddress() const;
+    // Reads the list anew and builds the local page; switches the list mode to local in memory.
+    std::string BuildChannelPage();
+    void ShowLocalChannelPage();
+    void ShowServerChannelPage();
+    void RefreshChannelPage();
+    // Colours the last clicked channel of the page red: no source of it could play.
+    void MarkPlayFailed();
+
+    int32_t LinkCounter() const { return linkCounter_; }
+
+  private:
+    PlayerSettings& settings_;
+    ChannelPageConfig config_;
+    Dialogs& dialogs_;
+    ChannelBrowser* browser_ = nullptr;
+    int32_t linkCounter_ = 0;
+};
+
+}  // namespace norla

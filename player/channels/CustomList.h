@@ -1,0 +1,41 @@
+#pragma once
+// The user's own channel list, "tv.txt" in the run directory: loading (created with a sample when
+// missing), the line grammar, and opening it in the desktop's text editor.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norla {
+
+class Dialogs;
+class DesktopOpener;
+
+struct ChannelEntry {
+    int32_t id = 0;  // link number in the local page, given when the page is built
+    std::string name;
+    std::string address;  // sources separated by "#", each optionally "$label"
+};
+
+struct ChannelCategory {
+    std::string name;
+    int32_t line = 0;  // 1-based file line that opened the category
+    std::vector<ChannelEntry> entries;
+};
+
+std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory);
+// The sample list written when the file is missing: GBK, CR LF, no final line break.
+std::string DefaultCustomList();
+
+// The decoded text of the list (GBK), creating the file first when it is missing and telling the
+// user so. An unreadable file gives an empty text.
+std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
+
+// Categories and channels of a decoded list text, in file order.
+std::vector<ChannelCategory> ParseCustomList(std::string_view text);
+
+// Makes sure the file exists (silently) and opens it in the text editor without waiting.
+void EditCustomList(const std::filesystem::path& runDirectory, DesktopOpener& opener);
+
+}  // namespace norla

@@ -1,0 +1,71 @@
+#include "player/channels/LinkRouter.h"
+
+#include <chrono>
+
+#include "player/core/Text.h"
+
+namespace norla {
+namespace {
+
+PlayRequest MakeRequest(std::string_view fragment, std::string_view addressMarker,
+                        std::string_view titleMarker) {
+    PlayRequest request;
+    request.address = ReplaceAll(TextBetween(fragment, addressMarker, "')"), "|$|", "#");
+    request.title = ReplaceAll(TextBetween(fragment, titleMarker, "')"), "%20", " ");
+    return request;
+}
+
+}  // namespace
+
+std::optional<PlayRequest> ParsePlayLink(std::string_view fragment) {
+    if (ContainsText(fragment, "open('") && ContainsText(fragment, "Play('"))
+        return MakeRequest(fragment, "Play('", "open('");
+    if (ContainsText(fragment, "VideoName('") && ContainsText(fragment, "VideoPlay('"))
+        return MakeRequest(fragment, "VideoPlay('", "VideoName('");
+    return std::nullopt;
+}
+
+int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+LinkRouter::LinkRouter(LinkActions& actions, MillisecondClock clock)
+    : actions_(actions), clock_(std::move(clock)) {}
+
+void LinkRouter::OnBrowserBeforeNavigate(std::string_view address) {
+    const int64_t now = clock_();
+    if (acceptedAt_ && now - *acceptedAt_ < kLinkPauseMs)
+        return;
+    acceptedAt_.reset();
+    const size_t hash = FindText(address, "#");
+    if (hash == std::string_view::npos || hash == 0)
+        return;
+    acceptedAt_ = now;
+    RouteLink(address);
+}
+
+void LinkRouter::RouteLink(std::string_view address) {
+    const size_t hash = FindText(address, "#");
+    if (hash == std::string_view::npos)
+        return;
+    const std::string_view fragment = address.substr(hash + 1);
+    if (StartsWith(fragment, "user://mytv")) {
+        actions_.PersistListMode(1);
+        actions_.ShowLocalChannelPage();
+    } else if (StartsWith(fragment, "user://chlist")) {
+        actions_.PersistListMode(0);
+        actions_.ShowServerChannelPage();
+    } else if (StartsWith(fragment, "user://login")) {
+        actions_.OpenSignIn();
+    } else if (StartsWith(fragment, "user://userinfo")) {
+        actions_.OpenUserCenter();
+    } else if (StartsWith(fragment, "vod:")) {
+        actions_.PlayParsedAddress(fragment);
+    } else if (const std::optional<PlayRequest> request = ParsePlayLink(fragment)) {
+        actions_.PlayAddress(request->address, request->title);
+    }
+}
+
+}  // namespace norla

@@ -1,0 +1,205 @@
+#include "player/platform/qt/QtChannelBrowser.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "player/core/Text.h"
+#include "player/platform/qt/QtChannelBrowserParts.h"
+
+namespace norla {
+namespace {
+
+constexpr char kScheme[] = "norla";
+constexpr char kReporterName[] = "norlaLinks";
+
+// Runs in its own world at document creation, before the page's scripts: a capture-phase click
+// listener sees each activation before the default action. The address is the href as written,
+// resolved against the document; only spaces are encoded. Fragment changes made by the page's
+// own script arrive through hashchange.
+constexpr char kLinkScript[] = R"JS(
+(function () {
+  if (window.__norlaLinks || typeof qt === 'undefined' || !qt.webChannelTransport) return;
+  window.__norlaLinks = true;
+  var reporter = null, waiting = [], clickedUrl = null;
+  function send(address) {
+    if (reporter) reporter.activate(address); else waiting.push(address);
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    reporter = channel.objects.norlaLinks;
+    waiting.forEach(function (address) { reporter.activate(address); });
+    waiting = [];
+  });
+  function asWritten(anchor) {
+    var raw = anchor.getAttribute('href');
+    var hash = raw.indexOf('#');
+    var path = hash < 0 ? raw : raw.substring(0, hash);
+    var resolved = path;
+    try { resolved = new URL(path, document.baseURI).href.split('#')[0]; } catch (e) {}
+    return (resolved + (hash < 0 ? '' : raw.substring(hash))).replace(/ /g, '%20');
+  }
+  function wide(address) {
+    return address.replace(/(?:%[89a-fA-F][0-9a-fA-F])+/g, function (run) {
+      try { return decodeURIComponent(run); } catch (e) { return run; }
+    });
+  }
+  window.addEventListener('click', function (event) {
+    var node = event.target;
+    while (node && !(node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href')))
+      node = node.parentNode;
+    if (!node) return;
+    clickedUrl = node.href;
+    send(asWritten(node));
+  }, true);
+  window.addEventListener('hashchange', function (event) {
+    var fromClick = event.newURL === clickedUrl;
+    clickedUrl = null;
+    if (!fromClick) send(wide(event.newURL));
+  });
+})();
+)JS";
+
+QString FromGbk(std::string_view text) {
+    return QString::fromStdString(ToUtf8(text));
+}
+
+WrittenPages* PagesOf(QWebEngineProfile* profile) {
+    const QWebEngineUrlSchemeHandler* installed = profile->urlSchemeHandler(kScheme);
+    if (installed != nullptr)
+        return qobject_cast<WrittenPages*>(const_cast<QWebEngineUrlSchemeHandler*>(installed));
+    auto* pages = new WrittenPages(profile);
+    profile->installUrlSchemeHandler(kScheme, pages);
+    return pages;
+}
+
+QWebEngineScript LinkScript() {
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QByteArray source;
+    if (channelJs.open(QIODevice::ReadOnly))
+        source = channelJs.readAll();
+    source += kLinkScript;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("norla-links"));
+    script.setSourceCode(QString::fromUtf8(source));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+}  // namespace
+
+QString DecodeWideEscapes(const QString& address) {
+    static const QRegularExpression wideRun(QStringLiteral("(?:%[89a-fA-F][0-9a-fA-F])+"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = wideRun.globalMatch(address); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += address.mid(last, match.capturedStart() - last);
+        const QByteArray bytes = QByteArray::fromPercentEncoding(match.captured().toLatin1());
+        const QString text = QString::fromUtf8(bytes);
+        out += text.contains(QChar::ReplacementCharacter) ? match.captured() : text;
+        last = match.capturedEnd();
+    }
+    return out + address.mid(last);
+}
+
+void WrittenPages::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QString key = job->requestUrl().adjusted(QUrl::RemoveFragment).toString();
+    const auto found = pages_.constFind(key);
+    if (found == pages_.constEnd()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* body = new QBuffer(job);  // lives as long as the job
+    body->setData(*found);
+    body->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html;charset=UTF-8"), body);
+}
+
+QUrl WrittenPages::Store(const QUrl& base, const QByteArray& html, const QString& oldKey) {
+    if (!oldKey.isEmpty())
+        pages_.remove(oldKey);
+    QUrl url = base.adjusted(QUrl::RemoveFragment);
+    url.setQuery(QStringLiteral("page=%1").arg(++serial_));
+    pages_.insert(url.toString(), html);
+    return url;
+}
+
+bool ReportingPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                            bool isMainFrame) {
+    // Link clicks come from the page script. A reload or a step through the history is no new
+    // request: reporting it would play the last clicked channel again.
+    if (type != NavigationTypeLinkClicked && type != NavigationTypeReload &&
+        type != NavigationTypeBackForward)
+        deliver_(DecodeWideEscapes(url.toString(QUrl::FullyEncoded)));
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void QtChannelBrowser::RegisterScheme() {
+    if (!QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty())
+        return;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QtChannelBrowser::QtChannelBrowser(QWidget* parent) : QWebEngineView(parent) {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    const auto deliver = [this](const QString& address) { Deliver(address); };
+    auto* page = new ReportingPage(profile, deliver, this);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(kReporterName, new LinkReporter(deliver, channel));
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    page->scripts().insert(LinkScript());
+    setPage(page);
+    if (!QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty())
+        pages_ = PagesOf(profile);
+}
+
+QtChannelBrowser::~QtChannelBrowser() {
+    if (pages_ && !writtenKey_.isEmpty())
+        pages_->Drop(writtenKey_);
+}
+
+void QtChannelBrowser::WritePage(std::string_view html, std::string_view baseUrl) {
+    const QByteArray body = QByteArray::fromStdString(ToUtf8(html));
+    const QUrl base(FromGbk(baseUrl));
+    if (pages_ && base.scheme() == QLatin1String(kScheme)) {
+        const QUrl url = pages_->Store(base, body, writtenKey_);
+        writtenKey_ = url.toString();
+        load(url);
+        return;
+    }
+    setHtml(QString::fromUtf8(body), base);
+}
+
+void QtChannelBrowser::Navigate(std::string_view address) {
+    constexpr std::string_view kJavascript = "javascript:";
+    if (StartsWith(address, kJavascript)) {
+        RunScript(address.substr(kJavascript.size()));
+        return;
+    }
+    load(QUrl(FromGbk(address)));
+}
+
+void QtChannelBrowser::Refresh() {
+    reload();
+}
+
+void QtChannelBrowser::RunScript(std::string_view script) {
+    page()->runJavaScript(FromGbk(script));
+}
+
+void QtChannelBrowser::Deliver(const QString& address) {
+    if (observer_ != nullptr)
+        observer_->OnBrowserBeforeNavigate(Gbk(address.toStdString()));
+}
+
+}  // namespace norla

@@ -1,0 +1,57 @@
+#pragma once
+// Pieces of the channel browser that need their own Qt objects.
+#include <QHash>
+#include <QObject>
+#include <QWebEnginePage>
+#include <QWebEngineUrlSchemeHandler>
+#include <functional>
+
+namespace norla {
+
+// Serves pages written into browsers from memory, keyed by their address without fragment.
+class WrittenPages : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+  public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+    // A fresh address under `base` for a new page; the previous page under `oldKey` is dropped.
+    QUrl Store(const QUrl& base, const QByteArray& html, const QString& oldKey);
+    void Drop(const QString& key) { pages_.remove(key); }
+
+  private:
+    QHash<QString, QByteArray> pages_;
+    quint64 serial_ = 0;
+};
+
+// The page script's end of the web channel.
+class LinkReporter : public QObject {
+    Q_OBJECT
+  public:
+    explicit LinkReporter(std::function<void(const QString&)> deliver, QObject* parent)
+        : QObject(parent), deliver_(std::move(deliver)) {}
+  public slots:
+    void activate(const QString& address) { deliver_(address); }
+
+  private:
+    std::function<void(const QString&)> deliver_;
+};
+
+// Reports new navigations other than link clicks (those come from the page script).
+class ReportingPage : public QWebEnginePage {
+    Q_OBJECT
+  public:
+    ReportingPage(QWebEngineProfile* profile, std::function<void(const QString&)> deliver,
+                  QObject* parent)
+        : QWebEnginePage(profile, parent), deliver_(std::move(deliver)) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+  private:
+    std::function<void(const QString&)> deliver_;
+};
+
+// Percent-encoded UTF-8 runs back to text; every other escape ("%20" included) stays.
+QString DecodeWideEscapes(const QString& address);
+
+}  // namespace norla

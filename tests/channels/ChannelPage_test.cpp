@@ -1,0 +1,170 @@
+#include "player/channels/ChannelPage.h"
+
+#include <gtest/gtest.h>
+
+#include "player/core/PlayerSettings.h"
+#include "player/core/Text.h"
+#include "player/platform/ChannelBrowser.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+namespace norla {
+namespace {
+
+class FakeChannelBrowser : public ChannelBrowser {
+  public:
+    void WritePage(std::string_view html, std::string_view baseUrl) override {
+        calls.push_back("write " + std::string(baseUrl));
+        page = html;
+    }
+    void Navigate(std::string_view address) override {
+        calls.push_back("navigate " + std::string(address));
+    }
+    void Refresh() override { calls.push_back("refresh"); }
+    void RunScript(std::string_view script) override {
+        calls.push_back("script " + std::string(script));
+    }
+    std::vector<std::string> calls;
+    std::string page;
+};
+
+size_t Count(std::string_view text, std::string_view what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The list part of a page: between the closed function block and the three closing lines.
+std::string ListPart(const std::string& page) {
+    const std::string start = "</div></div>\r\n";
+    const size_t from = page.find(start) + start.size();
+    const size_t to = page.rfind("\r\n</div>\r\n</div>\r\n</div>\r\n</body>");
+    return page.substr(from, to - from);
+}
+
+TEST(BuildChannelPageTextTest, EmptyListGivesFunctionBlockOnly) {
+    int32_t counter = 0;
+    const std::string page = BuildChannelPageText("", false, counter);
+    EXPECT_TRUE(StartsWith(page, "<html>\r\n<head>\r\n"));
+    EXPECT_TRUE(EndsWith(page, "</body>\r\n</html>\r\n"));
+    EXPECT_EQ(Count(page, "\n"), Count(page, "\r\n"));
+    EXPECT_EQ(ListPart(page), "");
+    EXPECT_EQ(Count(page, "<a id="), 2u);
+    EXPECT_TRUE(ContainsText(page, Gbk("<a id=\"channel_8050004\" href=\"#user://chlist\" "
+                                       "style=\"color:#FF5809\">切到内置列表</a>")));
+    EXPECT_TRUE(ContainsText(page, "<div class=\"boxmain\" id=\"m8050001\">"));
+    EXPECT_EQ(counter, 0);
+}
+
+TEST(BuildChannelPageTextTest, SignInOrUserCenterLink) {
+    int32_t counter = 0;
+    const std::string out = BuildChannelPageText("", false, counter);
+    const std::string in = BuildChannelPageText("", true, counter);
+    EXPECT_TRUE(
+        ContainsText(out, Gbk("<a id=\"channel_8050005\" href=\"#user://login\">我要登录</a>")));
+    EXPECT_FALSE(ContainsText(out, "user://userinfo"));
+    EXPECT_TRUE(
+        ContainsText(in, Gbk("<a id=\"channel_8050006\" href=\"#user://userinfo\">个人中心</a>")));
+    EXPECT_FALSE(ContainsText(in, "user://login"));
+}
+
+TEST(BuildChannelPageTextTest, BlocksAndLinks) {
+    int32_t counter = 0;
+    const std::string list = Gbk("c1,tvbus://a#tvbus://b\n\n\n\n体育\nc2,http://x/y\nc3,tvbus://z");
+    const std::string page = BuildChannelPageText(list, false, counter);
+    EXPECT_EQ(ListPart(page),
+              Gbk("<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19189\" "
+                  "onclick=\"setmenu('19189');\">我的自定义频道</div>\r\n"
+                  "<div class=\"boxmain\" id=\"m19189\" style=\"display:none\">\r\n"
+                  "<a id=\"channel_1\" href=\"#open('c1').Play('tvbus://a|$|tvbus://b').Num('1')\" "
+                  "onclick=\"clickplay(1)\">c1</a>\r\n"
+                  "</div></div>\r\n"
+                  "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19193\" "
+                  "onclick=\"setmenu('19193');\">体育</div>\r\n"
+                  "<div class=\"boxmain\" id=\"m19193\" style=\"display:none\">\r\n"
+                  "<a id=\"channel_2\" href=\"#open('c2').Play('http://x/y').Num('2')\" "
+                  "onclick=\"clickplay(2)\">c2</a>\r\n"
+                  "<a id=\"channel_3\" href=\"#open('c3').Play('tvbus://z').Num('3')\" "
+                  "onclick=\"clickplay(3)\">c3</a>\r\n"));
+    EXPECT_EQ(counter, 3);
+}
+
+TEST(BuildChannelPageTextTest, NamesGoInBeforeIds) {
+    int32_t counter = 41;
+    const std::string page = BuildChannelPageText("cat @id\nn@id,tvbus://a", false, counter);
+    EXPECT_TRUE(ContainsText(page, "onclick=\"setmenu('19189');\">cat 19189</div>"));
+    EXPECT_TRUE(ContainsText(page,
+                             "href=\"#open('n42').Play('tvbus://a').Num('42')\" "
+                             "onclick=\"clickplay(42)\">n42</a>"));
+}
+
+TEST(BuildChannelPageTextTest, MarkupInNamesIsEscaped) {
+    int32_t counter = 0;
+    const std::string page = BuildChannelPageText(
+        "<script>alert(1)</script>\n<b>x</b>&co,http://h/?a=1&b=<2>", false, counter);
+    EXPECT_EQ(Count(page, "<script"), 1u);  // the page's own script only
+    EXPECT_FALSE(ContainsText(page, "<b>"));
+    EXPECT_TRUE(ContainsText(page, ">&lt;script&gt;alert(1)&lt;/script&gt;</div>"));
+    EXPECT_TRUE(ContainsText(page,
+                             "href=\"#open('&lt;b&gt;x&lt;/b&gt;&amp;co')"
+                             ".Play('http://h/?a=1&amp;b=&lt;2&gt;').Num('1')\""));
+}
+
+class ChannelPagesTest : public testing::Test {
+  protected:
+    ChannelPagesTest() : pages(settings, {dir.Path(), "https://m.example.invalid/"}, dialogs) {
+        test::WriteFile(dir / "tv.txt", "A\r\na,tvbus://1\r\nb,tvbus://2\r\nc,tvbus://3");
+        pages.SetBrowser(&browser);
+    }
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    PlayerSettings settings;
+    FakeChannelBrowser browser;
+    ChannelPages pages;
+};
+
+TEST_F(ChannelPagesTest, RebuiltPageContinuesTheNumbering) {
+    const std::string first = pages.BuildChannelPage();
+    const std::string second = pages.BuildChannelPage();
+    for (const char* id : {"channel_1\"", "channel_2\"", "channel_3\""}) {
+        EXPECT_TRUE(ContainsText(first, id));
+        EXPECT_FALSE(ContainsText(second, id));
+    }
+    for (const char* id : {"channel_4\"", "channel_5\"", "channel_6\""})
+        EXPECT_TRUE(ContainsText(second, id));
+    EXPECT_EQ(pages.LinkCounter(), 6);
+}
+
+TEST_F(ChannelPagesTest, ListModeAndAddresses) {
+    EXPECT_EQ(pages.StartPageAddress(), "https://m.example.invalid/list.html");
+
+    settings.sessionId = "s";
+    pages.ShowLocalChannelPage();
+    EXPECT_EQ(settings.mytv, 1);
+    EXPECT_EQ(pages.StartPageAddress(), "about:blank");
+    EXPECT_TRUE(ContainsText(browser.page, "user://userinfo"));
+    EXPECT_TRUE(ContainsText(browser.page, "channel_3\""));
+
+    pages.ShowServerChannelPage();
+    EXPECT_EQ(settings.mytv, 0);
+    pages.RefreshChannelPage();
+    pages.MarkPlayFailed();
+    EXPECT_EQ(browser.calls,
+              (std::vector<std::string>{"write " + std::string(kWrittenPageBase),
+                                        "navigate https://m.example.invalid/list.html", "refresh",
+                                        "navigate javascript:playError('#FF0000')"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ChannelPagesTest, NothingReachesAMissingBrowser) {
+    pages.SetBrowser(nullptr);
+    pages.ShowLocalChannelPage();
+    pages.ShowServerChannelPage();
+    pages.RefreshChannelPage();
+    pages.MarkPlayFailed();
+    EXPECT_TRUE(browser.calls.empty());
+}
+
+}  // namespace
+}  // namespace norla

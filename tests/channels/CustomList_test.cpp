@@ -1,0 +1,150 @@
+#include "player/channels/CustomList.h"
+
+#include <gtest/gtest.h>
+
+#include "player/core/Text.h"
+#include "player/platform/DesktopOpener.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+namespace norla {
+namespace {
+
+// "category:line{name=address,...}" per category, joined by " | ", in UTF-8 for readable output.
+std::string Describe(const std::vector<ChannelCategory>& categories) {
+    std::string out;
+    for (const ChannelCategory& category : categories) {
+        if (!out.empty())
+            out += " | ";
+        out += ToUtf8(category.name) + ":" + std::to_string(category.line) + "{";
+        for (size_t i = 0; i < category.entries.size(); ++i) {
+            if (i > 0)
+                out += ",";
+            out += ToUtf8(category.entries[i].name) + "=" + ToUtf8(category.entries[i].address);
+        }
+        out += "}";
+    }
+    return out;
+}
+
+struct ParseCase {
+    const char* label;
+    const char* text;  // UTF-8, converted to GBK
+    const char* expected;
+};
+
+class ParseCustomListTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCustomListTest, Parses) {
+    EXPECT_EQ(Describe(ParseCustomList(Gbk(GetParam().text))), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCustomListTest,
+    testing::Values(
+        ParseCase{"DefaultContent", "本地自定义\r\nCCTV-1,tvbus://a\r\nCCTV-13,tvbus://b",
+                  "本地自定义:1{CCTV-1=tvbus://a,CCTV-13=tvbus://b}"},
+        ParseCase{"DefaultCategoryTakesLineOfFirstChannel", "\r\n  \r\nCCTV-1,tvbus://x",
+                  "我的自定义频道:3{CCTV-1=tvbus://x}"},
+        ParseCase{"AddressBeforeName", "tvbus://x,CCTV-1", "我的自定义频道:1{CCTV-1=tvbus://x}"},
+        ParseCase{"CommaBeatsEarlierSpace", "a b,tvbus://d", "我的自定义频道:1{a b=tvbus://d}"},
+        ParseCase{"CommaBeatsSpaceInsideAddressPart", "x tvbus://a,b",
+                  "我的自定义频道:1{b=x tvbus://a}"},
+        ParseCase{"FullWidthComma", "name，tvbus://x", "我的自定义频道:1{name=tvbus://x}"},
+        ParseCase{"SpaceSeparator", "name tvbus://x", "我的自定义频道:1{name=tvbus://x}"},
+        ParseCase{"NoSeparatorStillOpensDefaultCategory", "tvbus://x\nA\nc,tvbus://y",
+                  "我的自定义频道:1{} | A:2{c=tvbus://y}"},
+        ParseCase{"QuotesRemovedEverywhere", "'Ne\"ws'\n\"c\",tvbus://'q'", "News:1{c=tvbus://q}"},
+        ParseCase{"FullWidthSpacesTrimmed", "　体育　\n　五台　,　tvbus://x　",
+                  "体育:1{五台=tvbus://x}"},
+        ParseCase{"CategoryMayHoldCommas", "Sports, live\nA\nc,http://h/p",
+                  "Sports, live:1{} | A:2{c=http://h/p}"},
+        ParseCase{"SourcesKeptAsWritten", "c,tvbus://a$HD#tvbus://b",
+                  "我的自定义频道:1{c=tvbus://a$HD#tvbus://b}"},
+        ParseCase{"EmptyText", "", ""}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
+
+class RecordingOpener : public DesktopOpener {
+  public:
+    bool OpenFile(const std::filesystem::path& file) override {
+        opened.push_back(file);
+        return true;
+    }
+    std::vector<std::filesystem::path> opened;
+};
+
+TEST(LoadCustomListTest, MissingFileIsCreatedWithTheSampleAndReported) {
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    const std::string text = LoadCustomList(dir.Path(), dialogs);
+
+    const std::string sample = DefaultCustomList();
+    EXPECT_EQ(text, sample);
+    EXPECT_EQ(test::ReadFile(dir / "tv.txt"), sample);
+    EXPECT_TRUE(StartsWith(sample, Gbk("本地自定义\r\nCCTV-1,tvbus://")));
+    EXPECT_TRUE(ContainsText(sample, "\r\nCCTV-13,tvbus://"));
+    EXPECT_FALSE(EndsWith(sample, "\n"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              Gbk("你本地还没有新建\"" + (dir / "tv.txt").string() + "\"文件，已自动创建。"));
+    EXPECT_EQ(dialogs.shown[0].caption, Gbk("提示"));
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Information);
+    EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::Ok);
+}
+
+TEST(LoadCustomListTest, UnwritableFileGivesErrorAndStillTheSample) {
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    EXPECT_EQ(LoadCustomList(dir / "no-such-folder", dialogs), DefaultCustomList());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, Gbk("当前软件无法正常读取自定义列表，请以管理员权限运行！"));
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+}
+
+TEST(LoadCustomListTest, DecodesUtf8AndKeepsGbk) {
+    const std::string utf8 = "体育\r\n五台,tvbus://x";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"utf-8", utf8, Gbk(utf8)},
+        {"gbk", Gbk(utf8), Gbk(utf8)},
+        {"ascii", "A\r\nb,tvbus://x", "A\r\nb,tvbus://x"},
+        // A cut sequence at the end makes the whole file count as not UTF-8.
+        {"lone C3 at end", utf8 + "\xC3", utf8 + "\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        test::FakeDialogs dialogs;
+        test::WriteFile(dir / "tv.txt", c.bytes);
+        EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), c.expected);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+TEST(LoadCustomListTest, UnreadableFileGivesNothingSilently) {
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    std::filesystem::create_directory(dir / "tv.txt");  // exists, cannot be read as a file
+    EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), "");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST(EditCustomListTest, CreatesMissingFileSilentlyAndOpensIt) {
+    test::TempDir dir;
+    RecordingOpener opener;
+    EditCustomList(dir.Path(), opener);
+    EXPECT_EQ(test::ReadFile(dir / "tv.txt"), DefaultCustomList());
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], dir / "tv.txt");
+
+    test::WriteFile(dir / "tv.txt", "mine");
+    EditCustomList(dir.Path(), opener);
+    EXPECT_EQ(test::ReadFile(dir / "tv.txt"), "mine");
+    EXPECT_EQ(opener.opened.size(), 2u);
+}
+
+}  // namespace
+}  // namespace norla

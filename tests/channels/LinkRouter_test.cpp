@@ -1,0 +1,108 @@
+#include "player/channels/LinkRouter.h"
+
+#include <gtest/gtest.h>
+
+#include "player/core/Text.h"
+
+namespace norla {
+namespace {
+
+// Records every action as one line.
+class RecordingActions : public LinkActions {
+  public:
+    void PersistListMode(int32_t mytv) override { Add("ismytv " + std::to_string(mytv)); }
+    void ShowLocalChannelPage() override { Add("local page"); }
+    void ShowServerChannelPage() override { Add("server page"); }
+    void OpenSignIn() override { Add("sign-in"); }
+    void OpenUserCenter() override { Add("user center"); }
+    void PlayAddress(std::string_view address, std::string_view title) override {
+        Add("play [" + std::string(address) + "] [" + std::string(title) + "]");
+    }
+    void PlayParsedAddress(std::string_view address) override {
+        Add("parsed [" + std::string(address) + "]");
+    }
+    void Add(std::string line) {
+        if (!log.empty())
+            log += "; ";
+        log += line;
+    }
+    std::string log;
+};
+
+struct RouteCase {
+    const char* label;
+    const char* address;
+    const char* actions;
+};
+
+class RouteLinkTest : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteLinkTest, Routes) {
+    RecordingActions actions;
+    LinkRouter router(actions, [] { return int64_t{0}; });
+    router.RouteLink(GetParam().address);
+    EXPECT_EQ(actions.log, GetParam().actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, RouteLinkTest,
+    testing::Values(
+        RouteCase{"LocalList", "about:blank#user://mytv", "ismytv 1; local page"},
+        RouteCase{"ServerList", "http://m/list.html#user://chlist?x", "ismytv 0; server page"},
+        RouteCase{"SignIn", "about:blank#user://login", "sign-in"},
+        RouteCase{"UserCenter", "about:blank#user://userinfo", "user center"},
+        RouteCase{"UnknownUserLink", "about:blank#user://logout", ""},
+        RouteCase{"VodTakesWholeFragment", "http://m/a#vod:abc#2$HD", "parsed [vod:abc#2$HD]"},
+        RouteCase{"PlayLink", "about:blank#open('CCTV%201').Play('tvbus://a|$|tvbus://b').Num('3')",
+                  "play [tvbus://a#tvbus://b] [CCTV 1]"},
+        RouteCase{"OnlySpacesAreDecoded", "x#open('%20A%2FB%20').Play('u')", "play [u] [ A%2FB ]"},
+        RouteCase{"VideoForm", "http://m/#VideoName('N').VideoPlay('p2p://q')",
+                  "play [p2p://q] [N]"},
+        RouteCase{"EmptyAddressStillPlays", "x#open('N').Play(' ')", "play [] [N]"},
+        RouteCase{"OpenWithoutPlay", "about:blank#open('N').Num('1')", ""},
+        RouteCase{"VideoNameWithoutVideoPlay", "x#VideoName('N')", ""},
+        RouteCase{"Unknown", "about:blank#top", ""}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
+
+TEST(RouteLinkTest, ChineseTitleSurvives) {
+    RecordingActions actions;
+    LinkRouter router(actions);
+    router.RouteLink(Gbk("x#open('中央%20一台').Play('tvbus://a')"));
+    EXPECT_EQ(actions.log, Gbk("play [tvbus://a] [中央 一台]"));
+}
+
+TEST(OnBrowserBeforeNavigateTest, LinksWithinASecondOfAnAcceptedOneAreDropped) {
+    RecordingActions actions;
+    int64_t now = 5000;
+    LinkRouter router(actions, [&now] { return now; });
+    const std::string link = "about:blank#open('A').Play('u')";
+
+    router.OnBrowserBeforeNavigate(link);
+    now += 999;
+    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    EXPECT_EQ(actions.log, "play [u] [A]");
+
+    now += 1;  // the pause has run out
+    router.OnBrowserBeforeNavigate(link);
+    EXPECT_EQ(actions.log, "play [u] [A]; play [u] [A]");
+}
+
+TEST(OnBrowserBeforeNavigateTest, AddressesWithoutFragmentPassAndStartNoPause) {
+    RecordingActions actions;
+    int64_t now = 0;
+    LinkRouter router(actions, [&now] { return now; });
+    router.OnBrowserBeforeNavigate("http://m/list.html");
+    router.OnBrowserBeforeNavigate("#open('A').Play('u')");  // nothing before "#"
+    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    EXPECT_EQ(actions.log, "sign-in");
+
+    // An accepted link that matches no row still starts the pause.
+    now = 10000;
+    router.OnBrowserBeforeNavigate("about:blank#top");
+    now += 500;
+    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    EXPECT_EQ(actions.log, "sign-in");
+}
+
+}  // namespace
+}  // namespace norla
