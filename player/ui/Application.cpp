@@ -302,6 +302,8 @@ void Application::ShutdownWork() {
     WriteSetting(*store_, setting::kVolume, settings_.volume);
     for (int number = 1; number <= MainTimers::kCount; ++number)
         window_->Timers().Stop(number);
+    // While its window still exists: the engine's own window is a child of it.
+    engine_.Destroy();
 }
 
 void Application::PlayAddress(std::string_view address, std::string_view title) {
