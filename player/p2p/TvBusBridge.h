@@ -17,8 +17,8 @@ namespace norla {
 class TvBusBridge {
   public:
     static constexpr int kDefaultPort = 8193;
-    static constexpr std::string_view kEngineFiles =
-        "cygz.dll|cygwin1.dll|cyggcc_s-1.dll|cygstdc++-6.dll|tvbus";
+    // The Linux engine is one program; its runtime libraries come with the system.
+    static constexpr std::string_view kEngineFiles = "tvbus";
 
     // The engine is runDirectory/codecs/tvbus and runs in runDirectory/codecs.
     TvBusBridge(const std::filesystem::path& runDirectory, EnsureCodecFiles ensureCodecFiles);

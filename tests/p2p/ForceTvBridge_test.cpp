@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/net/HttpClient.h"
 #include "tests/p2p/P2pTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -153,27 +154,24 @@ TEST(ForceTvEngineTest, StartsTheReferenceEngineAndPlaysThroughIt) {
     const int port = test::FreePort();
     setenv("NORLA_FORCETV_PORT", std::to_string(port).c_str(), 1);
 
-    httplib::Client client("127.0.0.1", port);
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    auto fetch = [&client, &base](std::string_view url) {
-        auto answer = client.Get(std::string(url.substr(base.size())));
-        return answer ? answer->body : std::string();
-    };
-    ForceTvBridge bridge(run.Path(), nullptr, fetch, {"127.0.0.1", port});
+    // The bridge's own HTTP client (FetchUrl) talks to the engine.
+    ForceTvBridge bridge(run.Path(), nullptr, {}, {"127.0.0.1", port});
     EXPECT_TRUE(bridge.EnsureForceTv());
     const std::string query = bridge.BaseUrl() + "cmd.xml?cmd=query_process_info";
     ASSERT_TRUE(
-        test::WaitUntil([&] { return fetch(query).find("</forcetv>") != std::string::npos; }));
+        test::WaitUntil([&] { return FetchUrl(query).find("</forcetv>") != std::string::npos; }));
 
     const std::string local = bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/live/abc.ts");
     ASSERT_EQ(local, bridge.BaseUrl() + "abc.ts");
     EXPECT_TRUE(test::LooksLikeTransportStream(test::StreamStart(local, 188 * 64)));
 
     bridge.StopForceTvChannels();
-    EXPECT_EQ(client.Get("/abc.ts")->status, 404);
+    const auto dropped = httplib::Client("127.0.0.1", port).Get("/abc.ts");
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->status, 404);
 
     bridge.ExitForceTv();
-    EXPECT_TRUE(fetch(query).empty());
+    EXPECT_TRUE(FetchUrl(query).empty());
 }
 
 }  // namespace

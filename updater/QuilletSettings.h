@@ -1,0 +1,17 @@
+#pragma once
+// The updater's own settings: $XDG_CONFIG_HOME/Quillet/quillet.ini, section [General].
+#include <QString>
+
+namespace norla::quillet {
+
+struct QuilletSettings {
+    QString callerCode;    // "callercode": what the launcher passes as the fourth field
+    QString publisherKey;  // "publisherkey": Ed25519 public key of the publisher, 64 hex digits
+};
+
+QString QuilletSettingsPath();
+
+// Values from the file; a missing value takes its default.
+QuilletSettings LoadQuilletSettings();
+
+}  // namespace norla::quillet

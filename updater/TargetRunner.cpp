@@ -1,0 +1,97 @@
+#include "updater/TargetRunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <string_view>
+
+#include "tools/codesign/CodeSignature.h"
+#include "updater/CommandLine.h"
+
+namespace norla::quillet {
+namespace {
+
+constexpr QFileDevice::Permissions kExecutable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+// The download is the signed file. What is left at its place, and run, is the verified payload
+// alone, written from the very bytes that were checked; a file that fails keeps its signature
+// block and no execute permission.
+bool WriteProgram(const QString& path, const std::string& payload) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(payload.data(), static_cast<qint64>(payload.size())) !=
+        static_cast<qint64>(payload.size())) {
+        return false;
+    }
+    return file.commit() && QFile::setPermissions(path, kExecutable);
+}
+
+}  // namespace
+
+QString FindDownloadedFile(const QString& target, const QString& updaterDir) {
+    if (!IsBareFileName(target) && QFileInfo(target).isFile())
+        return target;
+    const QString beside = updaterDir + QLatin1Char('/') + target;
+    if (QFileInfo(beside).isFile())
+        return beside;
+    return {};
+}
+
+RunResult RunDownloadedFile(const RunRequest& request) {
+    RunResult result;
+    result.path = FindDownloadedFile(request.target, request.updaterDir);
+    if (result.path.isEmpty())
+        return result;
+    result.path = QFileInfo(result.path).absoluteFilePath();
+
+    if (request.announced > 0 && request.received != request.announced) {
+        result.outcome = RunOutcome::kIncomplete;
+        return result;
+    }
+    QFile file(result.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.outcome = RunOutcome::kBadSignature;
+        return result;
+    }
+    const QByteArray signedBytes = file.readAll();
+    file.close();
+    const QByteArray key = request.publisherKey.toLatin1();
+    const std::optional<std::string> payload =
+        VerifySignedFile(std::string_view(signedBytes.constData(), signedBytes.size()),
+                         std::string_view(key.constData(), key.size()));
+    if (!payload) {
+        result.outcome = RunOutcome::kBadSignature;
+        return result;
+    }
+    if (!WriteProgram(result.path, *payload)) {
+        result.outcome = RunOutcome::kNotWritable;
+        return result;
+    }
+    result.outcome =
+        QProcess::startDetached(result.path, {}) ? RunOutcome::kStarted : RunOutcome::kStartFailed;
+    return result;
+}
+
+QString RunFailureText(const RunResult& result, const QString& target) {
+    switch (result.outcome) {
+        case RunOutcome::kNotFound:
+            return QStringLiteral("未找到路径 ") + target;
+        case RunOutcome::kIncomplete:
+            return QStringLiteral("文件下载不完整,未运行 ") + result.path;
+        case RunOutcome::kBadSignature:
+            return QStringLiteral("文件签名校验失败,未运行 ") + result.path;
+        case RunOutcome::kNotWritable:
+            return QStringLiteral("无法写入文件 ") + result.path;
+        case RunOutcome::kStartFailed:
+            return QStringLiteral("无法运行 ") + result.path;
+        case RunOutcome::kStarted:
+            break;
+    }
+    return {};
+}
+
+}  // namespace norla::quillet
