@@ -96,7 +96,10 @@ class MediaEngine {
                         MediaEngineListener* listener) = 0;
     virtual NativeWindow GetWindow() const = 0;
     virtual void Move(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // Reports Opening before it returns; the rest of the open arrives as events.
     virtual int32_t OpenA(std::string_view address) = 0;
+    // Reports Closing and Stopped before it returns, so that a following open never meets a
+    // late stop of the media it replaced. Nothing loaded: no events.
     virtual int32_t Close() = 0;
     virtual int32_t Play() = 0;
     virtual int32_t Pause() = 0;

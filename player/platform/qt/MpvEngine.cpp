@@ -102,6 +102,9 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kCursorAutohide, "no"},
         // A server that stops sending without closing ends the read after this many seconds.
         {mpvname::kNetworkTimeout, "10"},
+        // A live playlist that stops growing ends after a few reloads instead of waiting
+        // for new pieces for ever.
+        {mpvname::kDemuxerOptions, "m3u8_hold_counters=6"},
         // Cover art is no picture: sound stays sound only.
         {mpvname::kAudioDisplay, "no"},
         {mpvname::kSubAuto, "no"},
@@ -129,8 +132,15 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     logo->setGeometry(x, y, width, height);
     logo->setMouseTracking(true);
 
+    // The text over the video shows over the logo too while nothing plays.
+    auto* idleText = new QLabel(logo.get());
+    idleText->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));
+    idleText->move(12, 8);
+    idleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     video_ = video.release();
     logo_ = logo.release();
+    idleText_ = idleText;
     video_->installEventFilter(this);
     logo_->installEventFilter(this);
     mpv_ = std::move(mpv);
@@ -160,8 +170,13 @@ void MpvEngine::Destroy() {
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
-    delete video_.data();
-    delete logo_.data();
+    // Later, not now: Destroy may run from a handler of one of these widgets' own events.
+    for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
+        if (widget == nullptr)
+            continue;
+        widget->hide();
+        widget->deleteLater();
+    }
 }
 
 // Runs on mpv's thread: only queue the drain, at most once until it has run.
@@ -196,6 +211,10 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_FILE_LOADED:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
+            // A usable length is one the media declares and can be sought in. For a live
+            // stream mpv estimates a length from what it has buffered, which is none at all.
+            declaredLength_ =
+                NumberProperty(mpvname::kDuration) > 0 && FlagProperty(mpvname::kSeekable);
             ChangeState(StateValue(EngineState::Preparing));
             // The state handler may have opened something else meanwhile.
             if (listener_ != nullptr && entry_ == startedEntry_)
@@ -204,8 +223,8 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_PLAYBACK_RESTART:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
-            ChangeState(StateValue(NumberProperty(mpvname::kPause) != 0 ? EngineState::Paused
-                                                                        : EngineState::Playing));
+            ChangeState(StateValue(FlagProperty(mpvname::kPause) ? EngineState::Paused
+                                                                 : EngineState::Playing));
             break;
         case MPV_EVENT_END_FILE:
             HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -254,8 +273,13 @@ void MpvEngine::HandleProperty(const mpv_event_property& property) {
             if (on == buffering_)
                 return;
             buffering_ = on;
-            if (listener_ != nullptr)
-                listener_->BufferProgress(on ? int32_t(bufferPercent_) : 100);
+            if (on) {
+                bufferPercent_ =
+                    static_cast<int64_t>(NumberProperty(mpvname::kCacheBufferingState));
+            }
+            if (listener_ != nullptr) {
+                listener_->BufferProgress(on ? static_cast<int32_t>(bufferPercent_) : 100);
+            }
         }
         return;
     }
@@ -347,6 +371,7 @@ int32_t MpvEngine::OpenA(std::string_view address) {
         return -1;
     entry_ = NodeInt(MapMember(result.Get(), mpvname::kPlaylistEntryId));
     followRedirect_ = false;
+    declaredLength_ = false;
     buffering_ = false;
     bufferPercent_ = 100;
     shownWidth_ = 0;
@@ -396,7 +421,9 @@ int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
 }
 
 int32_t MpvEngine::GetDuration() const {
-    return entry_ != 0 ? ToMilliseconds(NumberProperty(mpvname::kDuration)) : 0;
+    if (entry_ == 0 || !declaredLength_)
+        return 0;
+    return ToMilliseconds(NumberProperty(mpvname::kDuration));
 }
 
 int32_t MpvEngine::GetPosition() const {
@@ -468,6 +495,11 @@ double MpvEngine::NumberProperty(const char* name) const {
     if (!mpv_ || mpv_get_property(mpv_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0)
         return 0;
     return value;
+}
+
+bool MpvEngine::FlagProperty(const char* name) const {
+    int flag = 0;
+    return mpv_ && mpv_get_property(mpv_.get(), name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
 }
 
 bool MpvEngine::SetText(const char* name, const std::string& value) {

@@ -4,7 +4,8 @@
 //
 // The caller must set LC_NUMERIC to "C" after the QApplication exists (Qt resets it, and mpv
 // refuses any other numeric locale); Create sets it again as a safeguard. Destroy the engine
-// before the player area widget goes away.
+// before the player area widget goes away. mpv carries its own decoders, so CodecRequest never
+// comes from this engine.
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,7 @@ class MpvEngine : public QObject, public MediaEngine {
     // The window mpv draws into and the idle logo, for the caller's layout and for tests.
     QWidget* VideoWidget() const { return video_; }
     QLabel* LogoLabel() const { return logo_; }
+    QLabel* IdleTextLabel() const { return idleText_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +89,7 @@ class MpvEngine : public QObject, public MediaEngine {
     bool Command(std::initializer_list<const char*> args);
     std::string TextProperty(const char* name) const;
     double NumberProperty(const char* name) const;
+    bool FlagProperty(const char* name) const;
     bool SetText(const char* name, const std::string& value);
     bool SetFlag(const char* name, bool value);
     // The selected picture track's size from the demuxer (before the first frame is decoded).
@@ -96,6 +99,7 @@ class MpvEngine : public QObject, public MediaEngine {
     MpvHandle mpv_;
     QPointer<QWidget> video_;
     QPointer<QLabel> logo_;
+    QPointer<QLabel> idleText_;  // inside the logo
     MediaEngineListener* listener_ = nullptr;
     std::atomic<bool> drainQueued_{false};
 
@@ -103,6 +107,7 @@ class MpvEngine : public QObject, public MediaEngine {
     int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
+    bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;
     int64_t shownWidth_ = 0;

@@ -1,6 +1,12 @@
 // Configuration identifiers mapped to mpv options and properties. Identifiers mpv has no
 // counterpart for are kept as sent and read back unchanged.
+#include <QLabel>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include "player/core/DiagnosticsLog.h"
@@ -19,6 +25,15 @@ std::string OneLine(std::string_view text) {
     std::string line(text);
     std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
     return line;
+}
+
+// A header name is an HTTP token; anything else would make the request malformed.
+bool IsHeaderName(std::string_view name) {
+    constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               kMarks.find(c) != std::string_view::npos;
+    });
 }
 
 bool ParsePositive(std::string_view text, int64_t& value) {
@@ -87,6 +102,10 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             break;
         case EngineConfig::OverlayText:
             ok = SetText(mpvname::kOverlayMessage, OverlayText(value));
+            if (idleText_ != nullptr) {
+                idleText_->setText(QString::fromStdString(ToUtf8(value)));
+                idleText_->adjustSize();
+            }
             break;
         case EngineConfig::Cookie:
             cookie_ = OneLine(value);
@@ -109,10 +128,24 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             // mpv reads a subtitle from memory when the address says so.
             AddSubtitle("memory://" + ToUtf8(value), "lyrics");
             break;
-        default:
-            // mpv carries its own decoders (nothing to reload, no filter to name) and has no
-            // counterpart for the other start-up and open settings; they are kept as sent.
+        case EngineConfig::ReloadCodecs:
+        case EngineConfig::DecoderFilter:
+            // mpv carries its decoders inside: nothing to look for again, no filter to name.
             break;
+        case EngineConfig::StartupOption33:
+        case EngineConfig::StartupOption105:
+        case EngineConfig::StartupOption201:
+        case EngineConfig::StartupOption602:
+        case EngineConfig::StartupOption606:
+        case EngineConfig::StartupOption607:
+        case EngineConfig::StartupOption613:
+        case EngineConfig::OpenPhase:
+        case EngineConfig::OpenOption1103:
+        case EngineConfig::OpenOption1111:
+            // No counterpart in mpv; kept as sent and read back as sent.
+            break;
+        default:
+            break;  // identifiers that are only read, and unknown ones: kept as sent
     }
     return ok ? 0 : -1;
 }
@@ -124,7 +157,7 @@ std::string MpvEngine::GetConfigA(int32_t id) {
             return entry_ != 0 ? size : std::string();
         }
         case EngineConfig::Mute:
-            return NumberProperty(mpvname::kMute) != 0 ? "1" : "0";
+            return FlagProperty(mpvname::kMute) ? "1" : "0";
         case EngineConfig::FrameRate: {
             if (entry_ == 0)
                 return {};
@@ -164,9 +197,11 @@ void MpvEngine::ApplyHeaders() {
     if (!cookie_.empty())
         fields.push_back("Cookie: " + ToUtf8(cookie_));
     const size_t equals = FindText(extraHeader_, "=");
-    if (equals != std::string::npos && equals > 0) {
-        fields.push_back(ToUtf8(Trim(extraHeader_.substr(0, equals))) + ": " +
-                         ToUtf8(Trim(extraHeader_.substr(equals + 1))));
+    if (equals != std::string::npos) {
+        const std::string name = Trim(extraHeader_.substr(0, equals));
+        if (IsHeaderName(name)) {
+            fields.push_back(name + ": " + ToUtf8(Trim(extraHeader_.substr(equals + 1))));
+        }
     }
     // A list node: header texts may hold commas, which the option's text form would split.
     std::vector<mpv_node> items(fields.size());
@@ -265,6 +300,16 @@ std::string MpvEngine::AspectRatio() const {
     const auto height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
     if (width <= 0 || height <= 0)
         return {};
+    // Shown sizes are rounded to whole pixels: name the common ratio they stand for.
+    constexpr std::pair<int64_t, int64_t> kCommon[] = {
+        {4, 3}, {16, 9}, {16, 10}, {5, 4}, {1, 1}, {3, 2}, {21, 9}, {2, 1}, {37, 20}, {47, 20}};
+    const double shown = double(width) / double(height);
+    for (const auto& [w, h] : kCommon) {
+        const double common = double(w) / double(h);
+        if (std::abs(shown - common) < common * 0.005) {
+            return std::to_string(w) + ";" + std::to_string(h);
+        }
+    }
     const int64_t divisor = std::gcd(width, height);
     return std::to_string(width / divisor) + ";" + std::to_string(height / divisor);
 }

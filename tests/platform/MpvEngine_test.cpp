@@ -1,0 +1,296 @@
+#include "player/platform/qt/MpvEngine.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "player/core/Text.h"
+#include "tests/platform/EngineHarness.h"
+
+namespace norla::test {
+namespace {
+
+constexpr int32_t kStopped = StateValue(EngineState::Stopped);
+constexpr int32_t kOpening = StateValue(EngineState::Opening);
+constexpr int32_t kPaused = StateValue(EngineState::Paused);
+constexpr int32_t kPreparing = StateValue(EngineState::Preparing);
+constexpr int32_t kPlaying = StateValue(EngineState::Playing);
+constexpr int32_t kClosing = StateValue(EngineState::Closing);
+
+class LocalMedia : public EngineTest {
+  protected:
+    static void SetUpTestSuite() {
+        media = new TempDir();
+        ASSERT_TRUE(Ffmpeg(TestSignal(3), *media / "clip.mp4"));
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame",
+                           *media / "song.mp3"));
+        WriteFile(*media / "clip.srt", "1\n00:00:00,000 --> 00:00:03,000\nHello\n");
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+    static std::string PathOf(const std::string& name) { return (*media / name).string(); }
+
+    static TempDir* media;
+};
+
+TempDir* LocalMedia::media = nullptr;
+
+TEST_F(LocalMedia, AFilePlaysToItsEndAndReportsWhatItIs) {
+    std::string fileSize, frameRate, ratio, soundOnly;
+    int32_t width = 0, durationAtOpen = 0;
+    listener.onOpened = [&] { durationAtOpen = engine->GetDuration(); };
+    listener.onState = [&](int32_t state) {
+        if (state != kPlaying)
+            return;
+        width = engine->GetVideoWidth();
+        fileSize = engine->GetConfigA(int32_t(EngineConfig::FileSize));
+        soundOnly = engine->GetConfigA(int32_t(EngineConfig::SoundOnly));
+    };
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    EXPECT_EQ(engine->GetState(), kOpening);  // at once, before mpv has started
+    ASSERT_TRUE(WaitUntil([&] { return listener.sizeChanges > 0; }, 10000));
+    frameRate = engine->GetConfigA(int32_t(EngineConfig::FrameRate));
+    ratio = engine->GetConfigA(int32_t(EngineConfig::AspectRatio));
+    EXPECT_EQ(engine->GetVideoHeight(), 240);
+    ASSERT_TRUE(WaitForState(kStopped, 10000));
+
+    EXPECT_EQ(listener.states, (std::vector<int32_t>{kOpening, kPreparing, kPlaying, kStopped}));
+    EXPECT_EQ(listener.opened, 1);
+    EXPECT_NEAR(durationAtOpen, 3000, 100);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(fileSize, std::to_string(std::filesystem::file_size(*media / "clip.mp4")));
+    EXPECT_EQ(soundOnly, "0");
+    EXPECT_EQ(frameRate, "25.00");
+    EXPECT_EQ(ratio, "4;3");
+    // Nothing loaded: no answers about media.
+    EXPECT_EQ(engine->GetDuration(), 0);
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::AspectRatio)), "");
+}
+
+TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    listener.states.clear();
+    listener.states.push_back(kPlaying);
+    engine->Close();
+    EXPECT_EQ(listener.states, (std::vector<int32_t>{kPlaying, kClosing, kStopped}));
+    EXPECT_EQ(engine->GetState(), kStopped);
+    // mpv's own report of that stop comes later and changes nothing.
+    WaitUntil([] { return false; }, 500);
+    EXPECT_EQ(listener.states.size(), 3u);
+    engine->Close();  // nothing loaded: no events
+    EXPECT_EQ(listener.states.size(), 3u);
+
+    // The same engine opens the next media, and a handler may open again from the stop
+    // that the end of the file brings.
+    int reopened = 0;
+    listener.onState = [&](int32_t state) {
+        if (state == kStopped && reopened++ == 0)
+            engine->OpenA(PathOf("clip.mp4"));
+    };
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    engine->SetPosition(2800);
+    ASSERT_TRUE(
+        WaitUntil([&] { return listener.opened == 2 && engine->GetState() == kPlaying; }, 10000));
+    listener.onState = nullptr;
+    engine->Close();
+}
+
+TEST_F(LocalMedia, PauseAndPlayChangeTheState) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    engine->Pause();
+    ASSERT_TRUE(WaitForState(kPaused, 3000));
+    const int32_t position = engine->GetPosition();
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(engine->GetPosition(), position);
+    engine->SetPosition(2000);
+    ASSERT_TRUE(WaitUntil([&] { return engine->GetPosition() >= 1900; }, 3000));
+    engine->Play();
+    ASSERT_TRUE(WaitForState(kPlaying, 3000));
+    engine->Close();
+}
+
+TEST_F(LocalMedia, SoundWithLyricsAndVideoWithSubtitles) {
+    ASSERT_EQ(engine->OpenA(PathOf("song.mp3")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return listener.opened == 1; }, 10000));
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SoundOnly)), "1");
+    EXPECT_EQ(engine->GetVideoWidth(), 0);
+    EXPECT_EQ(engine->GetVideoHeight(), 0);
+    engine->SetConfigA(int32_t(EngineConfig::LyricText), Gbk("[00:00.92]暂无歌词"));
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "lyrics");
+    engine->Close();
+
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return listener.opened == 2; }, 10000));
+    const std::string kinds = engine->GetConfigA(int32_t(EngineConfig::SubtitleKinds));
+    EXPECT_EQ(kinds.substr(0, 4), "srt;");
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "");
+    engine->SetConfigA(int32_t(EngineConfig::SubtitleFile), PathOf("clip.srt"));
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "clip.srt");
+    engine->Close();
+}
+
+TEST_F(LocalMedia, OptionsReachMpvAndReadBack) {
+    struct Case {
+        EngineConfig id;
+        const char* value;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {EngineConfig::Mute, "1", "1"},
+        {EngineConfig::Mute, "0", "0"},
+        {EngineConfig::SoundChannel, "2", "2"},
+        {EngineConfig::HardwareDecoding, "0", "0"},  // the outcome code reads "off"
+        {EngineConfig::StartupOption613, ";26;;", ";26;;"},
+        {EngineConfig::DecoderFilter, "{09571A4B}", "{09571A4B}"},
+    };
+    for (const Case& c : cases) {
+        const auto id = static_cast<int32_t>(c.id);
+        const int32_t read =
+            c.id == EngineConfig::HardwareDecoding ? int32_t(EngineConfig::HardwareStatus) : id;
+        EXPECT_EQ(engine->SetConfigA(id, c.value), 0) << id;
+        EXPECT_EQ(engine->GetConfigA(read), c.readBack) << id;
+    }
+    // Options that mpv applies to the playing media: a channel filter, an aspect override
+    // and the text over the video must not break playback.
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::AspectOverride), "16;9"), 0);
+    EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50% $x")), 0);
+    EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::SoundChannel), "3"), 0);
+    EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::ReloadCodecs), ""), 0);
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetConfigA(203) == "16;9"; }, 3000));
+    // Hardware decoding asked for: either in use (with its method) or refused by the device.
+    engine->SetConfigA(int32_t(EngineConfig::HardwareDecoding), "1");
+    engine->SetConfigA(int32_t(EngineConfig::HardwareMethod), "CUDA");
+    std::string status;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !(status = engine->GetConfigA(int32_t(EngineConfig::HardwareStatus))).empty();
+        },
+        3000));
+    EXPECT_TRUE(status == "1" || status == "3") << status;
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::HardwareDetail)).empty(), status != "1");
+    EXPECT_EQ(engine->SetVolume(150), 0);
+    EXPECT_EQ(engine->GetVolume(), 100);
+    ASSERT_TRUE(WaitForState(kStopped, 10000));
+    EXPECT_FALSE(listener.Reached(kClosing));
+}
+
+TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
+    QImage picture(450, 235, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    {
+        QPixmap pixmap = QPixmap::fromImage(picture);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        pixmap.save(&buffer, "PNG");
+    }
+    EXPECT_EQ(engine->SetCustomLogo(std::string_view(png.constData(), size_t(png.size()))), 0);
+    EXPECT_TRUE(engine->LogoLabel()->isVisible());
+    EXPECT_FALSE(engine->VideoWidget()->isVisible());
+    // The text over the video shows over the logo while nothing plays.
+    engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50%"));
+    EXPECT_EQ(engine->IdleTextLabel()->text(), QString::fromUtf8("音量：50%"));
+    EXPECT_TRUE(engine->IdleTextLabel()->isVisible());
+
+    // The logo answers the mouse like the video does.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 9), QPointF(7, 9), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(engine->LogoLabel(), &press);
+    ASSERT_EQ(listener.windowEvents.size(), 1u);
+    EXPECT_EQ(listener.windowEvents[0].message, kRightButtonDown);
+    EXPECT_EQ(listener.windowEvents[0].buttons, kRightButtonHeld);
+    EXPECT_EQ(listener.windowEvents[0].position, (9 << 16) | 7);
+
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    EXPECT_FALSE(engine->LogoLabel()->isVisible());
+    EXPECT_TRUE(engine->VideoWidget()->isVisible());
+    EXPECT_EQ(engine->GetWindow(), engine->VideoWidget()->winId());
+    engine->Move(0, 0, 200, 100);
+    EXPECT_EQ(engine->VideoWidget()->size(), QSize(200, 100));
+    engine->Close();
+    EXPECT_TRUE(engine->LogoLabel()->isVisible());
+    EXPECT_EQ(engine->LogoLabel()->size(), QSize(200, 100));
+}
+
+TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    // Other test programs may show windows at the same time: keep to the screen's bottom
+    // right corner and on top.
+    const QRect screen = area->screen()->geometry();
+    area->move(screen.right() - 340, screen.bottom() - 260);
+    area->raise();
+    WaitUntil([] { return false; }, 300);  // let mpv map its window over the area
+    // Real pointer events on mpv's window, passed on to the area's window.
+    const QPoint at = engine->VideoWidget()->mapToGlobal(QPoint(100, 80));
+    const std::string command = "xdotool mousemove " + std::to_string(at.x()) + " " +
+                                std::to_string(at.y()) + " click 3 click --repeat 2 --delay 80 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto seen = [&](int32_t message, int32_t buttons) {
+        for (const WindowEvent& e : listener.windowEvents) {
+            if (e.message == message && e.buttons == buttons && e.position == ((80 << 16) | 100)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return seen(kLeftDoubleClick, kLeftButtonHeld); }, 3000));
+    EXPECT_TRUE(seen(kRightButtonDown, kRightButtonHeld));
+    EXPECT_TRUE(seen(kMouseMove, 0));
+    engine->Close();
+}
+
+// Fullscreen moves the player area to another top-level window; the engine window inside it
+// must survive the move and keep playing.
+TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
+    TempDir media;
+    ASSERT_TRUE(Ffmpeg(TestSignal(3), media / "clip.mp4"));
+    QWidget main;
+    main.setGeometry(20, 20, 400, 300);
+    auto* area = new QWidget(&main);
+    area->setGeometry(0, 0, 320, 240);
+    main.show();
+    RecordingListener listener;
+    MpvEngine engine({{"vo", "x11"}, {"ao", "null"}});
+    ASSERT_TRUE(engine.Create(area->winId(), 0, 0, 320, 240, &listener));
+    const NativeWindow window = engine.GetWindow();
+    ASSERT_EQ(engine.OpenA((media / "clip.mp4").string()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetState() == 5; }, 10000));
+
+    QWidget full;
+    full.setGeometry(0, 0, 640, 480);
+    area->setParent(&full);
+    area->setGeometry(0, 0, 640, 480);
+    area->show();
+    full.show();
+    engine.Move(0, 0, 640, 480);
+    EXPECT_EQ(engine.GetWindow(), window);
+    const int32_t before = engine.GetPosition();
+    WaitUntil([] { return false; }, 700);
+    EXPECT_EQ(engine.GetState(), 5);
+    EXPECT_GT(engine.GetPosition(), before);
+
+    area->setParent(&main);
+    area->show();
+    EXPECT_EQ(engine.GetWindow(), window);
+    engine.Close();
+    engine.Destroy();
+}
+
+}  // namespace
+}  // namespace norla::test

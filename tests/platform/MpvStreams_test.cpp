@@ -1,0 +1,160 @@
+// Network streams from a loopback server: request settings, broken live streams, stalls.
+#include <httplib.h>
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/platform/qt/MpvEngine.h"
+#include "tests/platform/EngineHarness.h"
+#include "tests/platform/FixtureServer.h"
+
+namespace norla::test {
+namespace {
+
+constexpr int32_t kStopped = StateValue(EngineState::Stopped);
+constexpr int32_t kOpening = StateValue(EngineState::Opening);
+constexpr int32_t kPlaying = StateValue(EngineState::Playing);
+
+class Streams : public EngineTest {
+  protected:
+    static void SetUpTestSuite() {
+        media = new TempDir();
+        ASSERT_TRUE(Ffmpeg(TestSignal(4) + " -f mpegts", *media / "clip.ts"));
+        // A live playlist: no end mark, so the player keeps asking for more.
+        ASSERT_TRUE(Ffmpeg(TestSignal(6) + " -g 25 -f hls -hls_time 1 -hls_list_size 0" +
+                               " -hls_flags omit_endlist",
+                           *media / "live.m3u8"));
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+    static std::string Bytes(const std::string& name) { return ReadFile(*media / name); }
+
+    static TempDir* media;
+};
+
+TempDir* Streams::media = nullptr;
+
+TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
+    TempDir logFolder;
+    const std::string logPath = (logFolder / "norla.log").string();
+    setenv("NORLA_LOG", logPath.c_str(), 1);
+    FixtureServer fixture;
+    const std::string clip = Bytes("clip.ts");
+    fixture.server.Get("/clip.ts", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(clip, "video/mp2t");
+    });
+
+    engine->SetConfigA(int32_t(EngineConfig::UserAgent), "NorlaTest/1.0");
+    engine->SetConfigA(int32_t(EngineConfig::Referer), "http://127.0.0.1/page.html");
+    // A comma stays inside the one header; a line break cannot start another header.
+    engine->SetConfigA(int32_t(EngineConfig::Cookie), "sid=abc, theme=dark\r\nX-Evil: 1");
+    engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "X-Token=t1");
+    ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !fixture.Requests().empty(); }, 10000));
+    httplib::Request first = fixture.Requests().front();
+    EXPECT_EQ(first.get_header_value("User-Agent"), "NorlaTest/1.0");
+    EXPECT_EQ(first.get_header_value("Referer"), "http://127.0.0.1/page.html");
+    EXPECT_EQ(first.get_header_value("Cookie"), "sid=abc, theme=darkX-Evil: 1");
+    EXPECT_FALSE(first.has_header("X-Evil"));
+    EXPECT_EQ(first.get_header_value("X-Token"), "t1");
+    engine->Close();
+
+    // An emptied cookie is no longer sent; the extra header stays in force.
+    engine->SetConfigA(int32_t(EngineConfig::Cookie), "");
+    ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() >= 2; }, 10000));
+    const httplib::Request second = fixture.Requests().back();
+    EXPECT_FALSE(second.has_header("Cookie"));
+    EXPECT_EQ(second.get_header_value("X-Token"), "t1");
+    engine->Close();
+
+    // A header whose name is no HTTP token is left out rather than sent malformed.
+    engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "Bad Name: x=1");
+    ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.Requests().size() >= 3; }, 10000));
+    EXPECT_FALSE(fixture.Requests().back().has_header("X-Token"));
+    EXPECT_EQ(fixture.Requests().back().get_header_value("User-Agent"), "NorlaTest/1.0");
+    engine->Close();
+    unsetenv("NORLA_LOG");
+
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("engine: SetConfig 1105 ***\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("engine: SetConfig 1112 X-Token=***\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("sid=abc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("t1"), std::string::npos) << log;
+}
+
+TEST_F(Streams, AMissingStreamEndsWithoutOpening) {
+    FixtureServer fixture;
+    ASSERT_EQ(engine->OpenA(fixture.Url("/missing.ts")), 0);
+    ASSERT_TRUE(WaitForState(kStopped, 15000));
+    EXPECT_EQ(listener.states, (std::vector<int32_t>{kOpening, kStopped}));
+    EXPECT_EQ(listener.opened, 0);
+}
+
+TEST_F(Streams, ALiveStreamWhoseServerGoesAwayEnds) {
+    FixtureServer fixture;
+    ASSERT_TRUE(fixture.server.set_mount_point("/", media->Path().string()));
+    ASSERT_EQ(engine->OpenA(fixture.Url("/live.m3u8")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 15000));
+    EXPECT_EQ(engine->GetDuration(), 0);  // live: no usable duration
+    fixture.Stop();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(WaitForState(kStopped, 20000));
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+TEST_F(Streams, ALivePlaylistThatStopsGrowingEnds) {
+    FixtureServer fixture;
+    ASSERT_TRUE(fixture.server.set_mount_point("/", media->Path().string()));
+    ASSERT_EQ(engine->OpenA(fixture.Url("/live.m3u8")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 15000));
+    // Three seconds of pieces are played, then only the same playlist comes back.
+    ASSERT_TRUE(WaitForState(kStopped, 15000));
+}
+
+TEST_F(Streams, AServerThatStopsSendingWithoutClosingEndsTheStream) {
+    FixtureServer fixture;
+    const std::string clip = Bytes("clip.ts");
+    std::atomic<bool> release{false};
+    fixture.server.Get("/stall.ts", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "video/mp2t", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write(clip.data(), clip.size() / 2);
+                // Half of the stream, then silence on an open connection.
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return false;
+            });
+    });
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(engine->OpenA(fixture.Url("/stall.ts")), 0);
+    const bool ended = WaitForState(kStopped, 25000);
+    const qint64 elapsed = timer.elapsed();
+    release = true;
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(listener.Reached(kPlaying));
+    // The starved player reports buffering below 100 %, and 100 % once it goes on.
+    ASSERT_FALSE(listener.buffering.empty());
+    EXPECT_LT(listener.buffering.front(), 100);
+    EXPECT_EQ(listener.buffering.back(), 100);
+    // Two seconds of media, then ten seconds of silence before the read gives up.
+    EXPECT_GT(elapsed, 9000);
+    EXPECT_LT(elapsed, 16000);
+}
+
+}  // namespace
+}  // namespace norla::test
