@@ -47,7 +47,7 @@ bool InputShortcuts::eventFilter(QObject* watched, QEvent* event) {
             // handles each key press once, whatever has the focus.
             if (watched->isWindowType()) {
                 const auto* key = static_cast<QKeyEvent*>(event);
-                KeyPressed(key->key(), QGuiApplication::queryKeyboardModifiers());
+                KeyPressed(key->key(), key->modifiers());
             }
             break;
         }

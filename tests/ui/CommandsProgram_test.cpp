@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::WriteFile;
 
-QString Run(const QString& program, const QStringList& arguments) {
+QString Tool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(30000))
@@ -27,7 +27,7 @@ QString Run(const QString& program, const QStringList& arguments) {
 class Desktop {
   public:
     Desktop() {
-        if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+        if (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
             return;
         manager_.start("openbox", {});
         manager_.waitForStarted();
@@ -81,7 +81,9 @@ class CommandsProgramTest : public testing::Test {
     }
 
     QString MainWindow() const {
-        return Run("xdotool", {"search", "--onlyvisible", "--name", "^Norla$"}).split('\n').first();
+        return Tool("xdotool", {"search", "--onlyvisible", "--name", "^Norla$"})
+            .split('\n')
+            .first();
     }
 
     void Keys(const QString& keys) {
@@ -128,18 +130,18 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     Start();
     const QString window = MainWindow();
     Keys("ctrl+Return");
-    const QString screen = Run("xdotool", {"getdisplaygeometry"});
+    const QString screen = Tool("xdotool", {"getdisplaygeometry"});
     QString active;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            active = Run("xdotool", {"getactivewindow", "getwindowgeometry", "--shell"});
+            active = Tool("xdotool", {"getactivewindow", "getwindowgeometry", "--shell"});
             return active.contains("WIDTH=" + screen.section(' ', 0, 0)) && MainWindow() != window;
         },
         10000))
         << active.toStdString();
     QProcess::execute("xdotool", {"key", "Escape"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindow() == window; }, 10000));
-    const QString geometry = Run("xdotool", {"getwindowgeometry", "--shell", window});
+    const QString geometry = Tool("xdotool", {"getwindowgeometry", "--shell", window});
     EXPECT_TRUE(geometry.contains("WIDTH=1024")) << geometry.toStdString();
     Close();
 }

@@ -288,7 +288,9 @@ TEST_F(DisplayOptionsTest, QualityTwiceTurnsItOnAndOffAgain) {
     PlayerSettings settings = Stored(store);
     settings.quality = 0;
     DisplayOptions options(engine, settings, store, menus);
-    menus.SetHandlers({.setQuality = [&](bool on) { options.SetQualityEnhancement(on); }});
+    CommandHandlers handlers;
+    handlers.setQuality = [&](bool on) { options.SetQualityEnhancement(on); };
+    menus.SetHandlers(handlers);
     options.SetQualityEnhancement(0);
     menus.RunCommand(command::kQuality);
     EXPECT_EQ(mpv.config[305], "1");
