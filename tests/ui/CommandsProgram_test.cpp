@@ -159,7 +159,7 @@ TEST_F(CommandsProgramTest, OptionsSurviveARestart) {
 
     Settings(
         "\"sound\"=dword:0000271c\n\"quality\"=dword:00000000\n\"hard\"=dword:00000000\n"
-        "\"ratio\"=dword:0000270f\n\"volume\"=dword:00000028\n");
+        "\"ratio\"=dword:0000271f\n\"volume\"=dword:00000028\n");
     Start();
     const std::string log = Log();
     EXPECT_NE(log.find("engine: SetConfig 404 1"), std::string::npos) << log;
@@ -170,7 +170,7 @@ TEST_F(CommandsProgramTest, OptionsSurviveARestart) {
     const std::string second = ReadFile(config / "Norla/settings.reg");
     for (const char* value :
          {"\"hard\"=dword:00000000", "\"quality\"=dword:00000000", "\"sound\"=dword:0000271c",
-          "\"ratio\"=dword:0000270f", "\"volume\"=dword:00000028"})
+          "\"ratio\"=dword:0000271f", "\"volume\"=dword:00000028"})
         EXPECT_NE(second.find(value), std::string::npos) << value << "\n" << second;
 }
 
