@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -163,13 +164,23 @@ void Application::SetUpMainWindow() {
         *dialogs_);
     WireControls();
 
+    // The engine and the browser take a while to come up: they are made once the window has
+    // been painted on the screen (or after a second when no paint comes).
+    window_->installEventFilter(this);
     window_->show();
+    QTimer::singleShot(1000, this, [this] { FinishSetUp(); });
+}
+
+void Application::FinishSetUp() {
+    if (setUpFinished_ || shutDown_)
+        return;
+    setUpFinished_ = true;
     CreateEngine();
     CreateBrowser();
     window_->LayoutMainWindow();
     // The start-up tasks wait inside the running message loop, so that closing the window
     // during the wait ends the program.
-    QTimer::singleShot(0, this, [this] { RunStartupTasks(); });
+    RunStartupTasks();
 }
 
 void Application::CreateEngine() {
@@ -184,8 +195,19 @@ void Application::CreateEngine() {
     if (!engine_.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
                                     area->height(), this, logo))
         return;
+    area->installEventFilter(this);
     if (hooks_.buildMenus)
         hooks_.buildMenus();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_.get() && event->type() == QEvent::Paint && !setUpFinished_)
+        QTimer::singleShot(0, this, [this] { FinishSetUp(); });
+    if (window_ && watched == window_->PlayerArea() && event->type() == QEvent::Resize) {
+        const QWidget* area = window_->PlayerArea();
+        engine_.Move(0, 0, area->width(), area->height());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::CreateBrowser() {
@@ -280,6 +302,8 @@ void Application::ShutdownWork() {
     WriteSetting(*store_, setting::kVolume, settings_.volume);
     for (int number = 1; number <= MainTimers::kCount; ++number)
         window_->Timers().Stop(number);
+    // While its window still exists: the engine's own window is a child of it.
+    engine_.Destroy();
 }
 
 void Application::PlayAddress(std::string_view address, std::string_view title) {

@@ -104,8 +104,13 @@ class Application : public QObject,
     void SwitchSource(int32_t number) override;
     std::string ParseSite(std::string_view pageAddress) override;
 
+  protected:
+    // Keeps the engine window over the whole player area.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void SetUpMainWindow();
+    void FinishSetUp();
     void CreateEngine();
     void CreateBrowser();
     void WireControls();
@@ -134,6 +139,7 @@ class Application : public QObject,
     std::unique_ptr<AddressIntake> intake_;
     std::unique_ptr<ChannelPages> pages_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
+    bool setUpFinished_ = false;
     bool shutDown_ = false;
 };
 

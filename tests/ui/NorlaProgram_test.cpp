@@ -108,6 +108,9 @@ TEST_F(NorlaProgramTest, PlaysALocalFileAndStoresTheVolumeOnClose) {
     EXPECT_TRUE(fs::exists(home / "logo.png"));
     EXPECT_TRUE(fs::exists(home / "input.conf"));
 
+    // The video is drawn inside the player area, not in a window of the engine's own.
+    EXPECT_TRUE(RunTool("xdotool", {"search", "--name", " - mpv$"}).trimmed().isEmpty());
+
     const QString shot = QString::fromStdString(fs::current_path() / "norla-playing.png");
     QProcess::execute("import", {"-window", "root", shot});
     EXPECT_GT(fs::file_size(shot.toStdString()), 1000u);
