@@ -4,6 +4,7 @@
 
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/Application.h"
+#include "player/ui/Commands.h"
 
 int main(int argc, char** argv) {
     norla::QtChannelBrowser::RegisterScheme();
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     // Qt takes the numeric locale from the environment; the media engine needs "C".
     std::setlocale(LC_NUMERIC, "C");
     norla::Application player;
+    const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
     return player.Run();
 }
