@@ -22,7 +22,7 @@
 #include "player/ui/MainWindow.h"
 #include "player/ui/MainWindowView.h"
 #include "player/ui/PlayRequests.h"
-#include "player/ui/QtCookieJar.h"
+#include "player/platform/qt/QtCookieJar.h"
 #include "player/ui/QtDialogs.h"
 #include "player/ui/SupportFiles.h"
 #include "player/ui/WorkerPorts.h"
