@@ -215,6 +215,14 @@ void Application::CreateBrowser() {
     window_->BrowserArea()->layout()->addWidget(browser_);
     pages_->SetBrowser(browser_);
     browser_->Navigate(pages_->StartPageAddress());
+    if (hooks_.browserCreated)
+        hooks_.browserCreated(*browser_);
+}
+
+CookieJar& Application::Cookies() { return *cookies_; }
+
+std::string Application::SignRequest(const std::string& body) const {
+    return workers_->module.getSign(body);
 }
 
 void Application::WireControls() {

@@ -15,6 +15,7 @@
 #include "player/core/PlayerSettings.h"
 #include "player/core/RunPaths.h"
 #include "player/core/SettingsStore.h"
+#include "player/platform/CookieJar.h"
 #include "player/platform/MediaEngine.h"
 #include "player/platform/StatusLine.h"
 #include "player/sources/AddressIntake.h"
@@ -49,6 +50,7 @@ struct ApplicationHooks {
     std::function<void()> applyHardwareDecoding;
     std::function<void()> afterOpenSucceeded;  // subtitles, lyrics
     std::function<void()> videoSizeChanged;    // re-apply the aspect ratio
+    std::function<void(QtChannelBrowser&)> browserCreated;  // link routing
 };
 
 class Application : public QObject,
@@ -80,6 +82,9 @@ class Application : public QObject,
     ChannelPages& Pages() { return *pages_; }
     QtChannelBrowser* Browser() const { return browser_; }
     Dialogs& MessageBoxes();
+    CookieJar& Cookies();
+    // The parse module's sign of a sign-in request ("0" without a module).
+    std::string SignRequest(const std::string& body) const;
     PlayerSettings& Settings() { return settings_; }
     DeviceIdentity& Identity() { return identity_; }
     SettingsStore& Store() { return *store_; }

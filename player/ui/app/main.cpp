@@ -4,6 +4,7 @@
 
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/Application.h"
+#include "player/ui/ChannelLinks.h"
 #include "player/ui/Commands.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,10 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     norla::Application player;
     const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
+    norla::ChannelLinksInstaller links(player);
+    // The page menu stays away while an account window is open.
+    commands->accountWindowOpen = [&links] {
+        return links.Links() != nullptr && links.Links()->AccountWindowOpen();
+    };
     return player.Run();
 }
