@@ -1,5 +1,8 @@
 #include "tools/demo-service/DemoService.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -66,6 +69,11 @@ bool DemoService::Listen() {
 }
 
 void DemoService::Stop() {
+    // A stop that comes before the listening thread is running would be lost and leave that
+    // thread serving for ever.
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     server_.stop();
 }
 
