@@ -72,8 +72,8 @@ struct WorkerObjects {
     ForceTvBridge forceTv;
     ParseModule module;
     ModuleService service;
-    TvBusPortAdapter tvBusPort;
-    ForceTvPortAdapter forceTvPort;
+    TvBusBridgePort tvBusPort;
+    ForceTvBridgePort forceTvPort;
 };
 
 Application::Application() : paths_(ComputeRunPaths()) {}

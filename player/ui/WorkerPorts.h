@@ -9,42 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "player/p2p/ForceTvBridge.h"
-#include "player/p2p/TvBusBridge.h"
 #include "player/platform/Dialogs.h"
 #include "player/platform/StatusLine.h"
+#include "player/sources/EngineBridgePorts.h"
 #include "player/sources/EnginePorts.h"
 #include "player/sources/ParseModule.h"
 #include "player/sources/ResolveAddress.h"
 
 namespace norla {
-
-class TvBusPortAdapter : public TvBusPort {
-  public:
-    explicit TvBusPortAdapter(TvBusBridge& bridge) : bridge_(bridge) {}
-    bool IsInited() override { return bridge_.IsInited(); }
-    void PrepareTvBus(std::stop_token) override { bridge_.PrepareTvBus(); }
-    std::string StartChannel(std::string_view address, std::stop_token stop) override {
-        return bridge_.StartChannel(address, stop);
-    }
-    void StopChannel() override { bridge_.StopChannel(); }
-
-  private:
-    TvBusBridge& bridge_;
-};
-
-class ForceTvPortAdapter : public ForceTvPort {
-  public:
-    explicit ForceTvPortAdapter(ForceTvBridge& bridge) : bridge_(bridge) {}
-    std::string OpenForceTvChannel(std::string_view address, std::stop_token) override {
-        return bridge_.OpenForceTvChannel(address);
-    }
-    bool IsRunning() override { return bridge_.IsReady(); }
-    void StopForceTvChannels() override { bridge_.StopForceTvChannels(); }
-
-  private:
-    ForceTvBridge& bridge_;
-};
 
 // The parse module's services. An abandoned worker may still be inside the module at
 // shutdown; the module is then left mapped until the process ends instead of unloaded under it.
