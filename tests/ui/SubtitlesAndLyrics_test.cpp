@@ -67,7 +67,7 @@ class SubtitlesAndLyricsTest : public testing::Test {
                    "ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -shortest",
                    *media / "black.mp4"));
         ASSERT_TRUE(
-            Ffmpeg("-f lavfi -i sine=frequency=440:duration=3 -c:a aac", *media / "song.m4a"));
+            Ffmpeg("-f lavfi -i sine=frequency=440:duration=6 -c:a aac", *media / "song.m4a"));
     }
     static void TearDownTestSuite() {
         delete media;
@@ -207,13 +207,17 @@ TEST_F(SubtitlesAndLyricsTest, LocalSongFetchesLyricsOnceAndKeepsThemBeside) {
     const std::string fixed = "type=0&cmd=200&keyword=song&timelength=";
     ASSERT_TRUE(StartsWith(request.query, fixed));
     const int length = std::stoi(request.query.substr(fixed.size()));
-    EXPECT_NEAR(length, 3000, 200);
+    EXPECT_NEAR(length, 6000, 200);
     EXPECT_EQ(player.GetConfig(EngineConfig::LyricText), Gbk(lrc));
     // Saved as the text the engine got (code page 936), for the next play.
     EXPECT_EQ(ReadFile(folder / "song.lrc"), Gbk(lrc));
     ASSERT_TRUE(WaitUntil(
         [&] { return ContainsText(player.GetConfig(EngineConfig::SubtitleStreams), "lyrics"); },
         5000));
+    // The lyric line shows over the picture area of a song.
+    const std::string shot = (std::filesystem::current_path() / "lyrics-over-song.png").string();
+    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 4000));
+    std::cout << "screenshot with a lyric line: " << shot << "\n";
 
     listener.opened = 0;
     OpenAndWait(song);
