@@ -107,7 +107,9 @@ struct OpenCase {
     const char* title;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OpenSourceTest : public testing::TestWithParam<OpenCase> {};
 

@@ -2,12 +2,16 @@
 
 #include <clocale>
 
-#include "player/ui/MainWindow.h"
+#include "player/platform/qt/QtChannelBrowser.h"
+#include "player/ui/Application.h"
+#include "player/ui/Commands.h"
 
 int main(int argc, char** argv) {
+    norla::QtChannelBrowser::RegisterScheme();
     QApplication app(argc, argv);
+    // Qt takes the numeric locale from the environment; the media engine needs "C".
     std::setlocale(LC_NUMERIC, "C");
-    norla::MainWindow window;
-    window.show();
-    return app.exec();
+    norla::Application player;
+    const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
+    return player.Run();
 }

@@ -1,0 +1,54 @@
+// The player's play request: the application object as the program builds it, asked to play
+// stream A and then to switch to stream B; prints the median milliseconds from the request to
+// the engine's Playing state (its first shown frame) for both.
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/BenchClock.h"
+#include "player/platform/qt/QtChannelBrowser.h"
+#include "player/ui/Application.h"
+
+namespace {
+
+double Play(norla::Application& player, const char* url) {
+    QElapsedTimer timer;
+    timer.start();
+    player.PlaySource(url);
+    if (bench::WaitFor([&] {
+            return player.Engine().GetState() == norla::StateValue(norla::EngineState::Playing);
+        }) < 0)
+        return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_norla_play URL_A URL_B ROUNDS\n");
+        return 2;
+    }
+    norla::QtChannelBrowser::RegisterScheme();
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    norla::Application player;
+    if (!player.Start())
+        return 1;
+    bench::WaitFor([] { return false; }, 3000);  // start-up tasks
+
+    const int rounds = std::atoi(argv[3]);
+    std::vector<double> plays;
+    std::vector<double> zaps;
+    for (int round = 0; round < rounds; ++round) {
+        player.Controller().Stop();
+        bench::WaitFor([] { return false; }, 200);
+        plays.push_back(Play(player, argv[1]));
+        zaps.push_back(Play(player, argv[2]));
+    }
+    std::printf("play %.1f zap %.1f\n", bench::Median(plays), bench::Median(zaps));
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The open-URL window: a label, an editable drop-down list of the addresses opened by hand
+// (newest first, then the clear entry) and OK / Cancel picture buttons.
+#include <QComboBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "player/sources/PlayRecord.h"
+#include "player/sources/UrlHistory.h"
+
+namespace norla {
+
+class ImageButton;
+
+class OpenUrlWindow : public QWidget {
+    Q_OBJECT
+  public:
+    OpenUrlWindow(QWidget* owner, const std::filesystem::path& historyFile);
+
+    void LoadUrlHistory();
+    void OnHistorySelect(int index);
+    QComboBox* List() const { return list_; }
+    ImageButton* OkButton() const { return ok_; }
+    ImageButton* CancelButton() const { return cancel_; }
+    UrlHistory& History() { return history_; }
+
+  Q_SIGNALS:
+    void confirmed(const QString& fieldText);
+
+  private:
+    UrlHistory history_;
+    QComboBox* list_;
+    ImageButton* ok_;
+    ImageButton* cancel_;
+};
+
+// Opens the window (one at a time) and plays what is confirmed through timer 1.
+class OpenUrlDialog {
+  public:
+    // `startPlayTimer` runs its routine once, 300 ms later (timer 1 of the main window).
+    using PlayTimer = std::function<void(std::function<void()> routine)>;
+    using PlayAddress = std::function<void(const std::string& address)>;
+
+    OpenUrlDialog(QWidget* owner, std::filesystem::path historyFile, PlayRecord& record,
+                  PlayTimer startPlayTimer, PlayAddress playAddress);
+    ~OpenUrlDialog();
+
+    void OpenUrlWindow();
+    void ConfirmOpenUrl(const QString& fieldText);
+    void CloseOpenUrlWindow();
+    norla::OpenUrlWindow* Window() const { return window_.data(); }
+    const std::string& PendingAddress() const { return address_; }
+
+  private:
+    QWidget* owner_;
+    std::filesystem::path historyFile_;
+    PlayRecord& record_;
+    PlayTimer startPlayTimer_;
+    PlayAddress playAddress_;
+    std::string address_;
+    QPointer<norla::OpenUrlWindow> window_;
+};
+
+}  // namespace norla

@@ -1,0 +1,113 @@
+// The player's engine and playback status together on a real stream served over loopback HTTP.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "player/core/Text.h"
+#include "player/platform/qt/MpvEngine.h"
+#include "player/platform/qt/QtText.h"
+#include "player/ui/MainWindow.h"
+#include "player/ui/MainWindowView.h"
+#include "player/ui/PlaybackController.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/PlaybackFakes.h"
+
+namespace norla {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An HLS stream of `seconds` seconds in one-second segments, served from `folder`.
+void ServeHls(test::FixtureServer& server, const test::TempDir& folder, int seconds) {
+    const QString playlist = QString::fromStdString((folder / "stream.m3u8").string());
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=320x240:rate=25",
+                                           "-t",
+                                           QString::number(seconds),
+                                           "-c:v",
+                                           "libx264",
+                                           "-g",
+                                           "25",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-f",
+                                           "hls",
+                                           "-hls_time",
+                                           "1",
+                                           "-hls_playlist_type",
+                                           "vod",
+                                           playlist}),
+              0);
+    const fs::path root = folder.Path();
+    server.On("GET", "/hls/(.+)",
+              [root](const httplib::Request& request, httplib::Response& response) {
+                  const fs::path file = root / fs::path(request.matches[1].str()).filename();
+                  if (!fs::exists(file)) {
+                      response.status = 404;
+                      return;
+                  }
+                  response.set_content(test::ReadFile(file), file.extension() == ".m3u8"
+                                                                 ? "application/vnd.apple.mpegurl"
+                                                                 : "video/mp2t");
+              });
+}
+
+TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
+    test::TempDir folder;
+    test::FixtureServer server;
+    ServeHls(server, folder, 3);
+
+    MainWindow window;
+    window.show();
+    MainWindowView view(window);
+    MainTimerPort timers(window.Timers());
+    MpvEngine mpv({{"ao", "null"}, {"vo", "x11"}});
+    PlayerEngine engine(&mpv);
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller(engine, view, timers, record, lastAddress);
+    PlaybackController* pointer = &controller;
+    test::ControllerListener listener(pointer);
+    QWidget* area = window.PlayerArea();
+    ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
+                                          area->height(), &listener, ""));
+
+    record.address = server.Url("/hls/stream.m3u8");
+    controller.OpenResolved();
+    EXPECT_EQ(record.title, "stream.m3u8");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return engine.GetState() == StateValue(EngineState::Playing); }, 20000));
+    EXPECT_EQ(view.StatusText(), Gbk("正在播放中 > stream.m3u8"));
+    EXPECT_TRUE(window.StopButton()->isEnabled());
+    EXPECT_TRUE(window.PauseButton()->isVisibleTo(&window));
+    EXPECT_EQ(controller.DurationSeconds(), 3);
+    EXPECT_FALSE(controller.LiveMode());
+    EXPECT_EQ(server.Requests().front().Header("User-Agent"), kDefaultUserAgent);
+
+    // A stream with a duration that ends by itself is not retried.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.StatusText() == WelcomeText(); }, 20000));
+    const auto playlistRequests = [&server] {
+        const std::vector<test::RecordedRequest> requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.path == "/hls/stream.m3u8";
+        });
+    };
+    const auto before = playlistRequests();
+    QTest::qWait(500);
+    EXPECT_EQ(playlistRequests(), before);
+    EXPECT_FALSE(window.StopButton()->isEnabled());
+    engine.Destroy();
+}
+
+}  // namespace
+}  // namespace norla

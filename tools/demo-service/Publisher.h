@@ -1,0 +1,20 @@
+#pragma once
+// The update host's files: the signed, packed parse module and the signed engine programs.
+#include <filesystem>
+#include <string>
+
+namespace norla::demo {
+
+struct PublishedFiles {
+    bool module = false;  // urlparse/mediaplayer.ax written
+    std::string moduleMd5;
+    int codecs = 0;  // engine programs written under codecs/
+};
+
+// Signs `binDir`/norla-parse-module.so with `privateKeyHex`, packs it with
+// `binDir`/norla-packmodule into `out`/urlparse/mediaplayer.ax, and signs `binDir`/tvbus and
+// `binDir`/forceshell into `out`/codecs/. Files that are missing in `binDir` are left out.
+PublishedFiles Publish(const std::filesystem::path& binDir, const std::string& privateKeyHex,
+                       const std::filesystem::path& out);
+
+}  // namespace norla::demo
