@@ -21,6 +21,7 @@
 #include "player/ui/PlayerEngine.h"
 #include "player/ui/PropertiesReport.h"
 #include "player/ui/PropertiesWindow.h"
+#include "player/ui/SubtitleMenuAdapter.h"
 #include "tests/platform/EngineHarness.h"
 #include "tests/support/FixtureServer.h"
 
@@ -191,6 +192,37 @@ TEST_F(SubtitlesAndLyricsTest, OnlyTheEnginesFirstKindIsLookedForAndLiveStreamsN
                                     std::string(kBaseSubtitlePatterns));
     EXPECT_EQ(menu.streams.size(), 1u);
     EXPECT_EQ(menu.checked, kFirstSubtitleStreamCommand);
+}
+
+TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
+    Menus menus;
+    menus.BuildMenus();
+    SubtitleMenuAdapter port(menus);
+    SubtitlesAndLyrics withMenus(player, port, chooser, FetchUrl, lyrics.Url(""));
+    const std::string video = Place("black.mp4", "movie.mp4");
+    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:06,000\nA\n");
+    WriteFile(folder / "other.srt", "1\n00:00:00,000 --> 00:00:06,000\nB\n");
+    OpenAndWait(video);
+    withMenus.AutoLoadSubtitle(video, false);
+    const std::string loaded = Gbk("已载入字幕：") + (folder / "movie.srt").string();
+    EXPECT_EQ(menus.Text(kChooseSubtitleCommand), loaded);
+    EXPECT_TRUE(menus.IsChecked(kFirstSubtitleStreamCommand));
+    EXPECT_FALSE(menus.IsChecked(kSubtitleOffCommand));
+
+    chooser.answer = (folder / "other.srt").string();
+    withMenus.ChooseSubtitleFile();
+    // Base items, one separator, the two streams.
+    EXPECT_EQ(menus.Menu(Menus::Subtitle)->actions().size(), 3 + 1 + 2);
+    EXPECT_EQ(menus.Text(kChooseSubtitleCommand), loaded);
+
+    // A click has already checked the chosen item; the others lose their marks.
+    menus.SetChecked(kFirstSubtitleStreamCommand + 1, true);
+    EXPECT_TRUE(withMenus.ChooseSubtitleItem(kFirstSubtitleStreamCommand + 1));
+    EXPECT_FALSE(menus.IsChecked(kFirstSubtitleStreamCommand));
+    EXPECT_EQ(player.GetConfig(kSubtitleStreamChoice), "2");
+    EXPECT_TRUE(withMenus.ChooseSubtitleItem(kSubtitleOffCommand));
+    EXPECT_TRUE(menus.IsChecked(kSubtitleOffCommand));
+    EXPECT_FALSE(menus.IsChecked(kFirstSubtitleStreamCommand + 1));
 }
 
 TEST_F(SubtitlesAndLyricsTest, LocalSongFetchesLyricsOnceAndKeepsThemBeside) {
