@@ -6,6 +6,7 @@
 #include "player/ui/Application.h"
 #include "player/ui/ChannelLinks.h"
 #include "player/ui/Commands.h"
+#include "player/ui/MediaExtras.h"
 
 int main(int argc, char** argv) {
     norla::QtChannelBrowser::RegisterScheme();
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     norla::Application player;
     const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
     norla::ChannelLinksInstaller links(player);
+    norla::MediaExtras extras(player, *commands);
     // The page menu stays away while an account window is open.
     commands->accountWindowOpen = [&links] {
         return links.Links() != nullptr && links.Links()->AccountWindowOpen();
