@@ -12,22 +12,13 @@
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
 namespace {
 
-struct Cookie {
-    std::string site, name, data;
-};
-
-class RecordingCookieJar : public CookieJar {
-  public:
-    void SetCookie(std::string_view site, std::string_view name, std::string_view data) override {
-        cookies.push_back({std::string(site), std::string(name), std::string(data)});
-    }
-    std::vector<Cookie> cookies;
-};
+using test::RecordingCookieJar;
 
 constexpr std::string_view kCookieSite = "https://m.norla.invalid";
 constexpr char kAdapter[] = "00:1C:42:A:5:BB";

@@ -5,10 +5,13 @@
 
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
 namespace {
+
+using test::RecordingCookieJar;
 
 class FixedAdapters : public AdapterSource {
   public:
@@ -16,18 +19,6 @@ class FixedAdapters : public AdapterSource {
         return std::vector<NetworkAdapter>{
             {"eth0", true, false, {0x00, 0x1C, 0x42, 0x0A, 0x05, 0xBB}}};
     }
-};
-
-struct Cookie {
-    std::string site, name, data;
-};
-
-class RecordingCookieJar : public CookieJar {
-  public:
-    void SetCookie(std::string_view site, std::string_view name, std::string_view data) override {
-        cookies.push_back({std::string(site), std::string(name), std::string(data)});
-    }
-    std::vector<Cookie> cookies;
 };
 
 constexpr std::string_view kSite = "https://m.norla.invalid";

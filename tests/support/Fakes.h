@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "player/platform/CookieJar.h"
 #include "player/platform/Dialogs.h"
 #include "player/platform/StatusLine.h"
 
@@ -29,6 +30,18 @@ public:
     }
     std::vector<ShownMessage> shown;
     std::deque<MessageAnswer> answers;  // next answers, in order
+};
+
+struct Cookie {
+    std::string site, name, data;
+};
+
+class RecordingCookieJar : public CookieJar {
+public:
+    void SetCookie(std::string_view site, std::string_view name, std::string_view data) override {
+        cookies.push_back({std::string(site), std::string(name), std::string(data)});
+    }
+    std::vector<Cookie> cookies;
 };
 
 class FakeStatusLine : public StatusLine {
