@@ -1,0 +1,138 @@
+#include "tests/support/program/PlayerProgram.h"
+
+#include <QTest>
+
+namespace norla::test {
+
+namespace fs = std::filesystem;
+
+QString RunTool(const QString& program, const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+Desktop::Desktop() {
+    if (RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+        return;
+    manager_.start("openbox", {});
+    manager_.waitForStarted();
+    QTest::qWait(1000);
+}
+
+Desktop::~Desktop() {
+    if (manager_.state() != QProcess::NotRunning) {
+        manager_.terminate();
+        manager_.waitForFinished(3000);
+    }
+}
+
+PlayerProgram::PlayerProgram() : environment_(QProcessEnvironment::systemEnvironment()) {
+    fs::create_directories(home_ / "codecs");
+    fs::create_directories(config_ / "Norla");
+    WriteFile(home_ / "codecs/mediaplayer.ax", "not a module");
+    WriteSettings();
+}
+
+PlayerProgram::~PlayerProgram() {
+    // A test that failed half-way must not leave the player running into the next one.
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void PlayerProgram::WriteSettings(const std::string& extra) {
+    WriteFile(config_ / "Norla/settings.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n"
+              "\"updateurl\"=\"http://127.0.0.1:9\"\n"
+              "\"mobileurl\"=\"http://127.0.0.1:9\"\n" +
+                  extra);
+}
+
+void PlayerProgram::SetEnvironment(const QString& name, const QString& value) {
+    environment_.insert(name, value);
+}
+
+bool PlayerProgram::Start(const QString& autoplay) {
+    fs::remove(home_ / "log.txt");
+    QProcessEnvironment environment = environment_;
+    environment.insert("NORLA_HOME", QString::fromStdString(home_.Path().string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config_.Path().string()));
+    environment.insert("NORLA_LOG", QString::fromStdString((home_ / "log.txt").string()));
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_QUICK_BACKEND", "software");
+    if (autoplay.isEmpty())
+        environment.remove("NORLA_AUTOPLAY");
+    else
+        environment.insert("NORLA_AUTOPLAY", autoplay);
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(NORLA_PROGRAM, {});
+    return process_.waitForStarted();
+}
+
+bool PlayerProgram::WaitUntilUp(int timeoutMs) {
+    if (!LogShows("engine: SetConfig 404", timeoutMs))
+        return false;
+    if (!QTest::qWaitFor([&] { return !MainWindow().isEmpty(); }, 30000))
+        return false;
+    QTest::qWait(1500);
+    return true;
+}
+
+QString PlayerProgram::MainWindow() const {
+    return RunTool("xdotool", {"search", "--onlyvisible", "--name", "^Norla$"}).split('\n').first();
+}
+
+void PlayerProgram::Keys(const QString& keys) {
+    const QString window = MainWindow();
+    if (!window.isEmpty())
+        RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
+    RunTool("xdotool", {"key", "--clearmodifiers", keys});
+}
+
+void PlayerProgram::ClickAt(int x, int y) {
+    const QString window = MainWindow();
+    if (window.isEmpty())
+        return;
+    RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
+    RunTool("xdotool", {"mousemove", "--window", window, "--sync", QString::number(x),
+                        QString::number(y), "click", "1"});
+}
+
+bool PlayerProgram::Close(int timeoutMs) {
+    // A loaded display may drop a key sent while focus is still moving; ask again until the
+    // program ends or the time is up.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (process_.state() == QProcess::NotRunning)
+            return true;
+        Keys("alt+F4");
+        if (process_.waitForFinished(std::min<qint64>(8000, deadline.remainingTime())))
+            return true;
+    }
+    return process_.state() == QProcess::NotRunning;
+}
+
+fs::path PlayerProgram::Screenshot(const std::string& name) const {
+    const fs::path shot = fs::current_path() / name;
+    RunTool("import", {"-window", "root", QString::fromStdString(shot.string())});
+    return shot;
+}
+
+std::string PlayerProgram::Log() const {
+    return ReadFile(home_ / "log.txt");
+}
+
+bool PlayerProgram::LogShows(const std::string& text, int timeoutMs) {
+    return QTest::qWaitFor([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
+}
+
+}  // namespace norla::test

@@ -1,0 +1,78 @@
+// Runs the real player program under the test display and drives it from outside, the way a
+// user would: keys, clicks, the window manager's close, screenshots, and its diagnostics log.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace norla::test {
+
+// Runs a helper program to its end; its standard output, trimmed (empty on failure).
+QString RunTool(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
+
+// A window manager lets the window take focus and be closed as on a desktop; one is started
+// when the display has none.
+class Desktop {
+  public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+  private:
+    QProcess manager_;
+};
+
+class PlayerProgram {
+  public:
+    // A fresh home (with an empty codecs folder and a module file that is not one, so no module
+    // loads and no error box shows) and a fresh config folder.
+    PlayerProgram();
+    ~PlayerProgram();
+    PlayerProgram(const PlayerProgram&) = delete;
+    PlayerProgram& operator=(const PlayerProgram&) = delete;
+
+    // The settings file: loopback update host and list page (a closed port) plus extra lines
+    // ("\"name\"=\"value\"\n").
+    void WriteSettings(const std::string& extra = {});
+    // An extra environment variable for the next Start.
+    void SetEnvironment(const QString& name, const QString& value);
+
+    // Starts the program; autoplay, when given, is played once the player is up.
+    bool Start(const QString& autoplay = {});
+    // Waits until the start-up tasks ran and the main window is visible, then lets it settle.
+    bool WaitUntilUp(int timeoutMs = 60000);
+
+    // The visible main window's X id, empty when there is none.
+    QString MainWindow() const;
+    void Keys(const QString& keys);
+    // A left click at a point inside the main window.
+    void ClickAt(int x, int y);
+    // Closes the window as a user does (Alt+F4 through the window manager, asked again when a
+    // busy display drops the first), waits for the program to end; true when it ended.
+    bool Close(int timeoutMs = 30000);
+    // A screenshot of the whole display, kept in the test's working folder.
+    std::filesystem::path Screenshot(const std::string& name) const;
+
+    std::string Log() const;
+    bool LogShows(const std::string& text, int timeoutMs);
+
+    const std::filesystem::path& Home() const { return home_.Path(); }
+    const std::filesystem::path& Config() const { return config_.Path(); }
+    QProcess& Process() { return process_; }
+
+  private:
+    TempDir home_;
+    TempDir config_;
+    QProcessEnvironment environment_;
+    QProcess process_;
+};
+
+}  // namespace norla::test
