@@ -32,7 +32,11 @@ Desktop::~Desktop() {
     }
 }
 
-PlayerProgram::PlayerProgram() : environment_(QProcessEnvironment::systemEnvironment()) {
+PlayerProgram::PlayerProgram()
+    : homePath_(home_.Path()),
+      configPath_(config_.Path()),
+      logPath_(home_ / "log.txt"),
+      environment_(QProcessEnvironment::systemEnvironment()) {
     fs::create_directories(home_ / "codecs");
     fs::create_directories(config_ / "Norla");
     WriteFile(home_ / "codecs/mediaplayer.ax", "not a module");
@@ -48,11 +52,17 @@ PlayerProgram::~PlayerProgram() {
 }
 
 void PlayerProgram::WriteSettings(const std::string& extra) {
-    WriteFile(config_ / "Norla/settings.reg",
+    WriteFile(configPath_ / "Norla/settings.reg",
               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n"
               "\"updateurl\"=\"http://127.0.0.1:9\"\n"
               "\"mobileurl\"=\"http://127.0.0.1:9\"\n" +
                   extra);
+}
+
+void PlayerProgram::UseProfile(const fs::path& home, const fs::path& config, const fs::path& log) {
+    homePath_ = home;
+    configPath_ = config;
+    logPath_ = log;
 }
 
 void PlayerProgram::SetEnvironment(const QString& name, const QString& value) {
@@ -60,11 +70,11 @@ void PlayerProgram::SetEnvironment(const QString& name, const QString& value) {
 }
 
 bool PlayerProgram::Start(const QString& autoplay) {
-    fs::remove(home_ / "log.txt");
+    fs::remove(logPath_);
     QProcessEnvironment environment = environment_;
-    environment.insert("NORLA_HOME", QString::fromStdString(home_.Path().string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config_.Path().string()));
-    environment.insert("NORLA_LOG", QString::fromStdString((home_ / "log.txt").string()));
+    environment.insert("NORLA_HOME", QString::fromStdString(homePath_.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configPath_.string()));
+    environment.insert("NORLA_LOG", QString::fromStdString(logPath_.string()));
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("QT_QUICK_BACKEND", "software");
@@ -128,11 +138,60 @@ fs::path PlayerProgram::Screenshot(const std::string& name) const {
 }
 
 std::string PlayerProgram::Log() const {
-    return ReadFile(home_ / "log.txt");
+    return ReadFile(logPath_);
 }
 
 bool PlayerProgram::LogShows(const std::string& text, int timeoutMs) {
     return QTest::qWaitFor([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
+}
+
+DemoProfile::DemoProfile() {
+    // The service's media are made once per build folder; the lock keeps two tests that start
+    // at the same time from making them twice.
+    const fs::path build = fs::path(NORLA_PROGRAM).parent_path().parent_path();
+    const fs::path data = build / "demo-data";
+    fs::create_directories(data);
+    QProcess setup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NORLA_BUILD_DIR", QString::fromStdString(build.string()));
+    environment.insert("NORLA_DEMO_DATA", QString::fromStdString(data.string()));
+    setup.setProcessEnvironment(environment);
+    setup.start("flock", {QString::fromStdString((build / "demo-data.lock").string()),
+                          QString::fromStdString(NORLA_SOURCE_DIR "/scripts/demo"),
+                          "--profile-only", QString::fromStdString(folder_.Path().string())});
+    const bool ended = setup.waitForFinished(300000);
+    output_ =
+        setup.readAllStandardOutput().toStdString() + setup.readAllStandardError().toStdString();
+    std::string base;
+    for (const QString& line : QString::fromStdString(output_).split('\n')) {
+        if (!line.startsWith("export "))
+            continue;
+        const QString name = line.mid(7).section('=', 0, 0);
+        QString value = line.section('=', 1);
+        if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\''))
+            value = value.mid(1, value.size() - 2);
+        if (name == "NORLA_HOME")
+            home_ = value.toStdString();
+        else if (name == "XDG_CONFIG_HOME")
+            config_ = value.toStdString();
+        else if (name == "NORLA_LOG")
+            log_ = value.toStdString();
+        else if (name == "NORLA_DEMO_SERVICE")
+            base = value.toStdString();
+        else if (name == "NORLA_DEMO_SERVICE_PID")
+            servicePid_ = value.toLongLong();
+    }
+    if (ended && setup.exitCode() == 0 && !home_.empty() && !config_.empty() && !log_.empty())
+        base_ = base;
+}
+
+DemoProfile::~DemoProfile() {
+    if (servicePid_ > 0) {
+        RunTool("kill", {QString::number(servicePid_)}, 5000);
+        // Not our child: wait until it is gone so its port and files are free.
+        (void)QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(servicePid_)); },
+                              5000);
+    }
 }
 
 }  // namespace norla::test

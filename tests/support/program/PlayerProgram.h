@@ -64,15 +64,52 @@ class PlayerProgram {
     std::string Log() const;
     bool LogShows(const std::string& text, int timeoutMs);
 
-    const std::filesystem::path& Home() const { return home_.Path(); }
-    const std::filesystem::path& Config() const { return config_.Path(); }
+    // Runs with a profile made elsewhere (a demo profile) instead of the fresh folders.
+    void UseProfile(const std::filesystem::path& home, const std::filesystem::path& config,
+                    const std::filesystem::path& log);
+
+    const std::filesystem::path& Home() const { return homePath_; }
+    const std::filesystem::path& Config() const { return configPath_; }
     QProcess& Process() { return process_; }
 
   private:
     TempDir home_;
     TempDir config_;
+    std::filesystem::path homePath_;
+    std::filesystem::path configPath_;
+    std::filesystem::path logPath_;
     QProcessEnvironment environment_;
     QProcess process_;
+};
+
+// The demo service with a throwaway player profile pointing at it (scripts/demo --profile-only):
+// publisher key, settings naming the service for every outside host, and a tv.txt with one
+// channel of every address kind. The service runs until this object goes.
+class DemoProfile {
+  public:
+    DemoProfile();
+    ~DemoProfile();
+    DemoProfile(const DemoProfile&) = delete;
+    DemoProfile& operator=(const DemoProfile&) = delete;
+
+    bool Ready() const { return !base_.empty(); }
+    // What the set-up printed, for a failure message.
+    const std::string& Output() const { return output_; }
+    // "http://127.0.0.1:PORT".
+    const std::string& Base() const { return base_; }
+    const std::filesystem::path& Home() const { return home_; }
+    const std::filesystem::path& Config() const { return config_; }
+    const std::filesystem::path& LogFile() const { return log_; }
+    void ApplyTo(PlayerProgram& player) const { player.UseProfile(home_, config_, log_); }
+
+  private:
+    TempDir folder_;
+    std::string output_;
+    std::string base_;
+    std::filesystem::path home_;
+    std::filesystem::path config_;
+    std::filesystem::path log_;
+    qint64 servicePid_ = 0;
 };
 
 }  // namespace norla::test
