@@ -23,6 +23,13 @@ using test::RunTool;
 // Waits generously: a loaded two-core machine runs Chromium, mpv, ffmpeg-made streams and the
 // engines at once.
 constexpr int kPlayTimeoutMs = 45000;
+constexpr char kNoSourceLeft[] = "status: 播放失败,没有可用的源";
+
+// A script that is true once the channel link holding `hrefPart` shows the failure mark.
+QString LinkIsRed(const QString& hrefPart) {
+    return "getComputedStyle(document.querySelector('a[href*=\"" + hrefPart +
+           "\"]')).color == 'rgb(255, 0, 0)'";
+}
 
 class DemoProgramTest : public testing::Test {
   protected:
@@ -63,12 +70,23 @@ class DemoProgramTest : public testing::Test {
         const size_t from = player.Log().size();
         if (!page->ClickChannelLink(hrefPart))
             return "no channel link holds " + hrefPart.toStdString();
-        if (!LogShowsAfter(from, "status: 正在播放中 > " + title, kPlayTimeoutMs))
+        const std::string playing = "status: 正在播放中 > " + title;
+        (void)QTest::qWaitFor(
+            [&] {
+                const std::string log = player.Log();
+                return log.find(playing, from) != std::string::npos ||
+                       log.find(kNoSourceLeft, from) != std::string::npos;
+            },
+            kPlayTimeoutMs);
+        if (player.Log().find(playing, from) == std::string::npos)
             return kind + ": the player never showed it playing";
         if (player.Log().find("state: 5", from) == std::string::npos)
             return kind + ": the engine never reached the playing state";
         // A frame or two to reach the screen.
         QTest::qWait(1500);
+        // Other window tests may share the display: this player goes on top for the picture.
+        RunTool("xdotool", {"windowraise", OwnWindow()});
+        QTest::qWait(300);
         const fs::path shot = player.Screenshot("demo-" + kind + ".png");
         const int colours = PlayerAreaColours(shot);
         if (colours < kMinimumColours)
@@ -77,10 +95,18 @@ class DemoProgramTest : public testing::Test {
         return {};
     }
 
+    // This player's main window: found by its process, as other players may share the display.
+    QString OwnWindow() {
+        return RunTool("xdotool",
+                       {"search", "--onlyvisible", "--pid",
+                        QString::number(player.Process().processId()), "--name", "^Norla$"})
+            .split('\n')
+            .first();
+    }
+
     // The main window's place on the display.
-    QRect MainWindowGeometry() const {
-        const QString geometry =
-            RunTool("xdotool", {"getwindowgeometry", "--shell", player.MainWindow()});
+    QRect MainWindowGeometry() {
+        const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", OwnWindow()});
         int x = 0, y = 0, width = 0, height = 0;
         for (const QString& line : geometry.split('\n')) {
             const QString name = line.section('=', 0, 0);
@@ -114,8 +140,12 @@ class DemoProgramTest : public testing::Test {
     // The stop button, as a user presses it; true once the engine stopped.
     bool StopPlayback() {
         const size_t from = player.Log().size();
+        const QString own = OwnWindow();
+        const int x = 26 + 52 + kButtonSize / 2;
         const int y = window.height() - kControlStripHeight + 12 + kButtonSize / 2;
-        player.ClickAt(26 + 52 + kButtonSize / 2, y);
+        RunTool("xdotool", {"windowactivate", "--sync", own}, 10000);
+        RunTool("xdotool", {"mousemove", "--window", own, "--sync", QString::number(x),
+                            QString::number(y), "click", "1"});
         return LogShowsAfter(from, "state: 0", 15000);
     }
 
@@ -150,9 +180,12 @@ TEST_F(DemoProgramTest, PeerToPeerChannelsPlayThroughTheirEngines) {
     // it listens; that attempt fails as designed and the next one plays.
     const size_t from = player.Log().size();
     std::string played = PlayChannel("p2p://", "ForceTV（p2p）", "p2p");
-    if (!played.empty() &&
-        player.Log().find("status: 播放失败,没有可用的源", from) != std::string::npos)
+    if (!played.empty() && player.Log().find(kNoSourceLeft, from) != std::string::npos &&
+        page->WaitFor(LinkIsRed("p2p://"), 10000)) {
+        // The page takes no second click within a second of the last one.
+        QTest::qWait(1500);
         played = PlayChannel("p2p://", "ForceTV（p2p）", "p2p");
+    }
     EXPECT_EQ(played, "");
     EXPECT_NE(player.Log().find("engine: OpenA http://127.0.0.1:9906/forcedemo.ts", from),
               std::string::npos);
@@ -200,11 +233,8 @@ TEST_F(DemoProgramTest, DeadFirstSourceFailsOverAndAllDeadMarksTheChannelRed) {
 
     const size_t gone = player.Log().size();
     ASSERT_TRUE(page->ClickChannelLink("/live/gone.m3u8"));
-    EXPECT_TRUE(LogShowsAfter(gone, "status: 播放失败,没有可用的源", kPlayTimeoutMs));
-    EXPECT_TRUE(
-        page->WaitFor("getComputedStyle(document.querySelector('a[href*=\"gone.m3u8\"]'))"
-                      ".color == 'rgb(255, 0, 0)'",
-                      10000));
+    EXPECT_TRUE(LogShowsAfter(gone, kNoSourceLeft, kPlayTimeoutMs));
+    EXPECT_TRUE(page->WaitFor(LinkIsRed("gone.m3u8"), 10000));
     // Nothing of the dead channel plays on behind the mark.
     EXPECT_EQ(player.Log().find("status: 正在播放中 > 全部失效", gone), std::string::npos);
 }
