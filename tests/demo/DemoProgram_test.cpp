@@ -144,8 +144,9 @@ class DemoProgramTest : public testing::Test {
         const int x = 26 + 52 + kButtonSize / 2;
         const int y = window.height() - kControlStripHeight + 12 + kButtonSize / 2;
         RunTool("xdotool", {"windowactivate", "--sync", own}, 10000);
-        RunTool("xdotool", {"mousemove", "--window", own, "--sync", QString::number(x),
-                            QString::number(y), "click", "1"});
+        // No "--sync": it waits for a movement that never comes when the pointer is there already.
+        RunTool("xdotool", {"mousemove", "--window", own, QString::number(x), QString::number(y),
+                            "click", "1"});
         return LogShowsAfter(from, "state: 0", 15000);
     }
 
