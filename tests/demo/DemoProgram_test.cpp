@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 
 #include "player/ui/MainWindowLayout.h"
@@ -217,6 +219,7 @@ TEST_F(DemoProgramTest, SignsInThroughThePageAndPlaysAServiceChannel) {
     ASSERT_TRUE(page->WaitFor("document.querySelector('a[href*=\"user://userinfo\"]')", 30000))
         << page->PageUrls().join(' ').toStdString();
     EXPECT_TRUE(page->PageUrls().filter("login.html").isEmpty());
+    EXPECT_EQ(player.Log().find("demo123"), std::string::npos) << "the password reached the log";
 
     EXPECT_EQ(PlayChannel("norla://news", "新闻频道（需登录）", "service"), "");
 }
@@ -231,6 +234,7 @@ TEST_F(DemoProgramTest, DeadFirstSourceFailsOverAndAllDeadMarksTheChannelRed) {
     ASSERT_NE(backup, std::string::npos);
     EXPECT_LT(dead, backup);
     EXPECT_NE(log.find("status: 准备跳转到下一个源", dead), std::string::npos);
+    EXPECT_NE(log.find("status: 正在播放中 > 双源（第一源失效）", backup), std::string::npos);
 
     const size_t gone = player.Log().size();
     ASSERT_TRUE(page->ClickChannelLink("/live/gone.m3u8"));
