@@ -109,7 +109,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kAudioDisplay, "no"},
         {mpvname::kSubAuto, "no"},
         {mpvname::kAudioFileAuto, "no"},
-        {mpvname::kResetOnNextFile, "pause"},
+        // A subtitle switched off stays off for that media only.
+        {mpvname::kResetOnNextFile, "pause,sid"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv.get(), name, value);

@@ -81,6 +81,10 @@ class MpvEngine : public QObject, public MediaEngine {
     void ApplySoundChannel(std::string_view value);
     void AddSubtitle(const std::string& utf8Source, const char* title);
     std::string SubtitleStreams() const;
+    // mpv's ids of the subtitle tracks, in the order SubtitleStreams names them.
+    std::vector<int64_t> SubtitleTrackIds() const;
+    bool ChooseSubtitleStream(std::string_view value);
+    std::string ChosenSubtitleStream() const;
     std::string SoundOnly() const;
     std::string AspectRatio() const;
     std::string HardwareStatus() const;
