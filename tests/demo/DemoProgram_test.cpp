@@ -3,6 +3,7 @@
 // diagnostics log, screenshots and the page itself.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QTest>
@@ -70,7 +71,7 @@ class DemoProgramTest : public testing::Test {
     std::string PlayChannel(const QString& hrefPart, const std::string& title,
                             const std::string& kind) {
         const size_t from = player.Log().size();
-        if (!page->ClickChannelLink(hrefPart))
+        if (!ClickLink(hrefPart))
             return "no channel link holds " + hrefPart.toStdString();
         const std::string playing = "status: 正在播放中 > " + title;
         (void)QTest::qWaitFor(
@@ -87,7 +88,7 @@ class DemoProgramTest : public testing::Test {
         // A frame or two to reach the screen.
         QTest::qWait(1500);
         // Other window tests may share the display: this player goes on top for the picture.
-        RunTool("xdotool", {"windowraise", OwnWindow()});
+        RunTool("xdotool", {"windowraise", player.MainWindow()});
         QTest::qWait(300);
         const fs::path shot = player.Screenshot("demo-" + kind + ".png");
         const int colours = PlayerAreaColours(shot);
@@ -97,18 +98,19 @@ class DemoProgramTest : public testing::Test {
         return {};
     }
 
-    // This player's main window: found by its process, as other players may share the display.
-    QString OwnWindow() {
-        return RunTool("xdotool",
-                       {"search", "--onlyvisible", "--pid",
-                        QString::number(player.Process().processId()), "--name", "^Norla$"})
-            .split('\n')
-            .first();
+    // Clicks a link of the channel page. The page takes no second click within a second of the
+    // last one it took, so a hand that clicks too fast is slowed down here.
+    bool ClickLink(const QString& hrefPart) {
+        if (lastClick.isValid() && lastClick.elapsed() < 1200)
+            QTest::qWait(1200 - static_cast<int>(lastClick.elapsed()));
+        lastClick.start();
+        return page->ClickChannelLink(hrefPart);
     }
 
     // The main window's place on the display.
     QRect MainWindowGeometry() {
-        const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", OwnWindow()});
+        const QString geometry =
+            RunTool("xdotool", {"getwindowgeometry", "--shell", player.MainWindow()});
         int x = 0, y = 0, width = 0, height = 0;
         for (const QString& line : geometry.split('\n')) {
             const QString name = line.section('=', 0, 0);
@@ -142,7 +144,7 @@ class DemoProgramTest : public testing::Test {
     // The stop button, as a user presses it; true once the engine stopped.
     bool StopPlayback() {
         const size_t from = player.Log().size();
-        const QString own = OwnWindow();
+        const QString own = player.MainWindow();
         const int x = 26 + 52 + kButtonSize / 2;
         const int y = window.height() - kControlStripHeight + 12 + kButtonSize / 2;
         RunTool("xdotool", {"windowactivate", "--sync", own}, 10000);
@@ -160,6 +162,7 @@ class DemoProgramTest : public testing::Test {
     test::PlayerProgram player;
     std::unique_ptr<test::PageProbe> page;
     QRect window;
+    QElapsedTimer lastClick;
 };
 
 TEST_F(DemoProgramTest, StreamFileWebPageAndMusicChannelsPlay) {
@@ -179,20 +182,13 @@ TEST_F(DemoProgramTest, StreamFileWebPageAndMusicChannelsPlay) {
 }
 
 TEST_F(DemoProgramTest, PeerToPeerChannelsPlayThroughTheirEngines) {
-    // The first ForceTV channel installs and starts the engine and may ask it to switch before
-    // it listens; that attempt fails as designed and the next one plays.
+    // The first ForceTV channel installs and starts the engine, and plays at the first click.
     const size_t from = player.Log().size();
-    std::string played = PlayChannel("p2p://", "ForceTV（p2p）", "p2p");
-    if (!played.empty() && player.Log().find(kNoSourceLeft, from) != std::string::npos &&
-        page->WaitFor(LinkIsRed("p2p://"), 10000)) {
-        // The page takes no second click within a second of the last one.
-        QTest::qWait(1500);
-        played = PlayChannel("p2p://", "ForceTV（p2p）", "p2p");
-    }
-    EXPECT_EQ(played, "");
+    EXPECT_EQ(PlayChannel("p2p://", "ForceTV（p2p）", "p2p"), "");
     EXPECT_NE(player.Log().find("engine: OpenA http://127.0.0.1:9906/forcedemo.ts", from),
               std::string::npos);
 
+    // Each engine channel from a stopped player: the direct switch is the disabled case below.
     ASSERT_TRUE(StopPlayback());
     EXPECT_EQ(PlayChannel("tvbus://", "TVBus（tvbus）", "tvbus"), "");
     ASSERT_TRUE(StopPlayback());
@@ -207,7 +203,7 @@ TEST_F(DemoProgramTest, DISABLED_SwitchesFromAPlayingChannelToATvBusChannel) {
 }
 
 TEST_F(DemoProgramTest, SignsInThroughThePageAndPlaysAServiceChannel) {
-    ASSERT_TRUE(page->ClickChannelLink("user://login"));
+    ASSERT_TRUE(ClickLink("user://login"));
     ASSERT_TRUE(page->Attach("login.html")) << page->PageUrls().join(' ').toStdString();
     ASSERT_TRUE(page->WaitFor("document.getElementById('password')", 20000));
     ASSERT_TRUE(page->Click("#password"));
@@ -237,7 +233,7 @@ TEST_F(DemoProgramTest, DeadFirstSourceFailsOverAndAllDeadMarksTheChannelRed) {
     EXPECT_NE(log.find("status: 正在播放中 > 双源（第一源失效）", backup), std::string::npos);
 
     const size_t gone = player.Log().size();
-    ASSERT_TRUE(page->ClickChannelLink("/live/gone.m3u8"));
+    ASSERT_TRUE(ClickLink("/live/gone.m3u8"));
     EXPECT_TRUE(LogShowsAfter(gone, kNoSourceLeft, kPlayTimeoutMs));
     EXPECT_TRUE(page->WaitFor(LinkIsRed("gone.m3u8"), 10000));
     // Nothing of the dead channel plays on behind the mark.
