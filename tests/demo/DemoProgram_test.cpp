@@ -51,6 +51,7 @@ class DemoProgramTest : public testing::Test {
             << player.Log();
         window = MainWindowGeometry();
         ASSERT_FALSE(window.isEmpty());
+        idle = PlayerArea(Screenshot("demo-idle.png"));
     }
 
     void TearDown() override {
@@ -87,14 +88,9 @@ class DemoProgramTest : public testing::Test {
             return kind + ": the engine never reached the playing state";
         // A frame or two to reach the screen.
         QTest::qWait(1500);
-        // Other window tests may share the display: this player goes on top for the picture.
-        RunTool("xdotool", {"windowraise", player.MainWindow()});
-        QTest::qWait(300);
-        const fs::path shot = player.Screenshot("demo-" + kind + ".png");
-        const int colours = PlayerAreaColours(shot);
-        if (colours < kMinimumColours)
-            return kind + ": the player area of " + shot.string() + " holds only " +
-                   std::to_string(colours) + " colours";
+        const fs::path shot = Screenshot("demo-" + kind + ".png");
+        if (const std::string fault = PictureFault(PlayerArea(shot)); !fault.empty())
+            return kind + ": " + shot.string() + " shows " + fault;
         return {};
     }
 
@@ -127,26 +123,51 @@ class DemoProgramTest : public testing::Test {
         return QRect(x, y, width, height);
     }
 
-    // Distinct colours in the player area (the main window left of the channel page, above the
-    // control strip) of a screenshot of the whole display.
-    int PlayerAreaColours(const fs::path& shot) const {
-        const QImage image(QString::fromStdString(shot.string()));
-        const QRect area = QRect(window.x(), window.y(), window.width() - kBrowserWidth,
-                                 window.height() - kControlStripHeight)
-                               .intersected(image.rect());
+    // Other window tests may share the display: this player goes on top for the picture.
+    fs::path Screenshot(const std::string& name) {
+        RunTool("xdotool", {"windowraise", player.MainWindow()});
+        QTest::qWait(300);
+        return player.Screenshot(name);
+    }
+
+    // The player area (the main window left of the channel page, above the control strip) of
+    // a screenshot of the whole display.
+    QImage PlayerArea(const fs::path& shot) const {
+        const Box video = ComputeMainWindowLayout(window.width(), window.height()).player;
+        return QImage(QString::fromStdString(shot.string()))
+            .copy(window.x() + video.x, window.y() + video.y, video.width, video.height);
+    }
+
+    // Empty when the picture shows something: more than one flat colour, and a good share of
+    // it changed from the idle logo the player shows before anything plays.
+    std::string PictureFault(const QImage& area) const {
+        if (area.isNull() || area.size() != idle.size())
+            return "no picture of the player area";
         QSet<QRgb> colours;
-        for (int row = area.top(); row <= area.bottom(); row += 2)
-            for (int column = area.left(); column <= area.right(); column += 2)
-                colours.insert(image.pixel(column, row));
-        return static_cast<int>(colours.size());
+        int changed = 0;
+        int samples = 0;
+        for (int row = 0; row < area.height(); row += 2) {
+            for (int column = 0; column < area.width(); column += 2) {
+                const QRgb pixel = area.pixel(column, row);
+                colours.insert(pixel);
+                changed += pixel != idle.pixel(column, row) ? 1 : 0;
+                ++samples;
+            }
+        }
+        if (colours.size() < kMinimumColours)
+            return "only " + std::to_string(colours.size()) + " colours";
+        if (changed * 100 < samples * kMinimumChangedPercent)
+            return "only " + std::to_string(changed * 100 / samples) + "% changed from idle";
+        return {};
     }
 
     // The stop button, as a user presses it; true once the engine stopped.
     bool StopPlayback() {
         const size_t from = player.Log().size();
         const QString own = player.MainWindow();
-        const int x = 26 + 52 + kButtonSize / 2;
-        const int y = window.height() - kControlStripHeight + 12 + kButtonSize / 2;
+        const Box stop = ComputeMainWindowLayout(window.width(), window.height()).stop;
+        const int x = stop.x + stop.width / 2;
+        const int y = stop.y + stop.height / 2;
         RunTool("xdotool", {"windowactivate", "--sync", own}, 10000);
         // No "--sync": it waits for a movement that never comes when the pointer is there already.
         RunTool("xdotool", {"mousemove", "--window", own, QString::number(x), QString::number(y),
@@ -154,14 +175,17 @@ class DemoProgramTest : public testing::Test {
         return LogShowsAfter(from, "state: 0", 15000);
     }
 
-    // A picture of moving test video has hundreds of colours; an idle logo or an empty area few.
-    static constexpr int kMinimumColours = 64;
+    // Test video has hundreds of colours; a flat area one or two.
+    static constexpr int kMinimumColours = 16;
+    // Video changes most of the area; a lyric line over black, with the logo gone, about 10%.
+    static constexpr int kMinimumChangedPercent = 5;
 
     test::Desktop desktop;
     test::DemoProfile demo;
     test::PlayerProgram player;
     std::unique_ptr<test::PageProbe> page;
     QRect window;
+    QImage idle;
     QElapsedTimer lastClick;
 };
 
