@@ -21,11 +21,12 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
     if (!in)
         return {};
     // Stream reads report errors through the state (a folder named tv.txt fails here). The size
-    // is only a hint: a list of ten thousand channels is read in one piece, not grown by pieces.
+    // is only a hint, so that a list of ten thousand channels is not grown piece by piece.
+    constexpr std::uintmax_t kLargestHint = 64 << 20;
     std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     std::string bytes;
-    if (!error)
+    if (!error && size <= kLargestHint)
         bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
