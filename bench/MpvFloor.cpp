@@ -1,5 +1,8 @@
 // The playback floor: libmpv drawing into a native child window, loading stream A and then
 // stream B; prints the median milliseconds to the first shown frame of A and of the zap to B.
+// Given the player's engine configuration file, it also takes the options the player's engine
+// sets (MpvEngine::Create) and observes the same properties, so that the difference to the
+// player is the player's own work alone.
 #include <QApplication>
 #include <QWidget>
 
@@ -40,11 +43,33 @@ double Load(mpv_handle* mpv, const std::string& url) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// The options MpvEngine::Create sets besides the window; keep in step with it.
+constexpr const char* kPlayerOptions[] = {
+    "keep-open=no",
+    "force-window=yes",
+    "terminal=no",
+    "load-scripts=no",
+    "input-vo-keyboard=no",
+    "input-cursor=no",
+    "cursor-autohide=no",
+    "network-timeout=10",
+    "audio-display=no",
+    "demuxer-lavf-o=m3u8_hold_counters=6",
+    "sub-auto=no",
+    "audio-file-auto=no",
+    "reset-on-next-file=pause,sid",
+};
+
+void SetOption(mpv_handle* mpv, const std::string& text) {
+    const size_t equals = text.find('=');
+    mpv_set_option_string(mpv, text.substr(0, equals).c_str(), text.substr(equals + 1).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_mpv_floor URL_A URL_B ROUNDS\n");
+        std::fprintf(stderr, "usage: bench_mpv_floor URL_A URL_B ROUNDS [PLAYER_CONFIG_FILE]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -62,11 +87,22 @@ int main(int argc, char** argv) {
     mpv_set_option(mpv, "wid", MPV_FORMAT_INT64, &wid);
     for (const char* option : {"idle=yes", "config=no", "vo=x11", "ao=null",
                                "input-default-bindings=no", "osc=no", "ytdl=no"}) {
-        const std::string text(option);
-        const size_t equals = text.find('=');
-        mpv_set_option_string(mpv, text.substr(0, equals).c_str(), text.substr(equals + 1).c_str());
+        SetOption(mpv, option);
+    }
+    const bool playerOptions = argc > 4;
+    if (playerOptions) {
+        for (const char* option : kPlayerOptions)
+            SetOption(mpv, option);
+        SetOption(mpv, std::string("include=") + argv[4]);  // ends with the same outputs
     }
     mpv_initialize(mpv);
+    if (playerOptions) {
+        mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "cache-buffering-state", MPV_FORMAT_INT64);
+        mpv_observe_property(mpv, 0, "dwidth", MPV_FORMAT_INT64);
+        mpv_observe_property(mpv, 0, "dheight", MPV_FORMAT_INT64);
+    }
 
     const int rounds = std::atoi(argv[3]);
     std::vector<double> plays;

@@ -56,7 +56,9 @@ std::string UpdateHostUrl(std::string_view updateUrl, std::string_view path) {
 bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
     std::string temporary =
         (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(temporary.data());
+    // Close-on-exec: a program started meanwhile by another thread must not keep the new file
+    // open for writing, which would make starting that file fail ("text file busy").
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = fchmod(fd, IsProgram(bytes) ? 0755 : 0644) == 0;

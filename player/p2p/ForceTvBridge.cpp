@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace norla {
 namespace {
 
 constexpr auto kExitGrace = std::chrono::milliseconds(2000);
+// How long a started engine gets to answer before the switch command goes anyway.
+constexpr auto kStartWait = std::chrono::seconds(10);
+constexpr auto kStartPoll = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -33,16 +37,31 @@ std::string ForceTvBridge::Fetch(std::string_view url) const {
     return fetch_ ? fetch_(url) : FetchUrl(url);
 }
 
-bool ForceTvBridge::EnsureForceTv() {
-    if (ready_) {
+bool ForceTvBridge::Answers() const {
+    const std::string reply = Fetch(base_ + "cmd.xml?cmd=query_process_info");
+    return ContainsText(reply, "success") && ContainsText(reply, "</forcetv>");
+}
+
+void ForceTvBridge::WaitUntilAnswering(std::stop_token abandoned) {
+    // A switch command sent before the engine listens fails, and the first channel would not
+    // play; the engine ending (its port taken by another one) ends the wait too.
+    const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+    while (!abandoned.stop_requested() && !exiting_ && !Answers() && child_.IsRunning() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kStartPoll);
+    }
+}
+
+bool ForceTvBridge::EnsureForceTv(std::stop_token abandoned) {
+    // A request that comes while another one waits for the engine to answer waits with it.
+    if (ready_ && !starting_) {
         return true;
     }
     std::lock_guard lock(startMutex_);
     if (ready_) {
         return true;
     }
-    const std::string reply = Fetch(base_ + "cmd.xml?cmd=query_process_info");
-    if (ContainsText(reply, "success") && ContainsText(reply, "</forcetv>")) {
+    if (Answers()) {
         ready_ = true;
         return true;
     }
@@ -53,17 +72,19 @@ bool ForceTvBridge::EnsureForceTv() {
     if (std::filesystem::is_regular_file(executable_, error)) {
         SpawnOptions options;
         options.arguments = {executable_.string()};
-        // No wait follows: the engine may not listen yet when the switch command comes.
         if (child_.Spawn(options)) {
+            starting_ = true;
             ready_ = true;
+            WaitUntilAnswering(abandoned);
+            starting_ = false;
         }
     }
     return ready_;
 }
 
-std::string ForceTvBridge::OpenForceTvChannel(std::string_view address) {
+std::string ForceTvBridge::OpenForceTvChannel(std::string_view address, std::stop_token abandoned) {
     const std::string unchanged(address);
-    if (!EnsureForceTv()) {
+    if (!EnsureForceTv(abandoned)) {
         return unchanged;
     }
     const size_t scheme = FindText(address, "://");
@@ -112,6 +133,7 @@ void ForceTvBridge::ExitForceTv() {
     if (!ready_) {
         return;
     }
+    exiting_ = true;
     Fetch(base_ + "cmd.xml?cmd=exit_process");
     std::lock_guard lock(startMutex_);
     child_.End(kExitGrace);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,12 @@ class ForceTvBridge {
     ForceTvBridge(const ForceTvBridge&) = delete;
     ForceTvBridge& operator=(const ForceTvBridge&) = delete;
 
-    // Finds the engine answering or starts it; true once either happened in this run.
-    bool EnsureForceTv();
+    // Finds the engine answering or starts it; true once either happened in this run. An engine
+    // it starts is given a few seconds to answer, less when `abandoned` is requested.
+    bool EnsureForceTv(std::stop_token abandoned = {});
     bool IsReady() const { return ready_.load(); }
     // The local stream address of a "p2p://" channel, or the address itself on any failure.
-    std::string OpenForceTvChannel(std::string_view address);
+    std::string OpenForceTvChannel(std::string_view address, std::stop_token abandoned = {});
     void StopForceTvChannels();
     // The shutdown command. An engine this bridge started is then given a moment to end, and
     // ended if it does not.
@@ -47,12 +49,16 @@ class ForceTvBridge {
 
   private:
     std::string Fetch(std::string_view url) const;
+    bool Answers() const;
+    void WaitUntilAnswering(std::stop_token abandoned);
 
     const std::filesystem::path executable_;
     EnsureCodecFiles ensureCodecFiles_;
     FetchFunction fetch_;
     const std::string base_;
     std::atomic<bool> ready_{false};
+    std::atomic<bool> starting_{false};  // started, not yet answering or given up on
+    std::atomic<bool> exiting_{false};
     std::mutex startMutex_;  // one start at a time; guards child_
     ChildProcess child_;
 };

@@ -46,6 +46,7 @@ enum class EngineConfig : int32_t {
     SubtitleKinds = 502,     // read: extensions separated by ";"
     SubtitleFile = 503,      // set: load this subtitle file
     SubtitleStreams = 505,   // read: names separated by ";"
+    SubtitleStream = 506,    // "0" no subtitle, n the n-th name of SubtitleStreams (from 1)
     StartupOption602 = 602,  // set once after creation
     StartupOption606 = 606,  // set once after creation
     StartupOption607 = 607,  // set once after creation

@@ -23,8 +23,8 @@ class TvBusBridgePort : public TvBusPort {
 class ForceTvBridgePort : public ForceTvPort {
   public:
     explicit ForceTvBridgePort(ForceTvBridge& bridge) : bridge_(bridge) {}
-    std::string OpenForceTvChannel(std::string_view address, std::stop_token) override {
-        return bridge_.OpenForceTvChannel(address);
+    std::string OpenForceTvChannel(std::string_view address, std::stop_token stop) override {
+        return bridge_.OpenForceTvChannel(address, stop);
     }
     bool IsRunning() override { return bridge_.IsReady(); }
     void StopForceTvChannels() override { bridge_.StopForceTvChannels(); }

@@ -102,6 +102,10 @@ void Commands::SetUp() {
         if (chooseSubtitleFile)
             chooseSubtitleFile();
     };
+    handlers.chooseSubtitleItem = [this](int32_t id) {
+        if (chooseSubtitleItem)
+            chooseSubtitleItem(id);
+    };
     menus_->SetHandlers(std::move(handlers));
 
     QObject::connect(window.SourcesButton(), &ImageButton::clicked, &window,

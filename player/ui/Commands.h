@@ -1,6 +1,7 @@
 #pragma once
 // The player's menus, commands, shortcuts, display and sound options and the two open dialogs,
 // plugged into the application's hooks.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -22,9 +23,11 @@ class Commands {
     Commands& operator=(const Commands&) = delete;
 
     // Hooks for features that come later: the properties view (10010), the subtitle file
-    // chooser (30000) and whether a sign-in or user-center window is open.
+    // chooser (30000), the subtitle items "off" and the listed tracks (29999, 30001 up), and
+    // whether a sign-in or user-center window is open.
     std::function<void()> properties;
     std::function<void()> chooseSubtitleFile;
+    std::function<void(int32_t command)> chooseSubtitleItem;
     std::function<bool()> accountWindowOpen;
 
     // Null until the main window exists.

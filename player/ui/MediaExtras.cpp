@@ -24,6 +24,10 @@ MediaExtras::MediaExtras(Application& app, Commands& commands) : app_(app), comm
         if (SubtitlesAndLyrics* feature = Feature())
             feature->ChooseSubtitleFile();
     };
+    commands.chooseSubtitleItem = [this](int32_t command) {
+        if (SubtitlesAndLyrics* feature = Feature())
+            feature->ChooseSubtitleItem(command);
+    };
     commands.properties = [this] { ShowProperties(); };
 }
 

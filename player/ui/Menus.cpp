@@ -5,7 +5,6 @@
 namespace norla {
 namespace {
 
-constexpr int32_t kFirstSubtitleTrack = 30001;
 constexpr int kSubtitleBaseItems = 3;
 
 QString Utf8(const char* text) {
@@ -164,8 +163,13 @@ void Menus::RunCommand(int32_t id) {
         case command::kSubtitleFile:
             call(h.chooseSubtitleFile);
             break;
+        case command::kSubtitleOff:
+            call(h.chooseSubtitleItem, id);
+            break;
         default:
-            break;  // "off" and the track items are marked by the subtitle feature
+            if (id >= command::kFirstSubtitleTrack && Find(id) != nullptr)
+                call(h.chooseSubtitleItem, id);
+            break;
     }
 }
 
@@ -187,7 +191,7 @@ void Menus::AppendSubtitleTracks(const std::vector<std::string>& names) {
     if (subtitle_ == nullptr)
         return;
     subtitle_->addSeparator();
-    int32_t id = kFirstSubtitleTrack;
+    int32_t id = command::kFirstSubtitleTrack;
     for (const std::string& name : names) {
         QAction* action = subtitle_->addAction(FromLocal(name));
         action->setData(id);

@@ -38,6 +38,7 @@ inline constexpr int32_t kRefreshPage = 20001;
 inline constexpr int32_t kEditCustomList = 20002;
 inline constexpr int32_t kSubtitleOff = 29999;
 inline constexpr int32_t kSubtitleFile = 30000;
+inline constexpr int32_t kFirstSubtitleTrack = 30001;
 }  // namespace command
 
 // The base filter of the subtitle file dialog.
@@ -60,6 +61,8 @@ struct CommandHandlers {
     std::function<void()> refreshPage;
     std::function<void()> editCustomList;
     std::function<void()> chooseSubtitleFile;
+    // "off" (29999) or a listed track (30001 up).
+    std::function<void(int32_t command)> chooseSubtitleItem;
 };
 
 class Menus {

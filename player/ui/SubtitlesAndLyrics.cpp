@@ -124,10 +124,11 @@ bool SubtitlesAndLyrics::LoadLyrics(std::string_view address, std::string_view t
 
 bool SubtitlesAndLyrics::ChooseSubtitleItem(int command) {
     if (command == kSubtitleOffCommand) {
-        engine_.SetConfig(kSubtitleStreamChoice, "0");
+        engine_.SetConfig(EngineConfig::SubtitleStream, "0");
     } else if (command >= kFirstSubtitleStreamCommand &&
                command < kFirstSubtitleStreamCommand + streamCount_) {
-        engine_.SetConfig(kSubtitleStreamChoice, std::to_string(command - kChooseSubtitleCommand));
+        engine_.SetConfig(EngineConfig::SubtitleStream,
+                          std::to_string(command - kChooseSubtitleCommand));
     } else {
         return false;
     }

@@ -20,10 +20,6 @@ inline constexpr int kFirstSubtitleStreamCommand = 30001;
 inline constexpr std::string_view kBaseSubtitlePatterns =
     "*.srt;*.ass;*.ssa;*.smi;*.idx;*.sub;*.sup";
 
-// Which subtitle stream shows: "0" none, n the n-th name of SubtitleStreams (from 1). The engine
-// keeps it as sent until it maps it to its own track selection.
-inline constexpr EngineConfig kSubtitleStreamChoice = static_cast<EngineConfig>(506);
-
 // The "字幕" submenu as this feature changes it.
 class SubtitleMenuPort {
   public:

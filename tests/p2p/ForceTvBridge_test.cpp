@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/net/HttpClient.h"
@@ -146,6 +149,36 @@ TEST_F(ForceTvBridgeTest, EngineNotAnsweringAndNotInstallable) {
     }
 }
 
+// A started engine that does not answer holds the request only until it ends or the request is
+// abandoned.
+TEST_F(ForceTvBridgeTest, WaitForAStartedEngineEndsEarly) {
+    engine_.queryReply.clear();
+    std::filesystem::create_directory(run_ / "codecs");
+    const std::filesystem::path program = run_ / "codecs" / "forceshell";
+    for (const bool endsAtOnce : {true, false}) {
+        SCOPED_TRACE(endsAtOnce);
+        test::WriteFile(program, endsAtOnce ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\nexec sleep 60\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ForceTvBridge bridge = MakeBridge();
+        std::stop_source abandon;
+        std::thread abandoner;
+        if (!endsAtOnce) {
+            abandoner = std::thread([&abandon] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                abandon.request_stop();
+            });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts", abandon.get_token()),
+                  "http://127.0.0.1:9906/abc.ts");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(bridge.IsReady());
+        if (abandoner.joinable()) {
+            abandoner.join();
+        }
+    }
+}
+
 // Real HTTP to the reference engine, which the bridge starts itself.
 TEST(ForceTvEngineTest, StartsTheReferenceEngineAndPlaysThroughIt) {
     test::TempDir run;
@@ -154,15 +187,13 @@ TEST(ForceTvEngineTest, StartsTheReferenceEngineAndPlaysThroughIt) {
     const int port = test::FreePort();
     setenv("NORLA_FORCETV_PORT", std::to_string(port).c_str(), 1);
 
-    // The bridge's own HTTP client (FetchUrl) talks to the engine.
+    // The bridge's own HTTP client (FetchUrl) talks to the engine. The first channel is asked
+    // for right after the start, before the engine may listen.
     ForceTvBridge bridge(run.Path(), nullptr, {}, {"127.0.0.1", port});
-    EXPECT_TRUE(bridge.EnsureForceTv());
-    const std::string query = bridge.BaseUrl() + "cmd.xml?cmd=query_process_info";
-    ASSERT_TRUE(
-        test::WaitUntil([&] { return FetchUrl(query).find("</forcetv>") != std::string::npos; }));
-
     const std::string local = bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/live/abc.ts");
     ASSERT_EQ(local, bridge.BaseUrl() + "abc.ts");
+    EXPECT_TRUE(bridge.IsReady());
+    const std::string query = bridge.BaseUrl() + "cmd.xml?cmd=query_process_info";
     EXPECT_TRUE(test::LooksLikeTransportStream(test::StreamStart(local, 188 * 64)));
 
     bridge.StopForceTvChannels();

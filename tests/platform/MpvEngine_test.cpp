@@ -121,6 +121,27 @@ TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
     engine->Close();
 }
 
+// A play request closes and opens at once: the new media replaces the old in one step, and
+// the old one's end changes nothing. A close with no open after it still stops mpv.
+TEST_F(LocalMedia, CloseThenOpenReplacesTheMediaAndCloseAloneStopsThePicture) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() > 1000; }, 3000));
+    listener.states = {kPlaying};
+    engine->Close();
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(listener.states,
+              (std::vector<int32_t>{kPlaying, kClosing, kStopped, kOpening, kPreparing, kPlaying}));
+    EXPECT_EQ(listener.opened, 2);
+
+    // Well before the clip's end, the picture is gone.
+    engine->Close();
+    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() == 0; }, 1500));
+    EXPECT_EQ(listener.states.back(), kStopped);
+}
+
 TEST_F(LocalMedia, PauseAndPlayChangeTheState) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));

@@ -111,29 +111,34 @@ struct Calls {
         h.refreshPage = note("refresh");
         h.editCustomList = note("editList");
         h.chooseSubtitleFile = note("subtitleFile");
+        h.chooseSubtitleItem = [this](int32_t c) {
+            log.push_back("subtitle " + std::to_string(c));
+        };
         return h;
     }
 };
 
 TEST(MenusTest, EveryCommandReachesItsHandler) {
     const std::vector<std::pair<int32_t, std::string>> table = {
-        {1001, "source 1"},      {1999, "source 999"},       {10001, "openFile"},
-        {10002, "openUrl"},      {10003, "togglePlayPause"}, {10004, "stop"},
-        {10005, "onTop"},        {10006, "quality on"},      {10007, "fullscreen"},
-        {10010, "properties"},   {10011, "sound 10011"},     {10014, "sound 10014"},
-        {10015, "ratio 10015"},  {10017, "ratio 10017"},     {10051, "hard off"},
-        {10052, "hard on"},      {20001, "refresh"},         {20002, "editList"},
-        {30000, "subtitleFile"},
+        {1001, "source 1"},        {1999, "source 999"},       {10001, "openFile"},
+        {10002, "openUrl"},        {10003, "togglePlayPause"}, {10004, "stop"},
+        {10005, "onTop"},          {10006, "quality on"},      {10007, "fullscreen"},
+        {10010, "properties"},     {10011, "sound 10011"},     {10014, "sound 10014"},
+        {10015, "ratio 10015"},    {10017, "ratio 10017"},     {10051, "hard off"},
+        {10052, "hard on"},        {20001, "refresh"},         {20002, "editList"},
+        {29999, "subtitle 29999"}, {30000, "subtitleFile"},    {30002, "subtitle 30002"},
     };
     Menus menus;
     menus.BuildMenus();
+    menus.AppendSubtitleTracks({"a", "b"});
     for (const auto& [id, expected] : table) {
         Calls calls;
         menus.SetHandlers(calls.Handlers());
         menus.RunCommand(id);
         EXPECT_EQ(calls.log, std::vector<std::string>{expected}) << id;
     }
-    for (const int32_t id : {1000, 2000, 10008, 10018, 29999, 30001, 0}) {
+    // Past the listed tracks there is no item to choose.
+    for (const int32_t id : {1000, 2000, 10008, 10018, 29998, 30003, 0}) {
         Calls calls;
         menus.SetHandlers(calls.Handlers());
         menus.RunCommand(id);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -61,10 +62,11 @@ class SubtitlesAndLyricsTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         media = new TempDir();
-        // A black picture, so that a subtitle line is the only bright thing on it.
+        // A black picture, so that a subtitle line is the only bright thing on it; long enough
+        // to switch subtitles while it plays.
         ASSERT_TRUE(
-            Ffmpeg("-f lavfi -i color=c=black:size=320x240:rate=25:duration=6 "
-                   "-f lavfi -i sine=frequency=440:duration=6 -c:v libx264 -preset "
+            Ffmpeg("-f lavfi -i color=c=black:size=320x240:rate=25:duration=15 "
+                   "-f lavfi -i sine=frequency=440:duration=15 -c:v libx264 -preset "
                    "ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -shortest",
                    *media / "black.mp4"));
         ASSERT_TRUE(
@@ -134,7 +136,7 @@ const std::string kLyricsPath = "/new/app/i/krc.php";
 
 TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
     const std::string video = Place("black.mp4", "movie.mp4");
-    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:06,000\nHELLO SUBTITLE\n");
+    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:15,000\nHELLO SUBTITLE\n");
     OpenAndWait(video);
     feature->AutoLoadSubtitle(video, false);
 
@@ -153,12 +155,16 @@ TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
     ASSERT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
     std::cout << "screenshot with the subtitle line: " << shot << "\n";
 
+    // "Off" takes the line off the picture; the stream entry brings it back.
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
     EXPECT_TRUE(feature->ChooseSubtitleItem(kSubtitleOffCommand));
     EXPECT_EQ(menu.checked, kSubtitleOffCommand);
-    EXPECT_EQ(player.GetConfig(kSubtitleStreamChoice), "0");
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "0");
+    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) == 0; }, 5000));
     EXPECT_TRUE(feature->ChooseSubtitleItem(kFirstSubtitleStreamCommand));
     EXPECT_EQ(menu.checked, kFirstSubtitleStreamCommand);
-    EXPECT_EQ(player.GetConfig(kSubtitleStreamChoice), "1");
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
+    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
     // Past the listed streams, and other commands, are not this feature's.
     EXPECT_FALSE(feature->ChooseSubtitleItem(kFirstSubtitleStreamCommand + 1));
     EXPECT_FALSE(feature->ChooseSubtitleItem(kChooseSubtitleCommand));
@@ -176,7 +182,7 @@ TEST_F(SubtitlesAndLyricsTest, OnlyTheEnginesFirstKindIsLookedForAndLiveStreamsN
     EXPECT_TRUE(player.GetConfig(EngineConfig::SubtitleFile).empty());
 
     // Live mode resets the menu and the patterns and looks for nothing.
-    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:06,000\nX\n");
+    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:15,000\nX\n");
     feature->AutoLoadSubtitle(video, true);
     EXPECT_EQ(feature->Patterns(), kBaseSubtitlePatterns);
     EXPECT_EQ(menu.chooseText, Gbk("选择外挂字幕"));
@@ -200,8 +206,8 @@ TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
     SubtitleMenuAdapter port(menus);
     SubtitlesAndLyrics withMenus(player, port, chooser, FetchUrl, lyrics.Url(""));
     const std::string video = Place("black.mp4", "movie.mp4");
-    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:06,000\nA\n");
-    WriteFile(folder / "other.srt", "1\n00:00:00,000 --> 00:00:06,000\nB\n");
+    WriteFile(folder / "movie.srt", "1\n00:00:00,000 --> 00:00:15,000\nA\n");
+    WriteFile(folder / "other.srt", "1\n00:00:00,000 --> 00:00:15,000\nB\n");
     OpenAndWait(video);
     withMenus.AutoLoadSubtitle(video, false);
     const std::string loaded = Gbk("已载入字幕：") + (folder / "movie.srt").string();
@@ -215,14 +221,36 @@ TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
     EXPECT_EQ(menus.Menu(Menus::Subtitle)->actions().size(), 3 + 1 + 2);
     EXPECT_EQ(menus.Text(kChooseSubtitleCommand), loaded);
 
-    // A click has already checked the chosen item; the others lose their marks.
-    menus.SetChecked(kFirstSubtitleStreamCommand + 1, true);
-    EXPECT_TRUE(withMenus.ChooseSubtitleItem(kFirstSubtitleStreamCommand + 1));
-    EXPECT_FALSE(menus.IsChecked(kFirstSubtitleStreamCommand));
-    EXPECT_EQ(player.GetConfig(kSubtitleStreamChoice), "2");
-    EXPECT_TRUE(withMenus.ChooseSubtitleItem(kSubtitleOffCommand));
-    EXPECT_TRUE(menus.IsChecked(kSubtitleOffCommand));
-    EXPECT_FALSE(menus.IsChecked(kFirstSubtitleStreamCommand + 1));
+    // Clicks on the items, as the player's menu routes them: the engine shows the chosen track
+    // (the file added last was showing) and only the chosen item keeps a mark.
+    CommandHandlers handlers;
+    handlers.chooseSubtitleItem = [&](int32_t id) { withMenus.ChooseSubtitleItem(id); };
+    menus.SetHandlers(handlers);
+    const auto click = [&](int32_t id) {
+        for (QAction* action : menus.Menu(Menus::Subtitle)->actions())
+            if (action->data().toInt() == id)
+                action->trigger();
+    };
+    const auto marks = [&] {
+        std::string checked;
+        for (const int id :
+             {kSubtitleOffCommand, kFirstSubtitleStreamCommand, kFirstSubtitleStreamCommand + 1})
+            checked += menus.IsChecked(id) ? "x" : "-";
+        return checked;
+    };
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "2");
+    click(kFirstSubtitleStreamCommand);
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
+    EXPECT_EQ(marks(), "-x-");
+    click(kFirstSubtitleStreamCommand + 1);
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "2");
+    EXPECT_EQ(marks(), "--x");
+    click(kSubtitleOffCommand);
+    EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "0");
+    EXPECT_EQ(marks(), "x--");
+    // Choosing the checked "off" again keeps it checked.
+    click(kSubtitleOffCommand);
+    EXPECT_EQ(marks(), "x--");
 }
 
 TEST_F(SubtitlesAndLyricsTest, LocalSongFetchesLyricsOnceAndKeepsThemBeside) {

@@ -109,7 +109,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kAudioDisplay, "no"},
         {mpvname::kSubAuto, "no"},
         {mpvname::kAudioFileAuto, "no"},
-        {mpvname::kResetOnNextFile, "pause"},
+        // A subtitle switched off stays off for that media only.
+        {mpvname::kResetOnNextFile, "pause,sid"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv.get(), name, value);
@@ -170,6 +171,7 @@ void MpvEngine::Destroy() {
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
+    stopQueued_ = false;
     // Later, not now: Destroy may run from a handler of one of these widgets' own events.
     for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
         if (widget == nullptr)
@@ -370,6 +372,7 @@ int32_t MpvEngine::OpenA(std::string_view address) {
     if (mpv_command_ret(mpv_.get(), args, result.Out()) < 0)
         return -1;
     entry_ = NodeInt(MapMember(result.Get(), mpvname::kPlaylistEntryId));
+    stopQueued_ = false;  // the new media replaced the closed one
     followRedirect_ = false;
     declaredLength_ = false;
     buffering_ = false;
@@ -389,9 +392,23 @@ int32_t MpvEngine::Close() {
     entry_ = 0;
     buffering_ = false;
     ChangeState(StateValue(EngineState::Closing));
-    Command({mpvname::kStop});
+    // mpv's stop turns the video output into its idle picture, which the next open must build
+    // again. A play request closes and opens at once, so the stop waits for the event loop:
+    // an open before then replaces the media in one step.
+    if (!stopQueued_) {
+        stopQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FinishClose(); }, Qt::QueuedConnection);
+    }
     ChangeState(StateValue(EngineState::Stopped));
     return 0;
+}
+
+void MpvEngine::FinishClose() {
+    if (!stopQueued_)
+        return;
+    stopQueued_ = false;
+    Command({mpvname::kStop});
 }
 
 int32_t MpvEngine::Play() {

@@ -73,6 +73,8 @@ class MpvEngine : public QObject, public MediaEngine {
     void HandleEndFile(const mpv_event_end_file& end);
     void HandleProperty(const mpv_event_property& property);
     void ChangeState(int32_t state);
+    // The mpv stop that Close leaves to the event loop.
+    void FinishClose();
     void ShowLogoWhenIdle();
 
     // Configuration (MpvEngineConfig.cpp).
@@ -81,6 +83,10 @@ class MpvEngine : public QObject, public MediaEngine {
     void ApplySoundChannel(std::string_view value);
     void AddSubtitle(const std::string& utf8Source, const char* title);
     std::string SubtitleStreams() const;
+    // mpv's ids of the subtitle tracks, in the order SubtitleStreams names them.
+    std::vector<int64_t> SubtitleTrackIds() const;
+    bool ChooseSubtitleStream(std::string_view value);
+    std::string ChosenSubtitleStream() const;
     std::string SoundOnly() const;
     std::string AspectRatio() const;
     std::string HardwareStatus() const;
@@ -107,6 +113,7 @@ class MpvEngine : public QObject, public MediaEngine {
     int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
+    bool stopQueued_ = false;      // Close has left mpv's stop to the event loop
     bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;

@@ -20,6 +20,9 @@ namespace {
 // Subtitle file kinds mpv reads; the first is the one looked for beside a file.
 constexpr const char* kSubtitleKinds = "srt;ass;ssa;vtt;sub;idx;sup;smi;lrc";
 
+// The shown subtitle track: its id, or "no".
+constexpr const char* kSubtitleId = "sid";
+
 // Header values come from outside: a line break would start a header of its own.
 std::string OneLine(std::string_view text) {
     std::string line(text);
@@ -99,6 +102,9 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             break;
         case EngineConfig::SubtitleFile:
             AddSubtitle(ToUtf8(value), nullptr);
+            break;
+        case EngineConfig::SubtitleStream:
+            ok = ChooseSubtitleStream(value);
             break;
         case EngineConfig::OverlayText:
             ok = SetText(mpvname::kOverlayMessage, OverlayText(value));
@@ -181,6 +187,8 @@ std::string MpvEngine::GetConfigA(int32_t id) {
             return kSubtitleKinds;
         case EngineConfig::SubtitleStreams:
             return SubtitleStreams();
+        case EngineConfig::SubtitleStream:
+            return ChosenSubtitleStream();
         case EngineConfig::SoundOnly:
             return SoundOnly();
         default: {
@@ -268,6 +276,51 @@ std::string MpvEngine::SubtitleStreams() const {
         names += ReplaceAll(Gbk(name), ";", ",");
     }
     return names;
+}
+
+std::vector<int64_t> MpvEngine::SubtitleTrackIds() const {
+    if (!mpv_ || entry_ == 0)
+        return {};
+    MpvNode tracks;
+    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
+        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
+        return {};
+    }
+    std::vector<int64_t> ids;
+    const mpv_node_list* list = tracks.Get().u.list;
+    for (int i = 0; i < list->num; ++i) {
+        const mpv_node& track = list->values[i];
+        if (NodeText(MapMember(track, mpvname::kTrackType)) == "sub")
+            ids.push_back(NodeInt(MapMember(track, mpvname::kTrackId)));
+    }
+    return ids;
+}
+
+bool MpvEngine::ChooseSubtitleStream(std::string_view value) {
+    int64_t number = 0;
+    if (value != "0" && !ParsePositive(value, number))
+        return false;
+    if (number == 0)
+        return SetText(kSubtitleId, "no");
+    // The n-th listed track, by the id mpv gave it.
+    const std::vector<int64_t> ids = SubtitleTrackIds();
+    if (number > static_cast<int64_t>(ids.size()))
+        return false;
+    return SetText(kSubtitleId, std::to_string(ids[static_cast<size_t>(number - 1)]));
+}
+
+// The position of the shown subtitle track among SubtitleStreams, "0" for none, empty while
+// nothing is loaded.
+std::string MpvEngine::ChosenSubtitleStream() const {
+    if (!mpv_ || entry_ == 0)
+        return {};
+    const std::string shown = TextProperty(kSubtitleId);
+    const std::vector<int64_t> ids = SubtitleTrackIds();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (std::to_string(ids[i]) == shown)
+            return std::to_string(i + 1);
+    }
+    return "0";
 }
 
 std::string MpvEngine::SoundOnly() const {

@@ -98,7 +98,13 @@ bool PlayerProgram::WaitUntilUp(int timeoutMs) {
 }
 
 QString PlayerProgram::MainWindow() const {
-    return RunTool("xdotool", {"search", "--onlyvisible", "--name", "^Norla$"}).split('\n').first();
+    // By process too: two tests may run players on one display at the same time.
+    if (process_.state() == QProcess::NotRunning)
+        return {};
+    return RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                               QString::number(process_.processId()), "--name", "^Norla$"})
+        .split('\n')
+        .first();
 }
 
 void PlayerProgram::Keys(const QString& keys) {

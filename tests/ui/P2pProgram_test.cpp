@@ -1,0 +1,219 @@
+// Plays the two peer-to-peer address kinds through the real player against the demo service,
+// which stands in for the update host: the engines are fetched, checked, installed and started
+// by the player itself, and must be gone once it has closed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/program/PlayerProgram.h"
+
+namespace norla {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Desktop;
+using test::ReadFile;
+using test::RunTool;
+
+struct ProcessInfo {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    char state = '?';
+};
+
+// What /proc says of a process; pid 0 when it is gone.
+ProcessInfo ReadProcess(qint64 pid) {
+    ProcessInfo info;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    // "pid (name) S ppid ...": the name may hold spaces and brackets.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size())
+        return info;
+    info.pid = pid;
+    info.state = stat[close + 2];
+    info.parent = std::atoll(stat.c_str() + close + 4);
+    return info;
+}
+
+// Every process running the given program file.
+std::vector<qint64> ProcessesRunning(const fs::path& program) {
+    std::vector<qint64> found;
+    std::error_code error;
+    const fs::path wanted = fs::weakly_canonical(program, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && exe == wanted)
+            found.push_back(std::stoll(name));
+    }
+    return found;
+}
+
+// True when something listens on the loopback port.
+bool PortTaken(int port) {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool taken = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return taken;
+}
+
+// Ends what is left of an engine the player started, so a failed run does not leave it holding
+// its port for the next one.
+struct EngineSweeper {
+    fs::path program;
+    ~EngineSweeper() {
+        for (const qint64 pid : ProcessesRunning(program))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
+// The X window the engine draws the video into, inside the player's main window (found by the
+// process, as other players may share the display).
+QString VideoWindow(qint64 playerPid) {
+    const QString mainWindow = RunTool("xdotool", {"search", "--onlyvisible", "--pid",
+                                                   QString::number(playerPid), "--name", "^Norla$"})
+                                   .section('\n', 0, 0);
+    if (mainWindow.isEmpty())
+        return {};
+    for (const QString& line : RunTool("xwininfo", {"-tree", "-id", mainWindow}).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("0x") && trimmed.contains("\"mpv\")"))
+            return trimmed.section(' ', 0, 0);
+    }
+    return {};
+}
+
+// The share of strongly coloured pixels: the test pattern's bars fill most of a frame, while
+// an empty area or the idle logo on black has next to none.
+double ColouredShare(const fs::path& picture) {
+    const QImage image(QString::fromStdString(picture.string()));
+    if (image.isNull())
+        return 0;
+    long coloured = 0;
+    long all = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            const QRgb pixel = image.pixel(x, y);
+            const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            coloured += high - low > 150 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : static_cast<double>(coloured) / static_cast<double>(all);
+}
+
+struct EngineCase {
+    std::string name;        // the program under codecs/
+    std::string address;     // what is played
+    std::string streamPath;  // how the engine's local stream address ends
+};
+
+class P2pProgramTest : public testing::Test {
+  protected:
+    // Plays the case's address in a fresh player run and closes the player again.
+    void PlayAndClose(const EngineCase& engine);
+
+    Desktop desktop;
+    test::DemoProfile demo;
+};
+
+// Waits until the log holds `text` after `from`; its position, or npos.
+size_t WaitInLog(test::PlayerProgram& player, const std::string& text, size_t from, int timeoutMs) {
+    size_t at = std::string::npos;
+    (void)QTest::qWaitFor(
+        [&] {
+            at = player.Log().find(text, from);
+            return at != std::string::npos;
+        },
+        timeoutMs);
+    return at;
+}
+
+void P2pProgramTest::PlayAndClose(const EngineCase& engine) {
+    SCOPED_TRACE(engine.address);
+    test::PlayerProgram player;
+    demo.ApplyTo(player);
+    const fs::path program = demo.Home() / "codecs" / engine.name;
+    ASSERT_FALSE(fs::exists(program));
+    const EngineSweeper sweeper{program};
+    ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));
+
+    // The engine comes from the update host, then plays the channel from its local stream.
+    ASSERT_NE(WaitInLog(player, "http: GET " + demo.Base() + "/codecs/" + engine.name, 0, 60000),
+              std::string::npos)
+        << player.Log();
+    const std::string opening = "engine: OpenA http://127.0.0.1:";
+    const size_t opened = WaitInLog(player, opening, 0, 30000);
+    ASSERT_NE(opened, std::string::npos) << player.Log();
+    const std::string log = player.Log();
+    const size_t lineEnd = log.find('\n', opened);
+    const std::string stream = log.substr(opened, lineEnd - opened).substr(14);
+    EXPECT_TRUE(stream.ends_with(engine.streamPath)) << stream;
+    ASSERT_NE(WaitInLog(player, "state: 5", opened, 30000), std::string::npos) << player.Log();
+    EXPECT_TRUE(fs::exists(program));
+
+    // One engine, a running child of the player.
+    const std::vector<qint64> engines = ProcessesRunning(program);
+    ASSERT_EQ(engines.size(), 1u) << player.Log();
+    const ProcessInfo running = ReadProcess(engines.front());
+    EXPECT_EQ(running.parent, player.Process().processId());
+    EXPECT_NE(running.state, 'Z');
+
+    // Give the video a moment to draw its first frames, then keep what the screen shows.
+    QTest::qWait(2000);
+    player.Screenshot("p2p-" + engine.name + "-screen.png");
+    const QString video = VideoWindow(player.Process().processId());
+    ASSERT_FALSE(video.isEmpty()) << player.Log();
+    const fs::path frame = fs::current_path() / ("p2p-" + engine.name + "-video.png");
+    RunTool("import", {"-window", video, QString::fromStdString(frame.string())});
+    EXPECT_GT(ColouredShare(frame), 0.3) << frame;
+
+    ASSERT_TRUE(player.Close(45000)) << player.Log();
+    EXPECT_EQ(player.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.Process().exitCode(), 0);
+    // The player ended and reaped its engine: the process is gone, not even a zombie is left.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadProcess(running.pid).pid == 0; }, 5000))
+        << "engine " << running.pid << " state " << ReadProcess(running.pid).state;
+    EXPECT_TRUE(ProcessesRunning(program).empty());
+}
+
+// Both cases in one test: the ForceTV engine's port is fixed, and each run leaves its engine's
+// process to be checked after the player has closed.
+TEST_F(P2pProgramTest, PlaysEnginesFetchedFromTheUpdateHostAndEndsThemOnClose) {
+    ASSERT_TRUE(demo.Ready()) << demo.Output();
+    // A ForceTV engine already answering would be used instead of the one to be fetched.
+    ASSERT_FALSE(PortTaken(9906)) << "port 9906 is in use";
+    const EngineCase cases[] = {
+        {"tvbus", "tvbus://demotvbus", "/demotvbus.ts"},
+        {"forceshell", "p2p://127.0.0.1:9000/demo/forcedemo.ts", ":9906/forcedemo.ts"},
+    };
+    for (const EngineCase& engine : cases) {
+        PlayAndClose(engine);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+}  // namespace
+}  // namespace norla
