@@ -11,12 +11,36 @@
 namespace norla {
 namespace {
 
-constexpr std::string_view kBlockHead =
-    "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt@id\" onclick=\"setmenu('@id');\">"
-    "@name</div>\r\n<div class=\"boxmain\" id=\"m@id\" style=\"display:none\">\r\n";
-constexpr std::string_view kChannelLink =
-    "<a id=\"channel_@id\" href=\"#open('@name').Play('@url').Num('@id')\" "
-    "onclick=\"clickplay(@id)\">@name</a>\r\n";
+// A category's head and the start of its folded list; `name` is escaped already.
+void AppendBlockHead(std::string& out, std::string_view name, const std::string& id) {
+    out += "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt";
+    out += id;
+    out += "\" onclick=\"setmenu('";
+    out += id;
+    out += "');\">";
+    out += name;
+    out += "</div>\r\n<div class=\"boxmain\" id=\"m";
+    out += id;
+    out += "\" style=\"display:none\">\r\n";
+}
+
+// One channel link; `name` and `url` are escaped already.
+void AppendChannelLink(std::string& out, std::string_view name, std::string_view url,
+                       const std::string& id) {
+    out += "<a id=\"channel_";
+    out += id;
+    out += "\" href=\"#open('";
+    out += name;
+    out += "').Play('";
+    out += url;
+    out += "').Num('";
+    out += id;
+    out += "')\" onclick=\"clickplay(";
+    out += id;
+    out += ")\">";
+    out += name;
+    out += "</a>\r\n";
+}
 
 std::string PageTemplate() {
     return ReplaceAll(Gbk(kChannelPageTemplate), "\n", "\r\n");
@@ -28,43 +52,111 @@ std::string MyInfoLink(bool signedIn) {
     return Gbk("<a id=\"channel_8050005\" href=\"#user://login\">我要登录</a>");
 }
 
-std::string ListText(std::vector<ChannelCategory> categories, int32_t& linkCounter) {
-    std::string out;
+// Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
+// set. Two-byte characters are stepped over whole; their trail bytes are never one of these.
+void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
+    size_t run = 0;  // start of the bytes not yet appended
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80) {
+            if (IsLeadByte(byte) && pos + 1 < text.size())
+                ++pos;
+            continue;
+        }
+        std::string_view with;
+        switch (byte) {
+            case '&':
+                with = "&amp;";
+                break;
+            case '<':
+                with = "&lt;";
+                break;
+            case '>':
+                with = "&gt;";
+                break;
+            case '"':
+                with = "&quot;";
+                break;
+            case '\'':
+                with = "&#39;";
+                break;
+            case '#':
+                with = hashes ? "|$|" : "";
+                break;
+            default:
+                break;
+        }
+        if (with.empty())
+            continue;
+        out.append(text.substr(run, pos - run));
+        out.append(with);
+        run = pos + 1;
+    }
+    out.append(text.substr(run));
+}
+
+// About the bytes the links of a list take, so a large page is written into one allocation.
+size_t ListSizeHint(const std::vector<ChannelCategory>& categories) {
+    size_t size = 0;
+    for (const ChannelCategory& category : categories) {
+        size += 160 + category.name.size();
+        for (const ChannelEntry& entry : category.entries)
+            size += 120 + 2 * entry.name.size() + entry.address.size();
+    }
+    return size + size / 8;
+}
+
+void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
+                int32_t& linkCounter) {
+    // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
+    // name becomes the number, and an "@url" inside a channel name the address.
+    std::string name;
+    std::string url;
     bool first = true;
-    for (ChannelCategory& category : categories) {
+    for (const ChannelCategory& category : categories) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
-        // Names go in before ids, so "@id" inside a name becomes the number too.
-        std::string head = ReplaceAll(kBlockHead, "@name", EscapeHtml(category.name));
-        out += ReplaceAll(head, "@id", std::to_string(category.line + kCategoryIdOffset));
-        for (ChannelEntry& entry : category.entries) {
-            entry.id = ++linkCounter;
-            std::string link = ReplaceAll(kChannelLink, "@name", EscapeHtml(entry.name));
-            link = ReplaceAll(link, "@id", std::to_string(entry.id));
+        const std::string categoryId = std::to_string(category.line + kCategoryIdOffset);
+        AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId);
+        for (const ChannelEntry& entry : category.entries) {
+            const std::string id = std::to_string(++linkCounter);
+            url.clear();
             // "#" would end the fragment early; the router turns "|$|" back into "#".
-            out += ReplaceAll(link, "@url", EscapeHtml(ReplaceAll(entry.address, "#", "|$|")));
+            AppendEscaped(url, entry.address, true);
+            name.clear();
+            AppendEscaped(name, entry.name, false);
+            if (name.find('@') != std::string::npos)
+                name = ReplaceAll(ReplaceAll(name, "@id", id), "@url", url);
+            AppendChannelLink(out, name, url, id);
         }
     }
-    return out;
 }
 
 }  // namespace
 
 std::string EscapeHtml(std::string_view text) {
-    std::string out = ReplaceAll(text, "&", "&amp;");
-    out = ReplaceAll(out, "<", "&lt;");
-    out = ReplaceAll(out, ">", "&gt;");
-    out = ReplaceAll(out, "\"", "&quot;");
-    return ReplaceAll(out, "'", "&#39;");
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text, false);
+    return out;
 }
 
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter) {
-    std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
-    std::string list;
+    const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
+    constexpr std::string_view kListMark = "{#tvlist}";
+    const size_t mark = FindText(page, kListMark);
+    const std::string_view head = std::string_view(page).substr(0, mark);
+    const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
+    std::vector<ChannelCategory> categories;
     if (!listText.empty())
-        list = ListText(ParseCustomList(listText), linkCounter);
-    return ReplaceAll(page, "{#tvlist}", list);
+        categories = ParseCustomList(listText);
+    std::string out;
+    out.reserve(page.size() + ListSizeHint(categories));
+    out += head;
+    AppendList(out, categories, linkCounter);
+    out += tail;
+    return out;
 }
 
 ChannelPages::ChannelPages(PlayerSettings& settings, ChannelPageConfig config, Dialogs& dialogs)

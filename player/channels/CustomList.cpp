@@ -20,9 +20,15 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
-    // Stream reads report errors through the state (a folder named tv.txt fails here).
+    // Stream reads report errors through the state (a folder named tv.txt fails here). The size
+    // is only a hint, so that a list of ten thousand channels is not grown piece by piece.
+    constexpr std::uintmax_t kLargestHint = 64 << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     std::string bytes;
-    char buffer[8192];
+    if (!error && size <= kLargestHint)
+        bytes.reserve(static_cast<size_t>(size));
+    char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         bytes.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad())
@@ -42,12 +48,42 @@ bool WriteAllBytes(const std::filesystem::path& file, std::string_view bytes) {
 // Position of the separator between name and address, or npos. The kinds are tried in a fixed
 // order, so a comma wins even when a space comes earlier.
 std::pair<size_t, size_t> FindSeparator(std::string_view line) {
-    for (const std::string& separator : {std::string(","), Gbk("，"), std::string(" ")}) {
+    static const std::string separators[] = {",", Gbk("，"), " "};
+    for (const std::string& separator : separators) {
         const size_t at = FindText(line, separator);
         if (at != std::string_view::npos)
             return {at, separator.size()};
     }
     return {std::string_view::npos, 0};
+}
+
+// Calls `each` with every line of a list text, without quotes and carriage returns: names and
+// addresses end up inside quoted script arguments and attributes of the page. One pass over the
+// text (a list of ten thousand channels is read on every page build); two-byte characters are
+// stepped over whole, and none of the bytes looked for is ever part of one.
+template <typename Each>
+void ForEachCleanLine(std::string_view text, const Each& each) {
+    std::string line;
+    size_t run = 0;  // start of the bytes not yet copied into `line`
+    for (size_t pos = 0; pos <= text.size();) {
+        if (pos == text.size() || text[pos] == '\n') {
+            line.append(text.substr(run, pos - run));
+            each(line);
+            line.clear();
+            run = ++pos;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80) {
+            pos += IsLeadByte(byte) && pos + 1 < text.size() ? 2 : 1;
+            continue;
+        }
+        if (byte == '\'' || byte == '"' || byte == '\r') {
+            line.append(text.substr(run, pos - run));
+            run = pos + 1;
+        }
+        ++pos;
+    }
 }
 
 }  // namespace
@@ -84,33 +120,29 @@ std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& d
 }
 
 std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
-    // Names and addresses end up inside quoted script arguments and attributes of the page.
-    std::string clean = ReplaceAll(ReplaceAll(text, "'", ""), "\"", "");
-    clean = ReplaceAll(clean, "\r", "");
-
     std::vector<ChannelCategory> categories;
     int32_t number = 0;
-    for (const std::string& raw : SplitText(clean, "\n")) {
+    ForEachCleanLine(text, [&](const std::string& raw) {
         ++number;
-        const std::string line = Trim(raw);
+        std::string line = Trim(raw);
         if (line.empty())
-            continue;
+            return;
         if (!ContainsText(line, "://")) {
-            categories.push_back({line, number, {}});
-            continue;
+            categories.push_back({std::move(line), number, {}});
+            return;
         }
         if (categories.empty())
             categories.push_back({Gbk("我的自定义频道"), number, {}});
         const auto [at, size] = FindSeparator(line);
         if (at == std::string_view::npos)
-            continue;
+            return;
         const std::string_view view(line);
         std::string name = Trim(view.substr(0, at));
         std::string address = Trim(view.substr(at + size));
         if (ContainsText(name, "://"))
             std::swap(name, address);
         categories.back().entries.push_back({0, std::move(name), std::move(address)});
-    }
+    });
     return categories;
 }
 

@@ -81,8 +81,10 @@ size_t CharSize(std::string_view text, size_t pos) {
 size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos) {
     if (what.empty())
         return pos <= text.size() ? pos : std::string_view::npos;
+    const char first = what.front();
     while (pos + what.size() <= text.size()) {
-        if (text.compare(pos, what.size(), what) == 0)
+        // The first byte rules out most places before the full comparison.
+        if (text[pos] == first && text.compare(pos, what.size(), what) == 0)
             return pos;
         pos += CharSize(text, pos);
     }

@@ -67,6 +67,9 @@ bool PageProbe::Attach(const QString& urlPart, int timeoutMs) {
         timeoutMs);
     if (!found)
         return false;
+    if (socket_)
+        socket_->abort();
+    replies_.clear();
     socket_ = std::make_unique<QWebSocket>();
     QObject::connect(socket_.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
         const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();

@@ -24,7 +24,8 @@ class PageProbe {
     PageProbe& operator=(const PageProbe&) = delete;
 
     // Attaches to the first page whose address contains urlPart once one exists; false when none
-    // shows within the time.
+    // shows within the time. Attaching again leaves the page attached before (the player's other
+    // windows are pages of the same browser).
     bool Attach(const QString& urlPart, int timeoutMs = 30000);
     // The address of every page the browser shows now.
     QStringList PageUrls() const;

@@ -1,0 +1,189 @@
+// The channel page and the account windows of the real player, driven through the browser the
+// way a user's hand would: clicks on the page's links, typing into the service's sign-in page.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/program/PageProbe.h"
+#include "tests/support/program/PlayerProgram.h"
+
+namespace norla {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+int CountLines(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string each; std::getline(lines, each);)
+        count += each == line ? 1 : 0;
+    return count;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream lines(text);
+    std::vector<std::string> out;
+    for (std::string each; std::getline(lines, each);)
+        out.push_back(each);
+    return out;
+}
+
+// The demo service keeps the session tokens it handed out in its data folder.
+std::vector<std::string> ServiceTokensOf(const std::string& phone) {
+    const fs::path sessions =
+        fs::path(NORLA_PROGRAM).parent_path().parent_path() / "demo-data/sessions.txt";
+    std::vector<std::string> tokens;
+    for (const std::string& line : Lines(ReadFile(sessions)))
+        if (line.size() > phone.size() + 1 && line.ends_with(" " + phone))
+            tokens.push_back(line.substr(0, line.size() - phone.size() - 1));
+    return tokens;
+}
+
+// The local page is loaded and its list is in place.
+const QString kPageShown = "document.readyState == 'complete' && document.getElementById('tvlist')";
+
+class ChannelPageProgramTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(demo.Ready()) << demo.Output();
+        demo.ApplyTo(player);
+        ASSERT_TRUE(player.Start());
+        ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+        ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+        ASSERT_TRUE(page.WaitFor(kPageShown, 30000));
+    }
+
+    std::string Log() const { return player.Log(); }
+
+    test::Desktop desktop;
+    test::DemoProfile demo;
+    test::PlayerProgram player;
+    test::PageProbe page{player};  // before the start: it opens the browser's debugging port
+};
+
+TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLinkPause) {
+    const QString film = "/vod/film.mp4";
+    const std::string played = "play: " + demo.Base() + film.toStdString();
+    const QString link = "a[href*='" + film + "']";
+
+    // The same link twice in quick succession: the second click falls within the pause.
+    ASSERT_TRUE(page.ClickChannelLink(film));
+    QElapsedTimer between;
+    between.start();
+    ASSERT_TRUE(page.Click(link));
+    ASSERT_LT(between.elapsed(), 800) << "the probe was too slow to click within the pause";
+    ASSERT_TRUE(player.LogShows(played, 20000)) << Log();
+    QTest::qWait(2000);
+    EXPECT_EQ(CountLines(Log(), played), 1) << Log();
+    // The page marks the clicked channel as the playing one.
+    EXPECT_EQ(page.Evaluate("document.querySelector(\"" + link + "\").style.color").toString(),
+              "rgb(0, 166, 0)");
+
+    // Clicks a second apart each ask again, though the link's address no longer changes.
+    ASSERT_TRUE(page.Click(link));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountLines(Log(), played) == 2; }, 20000)) << Log();
+    QTest::qWait(1200);
+    ASSERT_TRUE(page.Click(link));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountLines(Log(), played) == 3; }, 20000)) << Log();
+
+    // A channel none of whose sources plays turns red in the page.
+    QTest::qWait(1200);
+    ASSERT_TRUE(page.ClickChannelLink("/live/gone.m3u8"));
+    EXPECT_TRUE(
+        page.WaitFor("document.querySelector(\"a[href*='/live/gone.m3u8']\")"
+                     ".style.color == 'rgb(255, 0, 0)'",
+                     60000))
+        << Log();
+}
+
+TEST_F(ChannelPageProgramTest, SigningInOnTheServicePageStoresTheSessionAndSwitchesTheLink) {
+    const std::string phone = "13800000000";
+    const std::string password = "demo123";
+    ASSERT_TRUE(page.Click("a[href*='user://login']"));
+
+    ASSERT_TRUE(page.Attach("/user/login.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(
+        page.WaitFor("document.readyState == 'complete' && "
+                     "document.getElementById('password')",
+                     30000));
+    ASSERT_TRUE(page.Click("#phone"));
+    page.Evaluate("document.getElementById('phone').select()");
+    page.Type(QString::fromStdString(phone));
+    ASSERT_TRUE(page.Click("#password"));
+    page.Type(QString::fromStdString(password));
+    ASSERT_EQ(page.Evaluate("document.getElementById('phone').value + '/' + "
+                            "document.getElementById('password').value")
+                  .toString()
+                  .toStdString(),
+              phone + "/" + password);
+    ASSERT_TRUE(page.Click("button[type=submit]"));
+
+    // The window closes itself and the list is shown again as the new session sees it.
+    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+    EXPECT_TRUE(
+        page.WaitFor("[...document.querySelectorAll('a')].some("
+                     "a => a.textContent == '个人中心' && a.href.includes('user://userinfo'))"
+                     " && ![...document.querySelectorAll('a')].some("
+                     "a => a.textContent == '我要登录')",
+                     30000))
+        << Log();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page.PageUrls().filter("login.html").isEmpty(); }, 10000));
+
+    const std::string settings = ReadFile(demo.Config() / "Norla/settings.reg");
+    EXPECT_NE(settings.find("\"phone\"=\"" + phone + "\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"usertype\"=dword:00000003"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"tstime\"=dword:"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"viptime\"=dword:"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"sessionid\"=\"enc1:"), std::string::npos) << settings;
+    const std::vector<std::string> tokens = ServiceTokensOf(phone);
+    ASSERT_FALSE(tokens.empty());
+    for (const std::string& token : tokens) {
+        EXPECT_EQ(settings.find(token), std::string::npos) << "session id in the clear";
+        EXPECT_EQ(Log().find(token), std::string::npos) << "session id in the log";
+    }
+    EXPECT_EQ(Log().find(password), std::string::npos) << Log();
+}
+
+// Chromium refuses a written document of 2 MB or more without a word; the list must still show.
+TEST(ChannelPageProgramBigListTest, AListLargerThanTheBrowsersWriteLimitIsShown) {
+    test::Desktop desktop;
+    test::PlayerProgram player;
+    player.WriteSettings("\"ismytv\"=dword:00000001\n");
+    constexpr int kCategories = 100;
+    constexpr int kPerCategory = 200;
+    std::string list;
+    for (int category = 0; category < kCategories; ++category) {
+        list += "Category " + std::to_string(category) + "\n";
+        for (int channel = 0; channel < kPerCategory; ++channel) {
+            const std::string id = std::to_string(category * kPerCategory + channel);
+            list += "Channel " + id + ",http://127.0.0.1:9/live/" + id + ".m3u8\n";
+        }
+    }
+    test::WriteFile(player.Home() / "tv.txt", list);
+    test::PageProbe page(player);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+
+    EXPECT_TRUE(
+        page.WaitFor("document.readyState == 'complete' && "
+                     "document.querySelectorAll('a[onclick^=clickplay]').length == " +
+                         QString::number(kCategories * kPerCategory),
+                     60000));
+    EXPECT_GT(page.Evaluate("new Blob([document.documentElement.outerHTML]).size").toDouble(),
+              2.0 * 1024 * 1024);
+    EXPECT_TRUE(page.ClickChannelLink("/live/19999.m3u8"));
+    EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/live/19999.m3u8", 20000)) << player.Log();
+}
+
+}  // namespace
+}  // namespace norla
