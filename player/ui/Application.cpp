@@ -134,7 +134,13 @@ void Application::SetUpMainWindow() {
         std::make_unique<PlaybackController>(engine_, *view_, *timers_, record_, lastAddress_);
     PlayRequestPorts ports{*this, *dialogs_, {}, {}, {}, {}, {}, {}};
     ports.stopEngines = [this] { StopEngines(workers_->tvBusPort, workers_->forceTvPort); };
-    ports.stop = [this] { controller_->Stop(); };
+    ports.stop = [this] {
+        // The play request dropped the P2P channels before it resolved the new address; the
+        // stop its own close reports must not drop the channel the engine has just prepared.
+        keepEnginesOnStop_ = true;
+        controller_->Stop();
+        keepEnginesOnStop_ = false;
+    };
     ports.open = [this] { controller_->OpenResolved(); };
     ports.openSignInWindow = [this] {
         if (hooks_.openSignInWindow)
@@ -240,7 +246,10 @@ void Application::WireControls() {
     window.SetHoverTipHiddenHandler([this] { controller_->RestartHideTimer(); });
 
     PlaybackHooks hooks;
-    hooks.stopEngines = [this] { StopEngines(workers_->tvBusPort, workers_->forceTvPort); };
+    hooks.stopEngines = [this] {
+        if (!keepEnginesOnStop_)
+            StopEngines(workers_->tvBusPort, workers_->forceTvPort);
+    };
     hooks.playSource = [this](const std::string& address) { PlaySource(address); };
     hooks.openFileCommand = [this] {
         if (hooks_.openFileCommand)

@@ -146,6 +146,7 @@ class Application : public QObject,
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
     bool shutDown_ = false;
+    bool keepEnginesOnStop_ = false;
 };
 
 }  // namespace norla

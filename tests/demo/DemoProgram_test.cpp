@@ -39,10 +39,6 @@ class DemoProgramTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(demo.Ready()) << demo.Output();
         demo.ApplyTo(player);
-        // The reference parse module finds the service's play-address answers through this.
-        player.SetEnvironment("NORLA_DEMO_SERVICE", QString::fromStdString(demo.Base()));
-        // The test machine has no sound card; a sound-only file would end at once without one.
-        player.SetEnvironment("SDL_AUDIODRIVER", "dummy");
         page = std::make_unique<test::PageProbe>(player);  // before the start: it sets the port
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
@@ -212,16 +208,16 @@ TEST_F(DemoProgramTest, PeerToPeerChannelsPlayThroughTheirEngines) {
     EXPECT_NE(player.Log().find("engine: OpenA http://127.0.0.1:9906/forcedemo.ts", from),
               std::string::npos);
 
-    // Each engine channel from a stopped player: the direct switch is the disabled case below.
+    // Each engine channel from a stopped player; the direct switch is the case below.
     ASSERT_TRUE(StopPlayback());
     EXPECT_EQ(PlayChannel("tvbus://", "TVBus（tvbus）", "tvbus"), "");
     ASSERT_TRUE(StopPlayback());
     EXPECT_EQ(PlayChannel("sop://", "SopCast（sop）", "sop"), "");
 }
 
-// Fails now: the close of the playing channel stops the engines again after the new TVBus
-// channel was prepared, so the engine drops it before it is opened.
-TEST_F(DemoProgramTest, DISABLED_SwitchesFromAPlayingChannelToATvBusChannel) {
+// The close of the playing channel comes after the new TVBus channel was prepared: it must not
+// make the engine drop that channel.
+TEST_F(DemoProgramTest, SwitchesFromAPlayingChannelToATvBusChannel) {
     ASSERT_EQ(PlayChannel("/live/public.m3u8", "公共直播（HLS）", "hls"), "");
     EXPECT_EQ(PlayChannel("tvbus://", "TVBus（tvbus）", "tvbus-switch"), "");
 }

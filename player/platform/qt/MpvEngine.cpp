@@ -109,6 +109,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kAudioDisplay, "no"},
         {mpvname::kSubAuto, "no"},
         {mpvname::kAudioFileAuto, "no"},
+        // Without a sound device the media still plays (silently) instead of ending at once.
+        {mpvname::kAudioFallbackToNull, "yes"},
         // A subtitle switched off stays off for that media only.
         {mpvname::kResetOnNextFile, "pause,sid"},
     };

@@ -24,6 +24,7 @@ inline constexpr const char* kDemuxerOptions = "demuxer-lavf-o";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kSubAuto = "sub-auto";
 inline constexpr const char* kAudioFileAuto = "audio-file-auto";
+inline constexpr const char* kAudioFallbackToNull = "audio-fallback-to-null";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
 
 // Properties.

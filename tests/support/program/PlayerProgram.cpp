@@ -119,8 +119,9 @@ void PlayerProgram::ClickAt(int x, int y) {
     if (window.isEmpty())
         return;
     RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
-    RunTool("xdotool", {"mousemove", "--window", window, "--sync", QString::number(x),
-                        QString::number(y), "click", "1"});
+    // No "--sync": it waits for a movement that never comes when the pointer is there already.
+    RunTool("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y),
+                        "click", "1"});
 }
 
 bool PlayerProgram::Close(int timeoutMs) {
@@ -189,6 +190,11 @@ DemoProfile::DemoProfile() {
     }
     if (ended && setup.exitCode() == 0 && !home_.empty() && !config_.empty() && !log_.empty())
         base_ = base;
+}
+
+void DemoProfile::ApplyTo(PlayerProgram& player) const {
+    player.UseProfile(home_, config_, log_);
+    player.SetEnvironment("NORLA_DEMO_SERVICE", QString::fromStdString(base_));
 }
 
 DemoProfile::~DemoProfile() {

@@ -100,7 +100,8 @@ class DemoProfile {
     const std::filesystem::path& Home() const { return home_; }
     const std::filesystem::path& Config() const { return config_; }
     const std::filesystem::path& LogFile() const { return log_; }
-    void ApplyTo(PlayerProgram& player) const { player.UseProfile(home_, config_, log_); }
+    // The profile's folders, and the service address the reference parse module asks.
+    void ApplyTo(PlayerProgram& player) const;
 
   private:
     TempDir folder_;
