@@ -82,6 +82,11 @@ class MpvEngine : public QObject, public MediaEngine {
     void ApplyHardwareDecoding();
     void ApplySoundChannel(std::string_view value);
     void AddSubtitle(const std::string& utf8Source, const char* title);
+    struct SubtitleTrack {
+        int64_t id = 0;
+        std::string name;  // as the menu lists it
+    };
+    std::vector<SubtitleTrack> SubtitleTracks() const;
     std::string SubtitleStreams() const;
     // mpv's ids of the subtitle tracks, in the order SubtitleStreams names them.
     std::vector<int64_t> SubtitleTrackIds() const;

@@ -252,7 +252,7 @@ void MpvEngine::AddSubtitle(const std::string& utf8Source, const char* title) {
     }
 }
 
-std::string MpvEngine::SubtitleStreams() const {
+std::vector<MpvEngine::SubtitleTrack> MpvEngine::SubtitleTracks() const {
     if (!mpv_ || entry_ == 0)
         return {};
     MpvNode tracks;
@@ -260,39 +260,37 @@ std::string MpvEngine::SubtitleStreams() const {
         tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
         return {};
     }
-    std::string names;
+    std::vector<SubtitleTrack> found;
     const mpv_node_list* list = tracks.Get().u.list;
     for (int i = 0; i < list->num; ++i) {
         const mpv_node& track = list->values[i];
         if (NodeText(MapMember(track, mpvname::kTrackType)) != "sub")
             continue;
+        const int64_t id = NodeInt(MapMember(track, mpvname::kTrackId));
         std::string name = NodeText(MapMember(track, mpvname::kTrackTitle));
         if (name.empty())
             name = NodeText(MapMember(track, mpvname::kTrackLang));
         if (name.empty())
-            name = "#" + std::to_string(NodeInt(MapMember(track, mpvname::kTrackId)));
+            name = "#" + std::to_string(id);
+        found.push_back({id, Gbk(name)});
+    }
+    return found;
+}
+
+std::string MpvEngine::SubtitleStreams() const {
+    std::string names;
+    for (const SubtitleTrack& track : SubtitleTracks()) {
         if (!names.empty())
             names += ";";
-        names += ReplaceAll(Gbk(name), ";", ",");
+        names += ReplaceAll(track.name, ";", ",");
     }
     return names;
 }
 
 std::vector<int64_t> MpvEngine::SubtitleTrackIds() const {
-    if (!mpv_ || entry_ == 0)
-        return {};
-    MpvNode tracks;
-    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
-        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
-        return {};
-    }
     std::vector<int64_t> ids;
-    const mpv_node_list* list = tracks.Get().u.list;
-    for (int i = 0; i < list->num; ++i) {
-        const mpv_node& track = list->values[i];
-        if (NodeText(MapMember(track, mpvname::kTrackType)) == "sub")
-            ids.push_back(NodeInt(MapMember(track, mpvname::kTrackId)));
-    }
+    for (const SubtitleTrack& track : SubtitleTracks())
+        ids.push_back(track.id);
     return ids;
 }
 
