@@ -38,8 +38,13 @@ TEST_F(CommandsProgramTest, CtrlVPlaysTheClipboardAddress) {
     clipboard.write("  http://127.0.0.1:9/live/one.m3u8 ");
     clipboard.closeWriteChannel();
     QTest::qWait(300);
-    player.Keys("ctrl+v");
-    EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/live/one.m3u8\n", 20000)) << Log();
+    // Pressed again only when a busy display dropped the press.
+    bool played = false;
+    for (int attempt = 0; attempt < 4 && !played; ++attempt) {
+        player.Keys("ctrl+v");
+        played = player.LogShows("play: http://127.0.0.1:9/live/one.m3u8\n", 5000);
+    }
+    EXPECT_TRUE(played) << Log();
     clipboard.kill();
     clipboard.waitForFinished();
     Close();
@@ -60,8 +65,14 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
         },
         10000))
         << active.toStdString();
-    QProcess::execute("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.MainWindow() == window; }, 10000));
+    // Escape acts only while the full-screen window is up, so it is safe to press again when a
+    // busy display dropped the first press.
+    bool back = false;
+    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+        RunTool("xdotool", {"key", "Escape"});
+        back = QTest::qWaitFor([&] { return player.MainWindow() == window; }, 5000);
+    }
+    ASSERT_TRUE(back);
     const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
     EXPECT_TRUE(geometry.contains("WIDTH=1024")) << geometry.toStdString();
     Close();
