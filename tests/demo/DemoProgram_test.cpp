@@ -160,14 +160,8 @@ class DemoProgramTest : public testing::Test {
     // The stop button, as a user presses it; true once the engine stopped.
     bool StopPlayback() {
         const size_t from = player.Log().size();
-        const QString own = player.MainWindow();
         const Box stop = ComputeMainWindowLayout(window.width(), window.height()).stop;
-        const int x = stop.x + stop.width / 2;
-        const int y = stop.y + stop.height / 2;
-        RunTool("xdotool", {"windowactivate", "--sync", own}, 10000);
-        // No "--sync": it waits for a movement that never comes when the pointer is there already.
-        RunTool("xdotool", {"mousemove", "--window", own, QString::number(x), QString::number(y),
-                            "click", "1"});
+        player.ClickAt(stop.x + stop.width / 2, stop.y + stop.height / 2);
         return LogShowsAfter(from, "state: 0", 15000);
     }
 

@@ -87,12 +87,8 @@ struct EngineSweeper {
     }
 };
 
-// The X window the engine draws the video into, inside the player's main window (found by the
-// process, as other players may share the display).
-QString VideoWindow(qint64 playerPid) {
-    const QString mainWindow = RunTool("xdotool", {"search", "--onlyvisible", "--pid",
-                                                   QString::number(playerPid), "--name", "^Norla$"})
-                                   .section('\n', 0, 0);
+// The X window the engine draws the video into, inside the player's main window.
+QString VideoWindow(const QString& mainWindow) {
     if (mainWindow.isEmpty())
         return {};
     for (const QString& line : RunTool("xwininfo", {"-tree", "-id", mainWindow}).split('\n')) {
@@ -183,7 +179,7 @@ void P2pProgramTest::PlayAndClose(const EngineCase& engine) {
     // Give the video a moment to draw its first frames, then keep what the screen shows.
     QTest::qWait(2000);
     player.Screenshot("p2p-" + engine.name + "-screen.png");
-    const QString video = VideoWindow(player.Process().processId());
+    const QString video = VideoWindow(player.MainWindow());
     ASSERT_FALSE(video.isEmpty()) << player.Log();
     const fs::path frame = fs::current_path() / ("p2p-" + engine.name + "-video.png");
     RunTool("import", {"-window", video, QString::fromStdString(frame.string())});
