@@ -19,10 +19,7 @@
 namespace norla::demo {
 namespace {
 
-std::string ReadBinary(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 // The service with its update host published, on a free port, for the whole suite.
 class DemoServiceTest : public testing::Test {
@@ -173,7 +170,7 @@ TEST_F(DemoServiceTest, UpdateHostServesTheModuleItDescribesAndSignedEngines) {
         ASSERT_EQ(file->status, 200) << engine;
         const auto payload = VerifySignedFile(file->body, keys_.publicKeyHex);
         ASSERT_TRUE(payload) << engine;
-        EXPECT_EQ(*payload, ReadBinary(std::filesystem::path(NORLA_BIN_DIR) / engine));
+        EXPECT_EQ(*payload, ReadFile(std::filesystem::path(NORLA_BIN_DIR) / engine));
         EXPECT_FALSE(VerifySignedFile(file->body, GenerateSigningKeyPair()->publicKeyHex));
     }
     EXPECT_EQ(client_->Get("/codecs/vsfilter.dll")->status, 404);

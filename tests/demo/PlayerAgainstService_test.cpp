@@ -19,10 +19,7 @@
 namespace norla::demo {
 namespace {
 
-std::string ReadBinary(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
 
 class PlayerAgainstServiceTest : public testing::Test {
   protected:
@@ -88,7 +85,7 @@ TEST_F(PlayerAgainstServiceTest, CodecInstallerInstallsTheSignedEngines) {
     ASSERT_TRUE(installer.InstallCodecFiles("tvbus|forceshell"));
     for (const char* engine : {"tvbus", "forceshell"}) {
         const auto installed = run_.Path() / "codecs" / engine;
-        EXPECT_EQ(ReadBinary(installed), ReadBinary(std::filesystem::path(NORLA_BIN_DIR) / engine));
+        EXPECT_EQ(ReadFile(installed), ReadFile(std::filesystem::path(NORLA_BIN_DIR) / engine));
         struct stat info {};
         ASSERT_EQ(stat(installed.c_str(), &info), 0);
         EXPECT_TRUE(info.st_mode & S_IXUSR) << engine;
