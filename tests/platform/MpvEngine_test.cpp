@@ -15,6 +15,7 @@
 
 #include "player/core/Text.h"
 #include "tests/platform/EngineHarness.h"
+#include "tests/support/BrightPixels.h"
 
 namespace norla::test {
 namespace {
@@ -42,16 +43,8 @@ class LocalMedia : public EngineTest {
     static std::string PathOf(const std::string& name) { return (*media / name).string(); }
 
     int BrightPixelsAtTheBottom() const {
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(engine->VideoWidget()->winId()).toImage();
-        int bright = 0;
-        for (int y = shot.height() * 3 / 4; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                if (shot.pixelColor(x, y).lightness() > 128)
-                    ++bright;
-            }
-        }
-        return bright;
+        return test::BrightPixelsAtTheBottom(
+            QGuiApplication::primaryScreen()->grabWindow(engine->VideoWidget()->winId()).toImage());
     }
 
     static TempDir* media;

@@ -24,6 +24,7 @@
 #include "player/ui/PropertiesWindow.h"
 #include "player/ui/SubtitleMenuAdapter.h"
 #include "tests/platform/EngineHarness.h"
+#include "tests/support/BrightPixels.h"
 #include "tests/support/FixtureServer.h"
 
 namespace norla::test {
@@ -108,14 +109,7 @@ class SubtitlesAndLyricsTest : public testing::Test {
         const QImage shot =
             QGuiApplication::primaryScreen()->grabWindow(mpv->VideoWidget()->winId()).toImage();
         shot.save(QString::fromStdString(saveAs));
-        int bright = 0;
-        for (int y = shot.height() * 3 / 4; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                if (shot.pixelColor(x, y).lightness() > 128)
-                    ++bright;
-            }
-        }
-        return bright;
+        return test::BrightPixelsAtTheBottom(shot);
     }
 
     static TempDir* media;
