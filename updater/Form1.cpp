@@ -106,9 +106,11 @@ void Form1::StartDownload() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // There is no close box; a close from the window manager is taken as a cancel before the
-    // download, and refused while the button is disabled.
+    // There is no close box; a close from the window manager does what the cancel button does
+    // while it is enabled, and is refused once the file is being written.
     if (downloading_ && !ended_) {
+        if (CommandOK_->isEnabled())
+            Cdf_->DLFileStop();
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
 #include "tools/codesign/CodeSignature.h"
+#include "updater/Cls_DownLoad.h"
 #include "updater/Loading.h"
 
 namespace norla::quillet {
@@ -69,6 +71,14 @@ class Form1Test : public testing::Test {
         });
         s.On("GET", "/unsigned", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(program_ + std::string(2000, '#'), "application/octet-stream");
+        });
+        s.On("GET", "/broken", [this](const httplib::Request&, httplib::Response& r) {
+            // Announces the whole signed program, sends half of it, then drops the connection.
+            r.set_content_provider(signed_.size(), "application/octet-stream",
+                                   [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                       const size_t half = signed_.size() / 2;
+                                       return offset < half && sink.write(signed_.data(), half);
+                                   });
         });
     }
 
@@ -174,27 +184,50 @@ TEST_F(Form1Test, DownloadsVerifiesAndRunsAfterTheTimer) {
     EXPECT_FALSE(Child<QPushButton>(*form, "CommandOK")->isEnabled());
 }
 
-TEST_F(Form1Test, UnsignedDownloadIsNotRunAndTheUserIsTold) {
+TEST_F(Form1Test, FailedDownloadIsNotRunAndTheUserIsTold) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/unsigned", "文件签名校验失败,未运行 "},
+        {"/broken", "文件下载不完整,未运行 "},
+    };
     const auto target = dir_ / "app.run";
-    auto form = MakeForm("/unsigned", Q(target));
-    form->StartDownload();
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        messages_.clear();
+        ended_ = 0;
+        auto form = MakeForm(path, Q(target));
+        form->StartDownload();
 
-    EXPECT_EQ(ended_, 1);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], QStringLiteral("Tool|文件签名校验失败,未运行 ") + Q(target));
+        EXPECT_EQ(ended_, 1);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], QStringLiteral("Tool|") + QString::fromUtf8(message) + Q(target));
+        EXPECT_FALSE(QFile::permissions(Q(target)) & QFileDevice::ExeOwner);
+    }
     test::Pause(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 
-TEST_F(Form1Test, CancelBeforeTheStartEndsAfterOneChunk) {
-    const auto target = dir_ / "app.run";
-    auto form = MakeForm("/unsigned", Q(target));
-    Child<QPushButton>(*form, "CommandOK")->click();
-    form->StartDownload();
+// The cancel button before the start, or a close from the window manager while connecting.
+TEST_F(Form1Test, CancelBeforeWritingEndsAfterOneChunk) {
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close while connecting" : "cancel before the start");
+        ended_ = 0;
+        const auto target = dir_ / "app.run";
+        auto form = MakeForm("/unsigned", Q(target));
+        if (byClose) {
+            QObject::connect(&form->Cdf(), &Cls_DownLoad::entDLFileStatus, form.get(),
+                             [&form](int state) {
+                                 if (state == Cls_DownLoad::kSessionOpen)
+                                     form->close();
+                             });
+        } else {
+            Child<QPushButton>(*form, "CommandOK")->click();
+        }
+        form->StartDownload();
 
-    EXPECT_EQ(ended_, 1);
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(std::filesystem::file_size(target), 512u);  // left for the next start to delete
+        EXPECT_EQ(ended_, 1);
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(std::filesystem::file_size(target), 512u);  // left for the next start to delete
+    }
     EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 
