@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
     if (!request)
         return 0;
 
-    QApplication app(argc, argv);
+    // Qt sees the program name only: the launcher's text is ours, never Qt options such as
+    // "-platformpluginpath" that would load code from a path it names.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Form1 form({*request, settings.publisherKey, QCoreApplication::applicationDirPath(), {}});
     QObject::connect(&form, &Form1::Ended, &app, [] { QCoreApplication::exit(0); });

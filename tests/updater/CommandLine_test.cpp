@@ -138,8 +138,18 @@ TEST_F(QuilletSettingsTest, ProgramEndsSilentlyOnARefusedCommandLine) {
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(output.isEmpty()) << output.toStdString();
     }
-    const auto [code, output] = run({QStringLiteral("http://127.0.0.1:9/a#Tool#a#555000111")});
-    EXPECT_FALSE(code == 0 && output.isEmpty()) << "an accepted command line needs a display";
+    // Accepted lines go on to need a display, also when they carry what Qt would take for its
+    // own options.
+    const QStringList accepted[] = {
+        {QStringLiteral("http://127.0.0.1:9/a#Tool#a#555000111")},
+        {QStringLiteral("http://127.0.0.1:9/a#Tool#a#555000111#"), QStringLiteral("-platform"),
+         QStringLiteral("offscreen")},
+    };
+    for (const QStringList& arguments : accepted) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const auto [code, output] = run(arguments);
+        EXPECT_FALSE(code == 0 && output.isEmpty()) << "an accepted command line needs a display";
+    }
 }
 
 }  // namespace
