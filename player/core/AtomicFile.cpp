@@ -70,6 +70,29 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
+FileContent ReadFileContent(const std::filesystem::path& file) {
+    FileContent content;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        content.whole = errno == ENOENT || errno == ENOTDIR;
+        return content;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return content;
+        }
+        if (got == 0)
+            break;
+        content.bytes.append(buffer, static_cast<size_t>(got));
+    }
+    content.whole = true;
+    return content;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          const std::function<bool()>& beforeCommit) {
     const std::string temp = WriteTempFile(file, bytes, mode);

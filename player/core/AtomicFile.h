@@ -1,13 +1,24 @@
 #pragma once
 // Whole-file writes that a crash or a second writer can never leave half done: the bytes go to a
 // temporary file in the target's folder, are flushed to disk, and only then take the target's name.
+// And whole-file reads that report a failure instead of throwing it.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace norla {
+
+// `whole` is false when the file exists but could not be read to its end (no permission, a folder
+// of that name, an I/O error part way); `bytes` then holds what was read before the failure. A
+// missing file reads as empty and whole.
+struct FileContent {
+    std::string bytes;
+    bool whole = false;
+};
+FileContent ReadFileContent(const std::filesystem::path& file);
 
 // Replaces `file` with `bytes` (permissions `mode`). False leaves the old file as it was.
 // `beforeCommit` runs once the temporary file is complete; false from it stops the write there,

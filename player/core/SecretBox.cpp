@@ -4,10 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "player/core/AtomicFile.h"
@@ -37,11 +36,9 @@ struct CipherFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 bool ReadKey(const std::filesystem::path& file, Key& key) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool ok = bytes.size() == kKeySize;
+    FileContent content = ReadFileContent(file);
+    std::string& bytes = content.bytes;
+    const bool ok = content.whole && bytes.size() == kKeySize;
     if (ok)
         std::copy(bytes.begin(), bytes.end(), key.Data());
     OPENSSL_cleanse(bytes.data(), bytes.size());

@@ -1,7 +1,5 @@
 #include "player/core/SettingsStore.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "player/core/AtomicFile.h"
@@ -14,12 +12,10 @@ namespace {
 
 constexpr std::string_view kSection = "HKEY_LOCAL_MACHINE\\Software\\Norla";
 
-// A missing or unreadable file reads as empty: every value then takes its default.
+// A missing file reads as empty, an unreadable one as what could be read: every value that is not
+// there takes its default.
 std::string ReadWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileContent(file).bytes;
 }
 
 }  // namespace
@@ -68,8 +64,12 @@ bool SettingsStore::WriteProtectedText(std::string_view name, std::string_view t
 bool SettingsStore::Update(const std::function<void(RegistryFile&)>& change) {
     if (!EnsurePrivateFolder(file_.parent_path()))
         return false;
-    // Re-read so that values written meanwhile (another copy, a hand edit) are kept.
-    RegistryFile file = RegistryFile::Parse(ReadWhole(file_), kSection);
+    // Re-read so that values written meanwhile (another copy, a hand edit) are kept. A file that
+    // cannot be read to its end is left as it is: writing it anew would lose what was not read.
+    const FileContent current = ReadFileContent(file_);
+    if (!current.whole)
+        return false;
+    RegistryFile file = RegistryFile::Parse(current.bytes, kSection);
     change(file);
     return WriteFileAtomically(file_, file.Serialize(), 0600, beforeCommit_);
 }

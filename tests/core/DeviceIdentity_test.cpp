@@ -88,6 +88,8 @@ TEST(LinuxAdapterSourceTest, ListsDevicesFirstThenByNameWithoutLoopback) {
     AddInterface(dir.Path(), "lo", "772", "00:00:00:00:00:00", false);
     AddInterface(dir.Path(), "tun0", "65534", "", false);
     AddInterface(dir.Path(), "docker0", "1", "02:42:ac:11:00:01", false);
+    // An all-zero address is one that many machines share: it goes after those with an address.
+    AddInterface(dir.Path(), "bond0", "1", "00:00:00:00:00:00", false);
     AddInterface(dir.Path(), "wlan0", "1", "a0:0b:10:c0:0d:e0", true);
     AddInterface(dir.Path(), "eth1", "1", "00:1c:42:0a:05:bb", true);
 
@@ -96,7 +98,7 @@ TEST(LinuxAdapterSourceTest, ListsDevicesFirstThenByNameWithoutLoopback) {
     std::vector<std::string> names;
     for (const NetworkAdapter& adapter : *adapters)
         names.push_back(adapter.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"eth1", "wlan0", "docker0", "tun0"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"eth1", "wlan0", "docker0", "bond0", "tun0"}));
     EXPECT_TRUE(adapters->front().physical);
     EXPECT_FALSE((*adapters)[2].physical);
 

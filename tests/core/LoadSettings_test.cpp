@@ -59,6 +59,28 @@ TEST_F(LoadSettingsTest, FirstRunGivesTheDefaults) {
     EXPECT_FALSE(std::filesystem::exists(store_.File()));
 }
 
+TEST_F(LoadSettingsTest, EachStoredOptionComesBackInItsOwnField) {
+    struct Case {
+        IntSetting setting;
+        int32_t value;
+        int32_t PlayerSettings::*field;
+    };
+    // Values unlike each other and unlike the defaults, so a swapped name shows.
+    const Case cases[] = {
+        {setting::kHard, 0, &PlayerSettings::hard},
+        {setting::kVolume, 33, &PlayerSettings::volume},
+        {setting::kQuality, 7, &PlayerSettings::quality},
+        {setting::kSound, 10014, &PlayerSettings::sound},
+        {setting::kRatio, 10015, &PlayerSettings::ratio},
+        {setting::kUserType, 3, &PlayerSettings::userType},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteSetting(store_, c.setting, c.value));
+    const PlayerSettings s = Load();
+    for (const Case& c : cases)
+        EXPECT_EQ(s.*c.field, c.value) << c.setting.name;
+}
+
 TEST_F(LoadSettingsTest, MistypedValueReadsAsDefault) {
     store_.WriteSettingText("volume", "50");
     store_.WriteSettingInt("sound", 10013);

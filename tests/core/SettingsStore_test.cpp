@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 
+#include "player/core/SecretBox.h"
 #include "player/core/Text.h"
 #include "tests/support/TempDir.h"
 
@@ -156,6 +158,32 @@ TEST_F(SettingsStoreTest, FolderThatCannotBeMadeFailsTheWriteQuietly) {
     EXPECT_FALSE(store.WriteSettingInt("volume", 1));
     EXPECT_FALSE(store.WriteProtectedText("sessionid", "token"));
     EXPECT_EQ(store.ReadSettingInt("volume", 95), 95);
+}
+
+TEST_F(SettingsStoreTest, UnreadableFilesGiveDefaultsAndAreNotWrittenOver) {
+    // A folder where the file should be: opening works, every read fails.
+    fs::create_directories(File());
+    EXPECT_EQ(store_.ReadSettingInt("volume", 95), 95);
+    EXPECT_EQ(store_.ReadSettingText("phone"), "");
+    EXPECT_FALSE(store_.WriteSettingInt("volume", 1));
+
+    const std::string sealed = std::string(SecretBox::kPrefix) + std::string(64, '0');
+    SettingsStore keyless(dir_ / "settings.reg", File());
+    ASSERT_TRUE(keyless.WriteSettingText("sessionid", sealed));
+    EXPECT_EQ(keyless.ReadProtectedText("sessionid"), sealed);
+    EXPECT_FALSE(keyless.WriteProtectedText("sessionid", "token"));
+
+    // A file this user may not read keeps every value it holds (root reads it regardless).
+    if (::geteuid() != 0) {
+        const fs::path locked = dir_ / "locked.reg";
+        WriteFile(locked, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n\"x\"=\"1\"\n");
+        fs::permissions(locked, fs::perms::none);
+        SettingsStore store(locked, dir_ / "key");
+        EXPECT_EQ(store.ReadSettingInt("volume", 95), 95);
+        EXPECT_FALSE(store.WriteSettingInt("volume", 1));
+        fs::permissions(locked, fs::perms::owner_read);
+        EXPECT_EQ(store.ReadSettingText("x"), "1");
+    }
 }
 
 TEST_F(SettingsStoreTest, SecretsAreStoredProtected) {

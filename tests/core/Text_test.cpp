@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BetweenCase{"send('abc", "send('", "'", ""},         // missing end
                     // The piece stops at the start marker's second occurrence.
                     BetweenCase{"a[x a[y]", "a[", "]", ""}, BetweenCase{"a[x]a[y]", "a[", "]", "x"},
-                    BetweenCase{"open('频道').Play('u')", "open('", "')", "频道"}));
+                    BetweenCase{"open('频道').Play('u')", "open('", "')", "频道"},
+                    // 癩 is B0 5D and 癧 is B0 5B: their second bytes are "]" and "[".
+                    BetweenCase{"a[癩]", "[", "]", "癩"}, BetweenCase{"癧x[y]", "[", "]", "y"}));
 
 TEST(TextTest, MarkerNeverMatchesInsideATwoByteCharacter) {
     // 0x955C is a GBK character whose second byte is '\' (0x5C).
