@@ -28,9 +28,6 @@ using test::WriteFile;
 fs::path BinDirectory() {
     return fs::read_symlink("/proc/self/exe").parent_path();
 }
-fs::path SourceRoot() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 std::string Gzip(const std::string& input) {
     z_stream stream{};
@@ -88,7 +85,7 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     const fs::path bin = BinDirectory();
     const fs::path& dir = files->folder.Path();
     const std::string sign = Quoted(bin / "norla-sign");
-    const std::string pack = Quoted(SourceRoot() / "tools/parse-module/pack-signed-module.sh");
+    const std::string pack = Quoted(NORLA_PACK_SIGNED_MODULE);
     bool made = Run(sign + " keygen " + Quoted(dir / "publisher.key") + " " +
                     Quoted(dir / "publisher.pub")) &&
                 Run(sign + " keygen " + Quoted(dir / "stranger.key") + " " +
