@@ -253,6 +253,46 @@ TEST_F(ParseModuleTest, UpdateRules) {
     }
 }
 
+TEST_F(ParseModuleTest, DescriptionFieldsAreTheTextBetweenMarkerAndQuote) {
+    const std::string goodDigest = DigestHex(files_->good);
+    const struct {
+        const char* what;
+        std::string description;  // "@" stands for the module's address
+    } cases[] = {
+        {"spaces around the digest", "{\"md5\":\"  " + goodDigest + " \",\"url\":\"@\"}"},
+        {"address without its closing quote", "{\"md5\":\"0\",\"url\":\"@"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir run;
+        test::FixtureServer host;
+        const fs::path file = run / "mediaplayer.ax";
+        WriteFile(file, files_->good);
+        host.Reply("/urlparse/config.json",
+                   ReplaceAll(c.description, "@", host.Url("") + "/dl/module.ax"));
+        host.Reply("/dl/module.ax", files_->stranger);
+        test::FakeDialogs dialogs;
+        ParseModule module({host.Url(""), files_->publisherKey, file}, dialogs);
+        module.InitParseModule(nullptr);
+        EXPECT_EQ(Asked(host), std::vector<std::string>{"/urlparse/config.json"});
+        EXPECT_EQ(module.InitResult(), 1);
+    }
+}
+
+TEST_F(ParseModuleTest, ModuleFileThatCannotBeWrittenLoadsNothing) {
+    // A folder in the module file's place: the download succeeds, the write fails.
+    fs::create_directories(ModuleFile() / "in the way");
+    Describe("0", ModuleUrl());
+    host_.Reply("/dl/module.ax", files_->good);
+    ParseModule module = Module();
+    module.InitParseModule(nullptr);
+    EXPECT_EQ(Asked(host_),
+              (std::vector<std::string>{"/urlparse/config.json", "/dl/module.ax?md5=0"}));
+    EXPECT_EQ(module.InitResult(), -1);
+    EXPECT_TRUE(dialogs_.shown.empty());
+    ExpectFallbacks(module);
+}
+
 TEST_F(ParseModuleTest, NoDescriptionAndNoModuleFileShowsTheMessage) {
     ParseModule module = Module();
     module.InitParseModule(nullptr);
