@@ -30,15 +30,6 @@ bool Exists(const std::filesystem::path& file) {
     return std::filesystem::is_regular_file(file, error);
 }
 
-// The text after `marker` up to the next double quotation mark; nullopt without the marker.
-std::optional<std::string> QuotedField(std::string_view text, std::string_view marker) {
-    const size_t at = FindText(text, marker);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    text.remove_prefix(at + marker.size());
-    return std::string(text.substr(0, FindText(text, "\"")));
-}
-
 // The module owns the text it returns; copy it before anything else runs.
 std::string Copied(const char* answer) {
     return answer != nullptr ? answer : "";
@@ -67,8 +58,8 @@ bool ParseModule::UpdateModuleFile() {
     const std::string description = FetchText(describe);
     const bool present = Exists(config_.moduleFile);
 
-    const auto md5 = QuotedField(description, "\"md5\":\"");
-    if (!md5) {
+    constexpr std::string_view kMd5Marker = "\"md5\":\"";
+    if (!ContainsText(description, kMd5Marker)) {
         if (!present) {
             dialogs_.ShowMessage(Gbk("解析模块初始化失败了"), Gbk("错误"), MessageIcon::None,
                                  MessageButtons::Ok);
@@ -76,17 +67,18 @@ bool ParseModule::UpdateModuleFile() {
         }
         return true;
     }
+    const std::string md5 = TextBetween(description, kMd5Marker, "\"");
     if (present) {
         const auto bytes = ReadWholeFile(config_.moduleFile);
-        if (bytes && DigestHex(*bytes) == *md5)
+        if (bytes && DigestHex(*bytes) == md5)
             return true;
     }
 
-    const std::string url = QuotedField(description, "\"url\":\"").value_or("");
+    const std::string url = TextBetween(description, "\"url\":\"", "\"");
     if (!StartsWith(url, "http"))
         return true;
     HttpRequest download;
-    download.url = url + "?md5=" + *md5;
+    download.url = url + "?md5=" + md5;
     download.raw = 1;
     const std::string reply = FetchBytes(download);
     // Too short to be a module, or still gzip-compressed: an error answer, not the file.

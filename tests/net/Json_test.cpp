@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/core/Text.h"
+#include "player/net/HttpClient.h"
 
 namespace norla {
 namespace {
@@ -18,7 +19,8 @@ TEST(JsonTest, ParsesOnlyWholeValues) {
     const std::vector<Case> cases = {
         {"", false},
         {"   ", false},
-        {"\xEF\xBB\xBF{\"a\":1}", false},                   // byte-order mark
+        // A byte-order mark as the client hands it on.
+        {Utf8ToLocal("\xEF\xBB\xBF{\"a\":1}"), false},
         {"  " + Gbk("\xE3\x80\x80") + "{\"a\":1} ", true},  // ASCII and full-width spaces
         {"{\"a\":1} x", false},
         {"{\"a\":1}{}", false},

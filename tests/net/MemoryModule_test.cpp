@@ -60,6 +60,8 @@ TEST(MemoryModuleTest, ModulesLoadedOneAfterAnotherStayDistinct) {
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name(), "module b");
     EXPECT_NE(second.FindProcedure("fixture_only_in_b"), nullptr);
+    // Found through its dependency, not exported by the module itself.
+    EXPECT_EQ(second.FindProcedure("getpid"), nullptr);
 
     MemoryModule moved = std::move(first);
     EXPECT_FALSE(first.IsLoaded());

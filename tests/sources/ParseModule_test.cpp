@@ -28,9 +28,6 @@ using test::WriteFile;
 fs::path BinDirectory() {
     return fs::read_symlink("/proc/self/exe").parent_path();
 }
-fs::path SourceRoot() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 std::string Gzip(const std::string& input) {
     z_stream stream{};
@@ -88,7 +85,7 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     const fs::path bin = BinDirectory();
     const fs::path& dir = files->folder.Path();
     const std::string sign = Quoted(bin / "norla-sign");
-    const std::string pack = Quoted(SourceRoot() / "tools/parse-module/pack-signed-module.sh");
+    const std::string pack = Quoted(NORLA_PACK_SIGNED_MODULE);
     bool made = Run(sign + " keygen " + Quoted(dir / "publisher.key") + " " +
                     Quoted(dir / "publisher.pub")) &&
                 Run(sign + " keygen " + Quoted(dir / "stranger.key") + " " +
@@ -254,6 +251,46 @@ TEST_F(ParseModuleTest, UpdateRules) {
         EXPECT_EQ(Asked(host), expected);
         EXPECT_TRUE(dialogs.shown.empty());
     }
+}
+
+TEST_F(ParseModuleTest, DescriptionFieldsAreTheTextBetweenMarkerAndQuote) {
+    const std::string goodDigest = DigestHex(files_->good);
+    const struct {
+        const char* what;
+        std::string description;  // "@" stands for the module's address
+    } cases[] = {
+        {"spaces around the digest", "{\"md5\":\"  " + goodDigest + " \",\"url\":\"@\"}"},
+        {"address without its closing quote", "{\"md5\":\"0\",\"url\":\"@"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir run;
+        test::FixtureServer host;
+        const fs::path file = run / "mediaplayer.ax";
+        WriteFile(file, files_->good);
+        host.Reply("/urlparse/config.json",
+                   ReplaceAll(c.description, "@", host.Url("") + "/dl/module.ax"));
+        host.Reply("/dl/module.ax", files_->stranger);
+        test::FakeDialogs dialogs;
+        ParseModule module({host.Url(""), files_->publisherKey, file}, dialogs);
+        module.InitParseModule(nullptr);
+        EXPECT_EQ(Asked(host), std::vector<std::string>{"/urlparse/config.json"});
+        EXPECT_EQ(module.InitResult(), 1);
+    }
+}
+
+TEST_F(ParseModuleTest, ModuleFileThatCannotBeWrittenLoadsNothing) {
+    // A folder in the module file's place: the download succeeds, the write fails.
+    fs::create_directories(ModuleFile() / "in the way");
+    Describe("0", ModuleUrl());
+    host_.Reply("/dl/module.ax", files_->good);
+    ParseModule module = Module();
+    module.InitParseModule(nullptr);
+    EXPECT_EQ(Asked(host_),
+              (std::vector<std::string>{"/urlparse/config.json", "/dl/module.ax?md5=0"}));
+    EXPECT_EQ(module.InitResult(), -1);
+    EXPECT_TRUE(dialogs_.shown.empty());
+    ExpectFallbacks(module);
 }
 
 TEST_F(ParseModuleTest, NoDescriptionAndNoModuleFileShowsTheMessage) {
