@@ -1,11 +1,10 @@
 #include "player/sources/ParseModule.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "player/core/AtomicFile.h"
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
@@ -18,11 +17,12 @@ namespace {
 
 constexpr size_t kShortestModuleReply = 4093;
 
+// A file that cannot be read to its end (a folder in its place, an I/O error) counts as absent.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    FileContent content = ReadFileContent(file);
+    if (!content.whole)
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::move(content.bytes);
 }
 
 bool Exists(const std::filesystem::path& file) {

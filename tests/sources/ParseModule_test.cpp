@@ -293,6 +293,17 @@ TEST_F(ParseModuleTest, ModuleFileThatCannotBeWrittenLoadsNothing) {
     ExpectFallbacks(module);
 }
 
+TEST_F(ParseModuleTest, ModuleFileThatCannotBeReadLoadsNothing) {
+    // A folder in the module file's place and no download address: the load finds nothing to
+    // read and keeps the fallbacks.
+    fs::create_directories(ModuleFile() / "in the way");
+    Describe("0", "none");
+    ParseModule module = Module();
+    module.InitParseModule(nullptr);
+    EXPECT_EQ(module.InitResult(), -1);
+    ExpectFallbacks(module);
+}
+
 TEST_F(ParseModuleTest, NoDescriptionAndNoModuleFileShowsTheMessage) {
     ParseModule module = Module();
     module.InitParseModule(nullptr);
