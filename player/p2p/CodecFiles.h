@@ -8,4 +8,10 @@ namespace norla {
 
 using EnsureCodecFiles = std::function<bool(std::string_view fileList)>;
 
+// The file lists, names joined by "|". The engines of this platform are single programs, and the
+// media engine needs nothing from the update host at start.
+inline constexpr std::string_view kStartupCodecList = "";
+inline constexpr std::string_view kTvBusCodecList = "tvbus";
+inline constexpr std::string_view kForceTvCodecList = "forceshell";
+
 }  // namespace norla

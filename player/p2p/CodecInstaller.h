@@ -7,15 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "player/p2p/CodecFiles.h"
 #include "player/platform/StatusLine.h"
 
 namespace norla {
-
-// The file lists, names joined by "|". The engines of this platform are single programs, and the
-// media engine needs nothing from the update host at start.
-inline constexpr std::string_view kStartupCodecList = "";
-inline constexpr std::string_view kTvBusCodecList = "tvbus";
-inline constexpr std::string_view kForceTvCodecList = "forceshell";
 
 struct CodecInstallerConfig {
     std::string updateUrl;     // "updateurl": base address of the update host, with its scheme

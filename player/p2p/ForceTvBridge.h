@@ -23,7 +23,7 @@ struct ForceTvEndpoint {
 
 class ForceTvBridge {
   public:
-    static constexpr std::string_view kEngineFiles = "forceshell";
+    static constexpr std::string_view kEngineFiles = kForceTvCodecList;
 
     // The engine is runDirectory/codecs/forceshell. An empty `fetch` means FetchUrl.
     ForceTvBridge(const std::filesystem::path& runDirectory, EnsureCodecFiles ensureCodecFiles,

@@ -17,8 +17,7 @@ namespace norla {
 class TvBusBridge {
   public:
     static constexpr int kDefaultPort = 8193;
-    // The Linux engine is one program; its runtime libraries come with the system.
-    static constexpr std::string_view kEngineFiles = "tvbus";
+    static constexpr std::string_view kEngineFiles = kTvBusCodecList;
 
     // The engine is runDirectory/codecs/tvbus and runs in runDirectory/codecs.
     TvBusBridge(const std::filesystem::path& runDirectory, EnsureCodecFiles ensureCodecFiles);
