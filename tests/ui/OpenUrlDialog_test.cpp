@@ -58,6 +58,9 @@ TEST_F(OpenUrlDialogTest, ConfirmedAddressIsStoredFirstAndPlayedByTheTimer) {
     EXPECT_EQ(dialog.Window()->List()->currentText(), QStringLiteral("tvbus://new"));
     EXPECT_EQ(Items(), (QStringList{"http://b/x.m3u8", "rtmp://a/live",
                                     QString::fromUtf8("清空历史记录...")}));
+    // The picture buttons keep their own size, not the 25 x 25 of the main window's buttons.
+    EXPECT_EQ(dialog.Window()->OkButton()->geometry(), QRect(120, 85, 64, 27));
+    EXPECT_EQ(dialog.Window()->CancelButton()->geometry(), QRect(256, 85, 64, 27));
 
     QTest::mouseClick(dialog.Window()->OkButton(), Qt::LeftButton);
     QTest::qWait(10);
