@@ -5,11 +5,40 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 #include "player/platform/qt/QtText.h"
 #include "player/ui/ImageButton.h"
+#include "player/ui/UiLook.h"
 
 namespace norla {
+namespace {
+
+// The OK and Cancel pictures: the word on the controls' background, lighter under the pointer.
+class WordButton : public ImageButton {
+  public:
+    WordButton(const char* utf8Word, QWidget* parent)
+        : ImageButton(QString(), QString(), parent), word_(QString::fromUtf8(utf8Word)) {
+        setFixedSize(64, 27);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool lit = underMouse() && isEnabled() && !isDown();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(lit ? kWindowColour.lighter(150) : kWindowColour);
+        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+        painter.setPen(kPopupTextColour);
+        painter.drawText(rect(), Qt::AlignCenter, word_);
+    }
+
+  private:
+    QString word_;
+};
+
+}  // namespace
 
 OpenUrlWindow::OpenUrlWindow(QWidget* owner, const std::filesystem::path& historyFile)
     : QWidget(owner, Qt::Dialog), history_(historyFile) {
@@ -33,12 +62,10 @@ OpenUrlWindow::OpenUrlWindow(QWidget* owner, const std::filesystem::path& histor
         list_->setEditText(FromLocal(*prefill));
     connect(list_, &QComboBox::activated, this, [this](int index) { OnHistorySelect(index); });
 
-    ok_ = new ImageButton(QStringLiteral(":/buttons/ok-normal.png"),
-                          QStringLiteral(":/buttons/ok-hover.png"), this);
-    ok_->setGeometry(120, 85, 64, 27);
-    cancel_ = new ImageButton(QStringLiteral(":/buttons/cancel-normal.png"),
-                              QStringLiteral(":/buttons/cancel-hover.png"), this);
-    cancel_->setGeometry(256, 85, 64, 27);
+    ok_ = new WordButton("确定", this);
+    ok_->move(120, 85);
+    cancel_ = new WordButton("取消", this);
+    cancel_->move(256, 85);
     connect(ok_, &ImageButton::clicked, this, [this] { Q_EMIT confirmed(list_->currentText()); });
     connect(cancel_, &ImageButton::clicked, this, &QWidget::close);
     connect(list_->lineEdit(), &QLineEdit::returnPressed, this,

@@ -34,13 +34,16 @@ TEST_F(CommandsProgramTest, CtrlVPlaysTheClipboardAddress) {
     Desktop desktop;
     Start();
     QProcess clipboard;
-    clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
-    clipboard.write("  http://127.0.0.1:9/live/one.m3u8 ");
-    clipboard.closeWriteChannel();
-    QTest::qWait(300);
-    // Pressed again only when a busy display dropped the press.
+    // Pressed again only when a busy display dropped the press. xclip ends when a test in
+    // another process takes the shared clipboard: then it offers the address again.
     bool played = false;
     for (int attempt = 0; attempt < 4 && !played; ++attempt) {
+        if (clipboard.state() == QProcess::NotRunning) {
+            clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
+            clipboard.write("  http://127.0.0.1:9/live/one.m3u8 ");
+            clipboard.closeWriteChannel();
+            QTest::qWait(300);
+        }
         player.Keys("ctrl+v");
         played = player.LogShows("play: http://127.0.0.1:9/live/one.m3u8\n", 5000);
     }
@@ -54,6 +57,8 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     Desktop desktop;
     Start();
     const QString window = player.MainWindow();
+    // Out of the centre, so that coming back centred shows.
+    RunTool("xdotool", {"windowmove", "--sync", window, "0", "0"});
     player.Keys("ctrl+Return");
     const QString screen = RunTool("xdotool", {"getdisplaygeometry"});
     QString active;
@@ -75,6 +80,17 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     ASSERT_TRUE(back);
     const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
     EXPECT_TRUE(geometry.contains("WIDTH=1024")) << geometry.toStdString();
+    // Centred on the screen, give or take the window manager's frame.
+    const auto value = [&](const QString& text, const char* key) {
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith(QLatin1String(key) + '='))
+                return line.section('=', 1).toInt();
+        return -1;
+    };
+    const int left = (screen.section(' ', 0, 0).toInt() - 1024) / 2;
+    const int top = (screen.section(' ', 1, 1).toInt() - value(geometry, "HEIGHT")) / 2;
+    EXPECT_NEAR(value(geometry, "X"), left, 30) << geometry.toStdString();
+    EXPECT_NEAR(value(geometry, "Y"), top, 30) << geometry.toStdString();
     Close();
 }
 

@@ -2,10 +2,13 @@
 // act wherever the focus is without eating typed text.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include "player/core/Text.h"
 #include "player/platform/qt/MpvEngine.h"
@@ -145,6 +148,32 @@ TEST(InputShortcutsTest, RightReleaseOnThePageShowsThePageMenuUnlessAnAccountWin
     accountOpen = true;
     QTest::mouseRelease(inside, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown, 1);
+}
+
+// The browser asks for its own menu outside the event queue: only the real browser shows that
+// the page menu takes its place.
+TEST(InputShortcutsTest, RightClickOnARealPageShowsOnlyThePageMenu) {
+    QWebEngineView page;
+    int shown = 0;
+    ShortcutActions actions;
+    actions.channelPage = [&]() -> QWidget* { return &page; };
+    actions.showPageMenu = [&](QPoint) { ++shown; };
+    InputShortcuts shortcuts(std::move(actions));
+    shortcuts.Install();
+    bool loaded = false;
+    QObject::connect(&page, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    page.setHtml(QStringLiteral("<p>channels</p>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    page.resize(300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+    QTest::qWait(300);
+
+    QTest::mousePress(page.windowHandle(), Qt::RightButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(page.windowHandle(), Qt::RightButton, {}, QPoint(40, 40));
+    QTest::qWait(1000);  // time for the browser to ask for a menu of its own
+    EXPECT_EQ(shown, 1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && qobject_cast<QMenu*>(window) != nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,15 @@ class OpenUrlDialogTest : public testing::Test {
               [this](std::function<void()> routine) { pending = std::move(routine); },
               [this](const std::string& address) { played.push_back(address); }) {}
 
+    // Tests in other processes share the display's clipboard: a taking that the server refused
+    // (an older time stamp than another owner's) is tried again.
+    static void SetClipboard(const QString& text) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QGuiApplication::clipboard()->setText(text);
+            return QGuiApplication::clipboard()->text() == text;
+        }));
+    }
+
     // The play timer's tick.
     void Tick() {
         ASSERT_TRUE(pending);
@@ -51,13 +60,16 @@ class OpenUrlDialogTest : public testing::Test {
 
 TEST_F(OpenUrlDialogTest, ConfirmedAddressIsStoredFirstAndPlayedByTheTimer) {
     test::WriteFile(file, "http://b/x.m3u8\r\nrtmp://a/live");
-    QGuiApplication::clipboard()->setText(QStringLiteral("  tvbus://new  "));
+    SetClipboard(QStringLiteral("  tvbus://new  "));
     dialog.OpenUrlWindow();
     dialog.OpenUrlWindow();  // one window at a time
     ASSERT_NE(dialog.Window(), nullptr);
     EXPECT_EQ(dialog.Window()->List()->currentText(), QStringLiteral("tvbus://new"));
     EXPECT_EQ(Items(), (QStringList{"http://b/x.m3u8", "rtmp://a/live",
                                     QString::fromUtf8("清空历史记录...")}));
+    // The picture buttons keep their own size, not the 25 x 25 of the main window's buttons.
+    EXPECT_EQ(dialog.Window()->OkButton()->geometry(), QRect(120, 85, 64, 27));
+    EXPECT_EQ(dialog.Window()->CancelButton()->geometry(), QRect(256, 85, 64, 27));
 
     QTest::mouseClick(dialog.Window()->OkButton(), Qt::LeftButton);
     QTest::qWait(10);
@@ -70,7 +82,7 @@ TEST_F(OpenUrlDialogTest, ConfirmedAddressIsStoredFirstAndPlayedByTheTimer) {
 }
 
 TEST_F(OpenUrlDialogTest, LocalPathClosesWithoutPlayingAndCancelKeepsTheHistory) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("no address here"));
+    SetClipboard(QStringLiteral("no address here"));
     dialog.OpenUrlWindow();
     EXPECT_EQ(dialog.Window()->List()->currentText(), QString());
     dialog.Window()->List()->setEditText(QStringLiteral("/home/me/clip.mp4"));
