@@ -5,7 +5,7 @@
 namespace norla {
 
 class StatusLine {
-public:
+  public:
     virtual ~StatusLine() = default;
     virtual void ShowStatus(std::string_view text) = 0;
 };

@@ -16,13 +16,14 @@
 #include "player/p2p/CodecInstaller.h"
 #include "player/platform/qt/MpvEngine.h"
 #include "player/platform/qt/QtChannelBrowser.h"
+#include "player/platform/qt/QtCookieJar.h"
 #include "player/platform/qt/QtText.h"
 #include "player/platform/qt/WorkerWait.h"
 #include "player/sources/ResolveAddress.h"
+#include "player/sources/SourceSettings.h"
 #include "player/ui/MainWindow.h"
 #include "player/ui/MainWindowView.h"
 #include "player/ui/PlayRequests.h"
-#include "player/platform/qt/QtCookieJar.h"
 #include "player/ui/QtDialogs.h"
 #include "player/ui/SupportFiles.h"
 #include "player/ui/WorkerPorts.h"
@@ -159,12 +160,7 @@ void Application::SetUpMainWindow() {
     };
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);
-    const SettingsStore& store = *store_;
-    intake_->SetSettings(IntakeSettings{
-        ReadHostSetting(store, "videosites"),
-        MusicSettings{ReadHostSetting(store, "kgsearchurl"), ReadHostSetting(store, "kgaudiourl"),
-                      ReadHostSetting(store, "kgvideourl"), ReadHostSetting(store, "kgaudiosalt"),
-                      ReadHostSetting(store, "kgvideosalt")}});
+    intake_->SetSettings(ReadIntakeSettings(*store_));
     pages_ = std::make_unique<ChannelPages>(
         settings_, ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl")},
         *dialogs_);
@@ -225,7 +221,9 @@ void Application::CreateBrowser() {
         hooks_.browserCreated(*browser_);
 }
 
-CookieJar& Application::Cookies() { return *cookies_; }
+CookieJar& Application::Cookies() {
+    return *cookies_;
+}
 
 std::string Application::SignRequest(const std::string& body) const {
     return workers_->module.getSign(body);

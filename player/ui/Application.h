@@ -48,8 +48,8 @@ struct ApplicationHooks {
     std::function<void()> clearSourceMenu;
     std::function<void(bool enabled)> enableStopMenu;
     std::function<void()> applyHardwareDecoding;
-    std::function<void()> afterOpenSucceeded;  // subtitles, lyrics
-    std::function<void()> videoSizeChanged;    // re-apply the aspect ratio
+    std::function<void()> afterOpenSucceeded;               // subtitles, lyrics
+    std::function<void()> videoSizeChanged;                 // re-apply the aspect ratio
     std::function<void(QtChannelBrowser&)> browserCreated;  // link routing
 };
 

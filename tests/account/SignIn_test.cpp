@@ -11,8 +11,8 @@
 
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
-#include "tests/support/FixtureServer.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {

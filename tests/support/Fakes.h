@@ -18,12 +18,12 @@ struct ShownMessage {
 };
 
 class FakeDialogs : public Dialogs {
-public:
+  public:
     MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                               MessageButtons buttons) override {
         shown.push_back({std::string(text), std::string(caption), icon, buttons});
-        if (answers.empty()) return buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                                                     : MessageAnswer::Ok;
+        if (answers.empty())
+            return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
         MessageAnswer answer = answers.front();
         answers.pop_front();
         return answer;
@@ -37,7 +37,7 @@ struct Cookie {
 };
 
 class RecordingCookieJar : public CookieJar {
-public:
+  public:
     void SetCookie(std::string_view site, std::string_view name, std::string_view data) override {
         cookies.push_back({std::string(site), std::string(name), std::string(data)});
     }
@@ -45,7 +45,7 @@ public:
 };
 
 class FakeStatusLine : public StatusLine {
-public:
+  public:
     void ShowStatus(std::string_view text) override { texts.emplace_back(text); }
     std::string Last() const { return texts.empty() ? std::string() : texts.back(); }
     std::vector<std::string> texts;

@@ -22,7 +22,8 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
 
 std::optional<std::array<unsigned char, kKeySize>> KeyFromHex(std::string_view hex) {
-    if (hex.size() != kKeySize * 2) return std::nullopt;
+    if (hex.size() != kKeySize * 2)
+        return std::nullopt;
     std::array<unsigned char, kKeySize> key{};
     for (size_t i = 0; i < kKeySize; ++i) {
         int value = 0;
@@ -76,7 +77,8 @@ std::optional<SigningKeyPair> GenerateSigningKeyPair() {
 
 std::optional<std::string> SignPayload(std::string_view payload, std::string_view privateKeyHex) {
     auto seed = KeyFromHex(privateKeyHex);
-    if (!seed) return std::nullopt;
+    if (!seed)
+        return std::nullopt;
     Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed->data(), seed->size()));
     MdCtx ctx(EVP_MD_CTX_new());
     if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) <= 0) {
@@ -85,7 +87,8 @@ std::optional<std::string> SignPayload(std::string_view payload, std::string_vie
     std::array<unsigned char, kSignatureSize> signature{};
     size_t size = signature.size();
     if (EVP_DigestSign(ctx.get(), signature.data(), &size,
-                       reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) <= 0) {
+                       reinterpret_cast<const unsigned char*>(payload.data()),
+                       payload.size()) <= 0) {
         return std::nullopt;
     }
     std::string out(payload);
@@ -101,13 +104,15 @@ std::optional<std::string> VerifySignedFile(std::string_view signedBytes,
         return std::nullopt;
     }
     auto pub = KeyFromHex(publicKeyHex);
-    if (!pub) return std::nullopt;
+    if (!pub)
+        return std::nullopt;
     const size_t payloadSize = signedBytes.size() - kMarker.size() - kSignatureSize;
     std::string_view payload = signedBytes.substr(0, payloadSize);
     std::string_view signature = signedBytes.substr(payloadSize, kSignatureSize);
     Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pub->data(), pub->size()));
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) <= 0) {
+    if (!key || !ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) <= 0) {
         return std::nullopt;
     }
     if (EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
