@@ -45,7 +45,7 @@ class DemoProgramTest : public testing::Test {
         ASSERT_TRUE(page->Attach("page.html")) << player.Log();
         ASSERT_TRUE(page->WaitFor("document.querySelector('a[href*=\"Play(\"]')", 20000))
             << player.Log();
-        window = MainWindowGeometry();
+        window = player.MainWindowGeometry();
         ASSERT_FALSE(window.isEmpty());
         idle = PlayerArea(Screenshot("demo-idle.png"));
     }
@@ -97,26 +97,6 @@ class DemoProgramTest : public testing::Test {
             QTest::qWait(1200 - static_cast<int>(lastClick.elapsed()));
         lastClick.start();
         return page->ClickChannelLink(hrefPart);
-    }
-
-    // The main window's place on the display.
-    QRect MainWindowGeometry() {
-        const QString geometry =
-            RunTool("xdotool", {"getwindowgeometry", "--shell", player.MainWindow()});
-        int x = 0, y = 0, width = 0, height = 0;
-        for (const QString& line : geometry.split('\n')) {
-            const QString name = line.section('=', 0, 0);
-            const int value = line.section('=', 1).toInt();
-            if (name == "X")
-                x = value;
-            else if (name == "Y")
-                y = value;
-            else if (name == "WIDTH")
-                width = value;
-            else if (name == "HEIGHT")
-                height = value;
-        }
-        return QRect(x, y, width, height);
     }
 
     // Other window tests may share the display: this player goes on top for the picture.

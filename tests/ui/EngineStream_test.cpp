@@ -71,7 +71,8 @@ TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     window.show();
     MainWindowView view(window);
     MainTimerPort timers(window.Timers());
-    MpvEngine mpv({{"ao", "null"}, {"vo", "x11"}});
+    // No picture is looked at here, so no video output: one less X client to tear down.
+    MpvEngine mpv({{"ao", "null"}, {"vo", "null"}});
     PlayerEngine engine(&mpv);
     PlayRecord record;
     std::string lastAddress;

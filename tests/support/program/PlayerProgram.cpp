@@ -107,15 +107,50 @@ QString PlayerProgram::MainWindow() const {
         .first();
 }
 
+QRect PlayerProgram::MainWindowGeometry(int timeoutMs) const {
+    // Asked again: while the toolkit remakes a native window the search may briefly find none.
+    QRect place;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QString window = MainWindow();
+            if (window.isEmpty())
+                return false;
+            int x = 0, y = 0, width = 0, height = 0;
+            const QString shell = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
+            for (const QString& line : shell.split('\n')) {
+                const QString name = line.section('=', 0, 0);
+                const int value = line.section('=', 1).toInt();
+                if (name == "X")
+                    x = value;
+                else if (name == "Y")
+                    y = value;
+                else if (name == "WIDTH")
+                    width = value;
+                else if (name == "HEIGHT")
+                    height = value;
+            }
+            place = QRect(x, y, width, height);
+            return !place.isEmpty();
+        },
+        timeoutMs);
+    return shown ? place : QRect();
+}
+
+QString PlayerProgram::ShownMainWindow() const {
+    QString window;
+    static_cast<void>(QTest::qWaitFor([&] { return !(window = MainWindow()).isEmpty(); }, 5000));
+    return window;
+}
+
 void PlayerProgram::Keys(const QString& keys) {
-    const QString window = MainWindow();
+    const QString window = ShownMainWindow();
     if (!window.isEmpty())
         RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
     RunTool("xdotool", {"key", "--clearmodifiers", keys});
 }
 
 void PlayerProgram::ClickAt(int x, int y) {
-    const QString window = MainWindow();
+    const QString window = ShownMainWindow();
     if (window.isEmpty())
         return;
     RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ class PlayerProgram {
 
     // The visible main window's X id, empty when there is none.
     QString MainWindow() const;
+    // The main window's place on the display; empty when none shows within the time.
+    QRect MainWindowGeometry(int timeoutMs = 10000) const;
     void Keys(const QString& keys);
     // A left click at a point inside the main window.
     void ClickAt(int x, int y);
@@ -73,6 +76,8 @@ class PlayerProgram {
     QProcess& Process() { return process_; }
 
   private:
+    // The main window, waiting a little for it: a native window being remade is briefly unseen.
+    QString ShownMainWindow() const;
     TempDir home_;
     TempDir config_;
     std::filesystem::path homePath_;
