@@ -33,11 +33,13 @@ QWidget* InputShortcuts::ChannelPageOf(QObject* watched) const {
 
 bool InputShortcuts::PageMenuAllowed(QObject* watched) const {
     QWidget* page = ChannelPageOf(watched);
-    if (page == nullptr || (actions_.accountWindowOpen && actions_.accountWindowOpen()))
+    if (page == nullptr)
         return false;
-    // The browser asks for its own menu on the press, outside the event queue.
-    page->setContextMenuPolicy(Qt::NoContextMenu);
-    return true;
+    const bool allowed = !(actions_.accountWindowOpen && actions_.accountWindowOpen());
+    // The browser asks for its own menu on the press, outside the event queue: it is off while
+    // the page menu takes its place, and back while an account window is open.
+    page->setContextMenuPolicy(allowed ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    return allowed;
 }
 
 bool InputShortcuts::eventFilter(QObject* watched, QEvent* event) {

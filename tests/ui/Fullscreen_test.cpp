@@ -145,9 +145,12 @@ TEST(InputShortcutsTest, RightReleaseOnThePageShowsThePageMenuUnlessAnAccountWin
     QTest::mouseRelease(inside, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(&elsewhere, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown, 1);
+    // With an account window open the browser's own menu comes back.
     accountOpen = true;
+    QTest::mousePress(inside, Qt::RightButton, {}, QPoint(5, 5));
     QTest::mouseRelease(inside, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(page.contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 // The browser asks for its own menu outside the event queue: only the real browser shows that
