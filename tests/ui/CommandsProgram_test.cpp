@@ -78,19 +78,13 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
         back = QTest::qWaitFor([&] { return player.MainWindow() == window; }, 5000);
     }
     ASSERT_TRUE(back);
-    const QString geometry = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
-    EXPECT_TRUE(geometry.contains("WIDTH=1024")) << geometry.toStdString();
+    const QRect geometry = player.MainWindowGeometry();
+    EXPECT_EQ(geometry.width(), 1024);
     // Centred on the screen, give or take the window manager's frame.
-    const auto value = [&](const QString& text, const char* key) {
-        for (const QString& line : text.split('\n'))
-            if (line.startsWith(QLatin1String(key) + '='))
-                return line.section('=', 1).toInt();
-        return -1;
-    };
     const int left = (screen.section(' ', 0, 0).toInt() - 1024) / 2;
-    const int top = (screen.section(' ', 1, 1).toInt() - value(geometry, "HEIGHT")) / 2;
-    EXPECT_NEAR(value(geometry, "X"), left, 30) << geometry.toStdString();
-    EXPECT_NEAR(value(geometry, "Y"), top, 30) << geometry.toStdString();
+    const int top = (screen.section(' ', 1, 1).toInt() - geometry.height()) / 2;
+    EXPECT_NEAR(geometry.x(), left, 30);
+    EXPECT_NEAR(geometry.y(), top, 30);
     Close();
 }
 
