@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norla {
@@ -29,16 +31,26 @@ class UniqueFd {
     int fd_ = -1;
 };
 
+// The whole file read through a close-on-exec descriptor, or nothing when it is missing,
+// unreadable or larger than `cap` bytes.
+std::optional<std::string> ReadFileCapped(const std::filesystem::path& file, size_t cap);
+
+// A sealed, read-only memory file holding a program's bytes: what is run from it can no longer
+// be changed by anyone. Invalid when it could not be made.
+UniqueFd MakeProgramImage(std::string_view bytes, const char* name);
+
 struct SpawnOptions {
     std::vector<std::string> arguments;      // arguments[0] is the program's path
     std::filesystem::path workingDirectory;  // empty: the player's own
     int standardInput = -1;                  // -1: inherited
     int standardOutput = -1;                 // also standard error; -1: inherited
     bool ownProcessGroup = false;            // ending the child then ends what it started too
+    int image = -1;  // a program image to run instead of the file arguments[0] names
 };
 
-// A started child. Ending it waits a grace period, then kills it, and always reaps it.
-// Not thread-safe: one owner drives it.
+// A started child. It inherits only standard input, output and error, is killed when the
+// player ends (whatever way it ends), and ending it waits a grace period, then kills it, and
+// always reaps it. Not thread-safe: one owner drives it.
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -48,6 +60,7 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // False when the program could not be started (including a failed exec).
     bool Spawn(const SpawnOptions& options);
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }

@@ -4,15 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "player/core/Text.h"
 #include "player/net/HttpClient.h"
+#include "player/p2p/ChildProcess.h"
 #include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {
+
+// Engine programs are a few megabytes; a signature trailer is 72 bytes.
+constexpr size_t kLargestProgram = 64u << 20;
+constexpr size_t kLargestSignature = 4096;
+
+std::filesystem::path SignatureFile(const std::filesystem::path& file) {
+    return file.parent_path() / (file.filename().string() + ".sig");
+}
 
 bool Exists(const std::filesystem::path& file) {
     std::error_code error;
@@ -80,7 +92,8 @@ bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
 CodecInstaller::CodecInstaller(CodecInstallerConfig config, StatusLine& status)
     : config_(std::move(config)), status_(status) {}
 
-bool CodecInstaller::Fetch(const std::string& url, std::string& payload) const {
+bool CodecInstaller::Fetch(const std::string& url, std::string& payload,
+                           std::string* signature) const {
     HttpRequest request;
     request.url = url;
     request.raw = 1;
@@ -90,8 +103,32 @@ bool CodecInstaller::Fetch(const std::string& url, std::string& payload) const {
     auto verified = VerifySignedFile(body, config_.publisherKey);
     if (!verified)
         return false;
+    if (signature != nullptr)
+        *signature = body.substr(verified->size());
     payload = std::move(*verified);
     return true;
+}
+
+std::optional<std::string> CodecInstaller::ReadVerified(std::string_view name) const {
+    const auto file = CodecsDirectory() / name;
+    std::optional<std::string> bytes = ReadFileCapped(file, kLargestProgram);
+    std::optional<std::string> signature = ReadFileCapped(SignatureFile(file), kLargestSignature);
+    if (!bytes || !signature)
+        return std::nullopt;
+    bytes->append(*signature);
+    return VerifySignedFile(*bytes, config_.publisherKey);
+}
+
+std::optional<std::string> CodecInstaller::LoadVerifiedProgram(std::string_view name) const {
+    if (std::optional<std::string> bytes = ReadVerified(name))
+        return bytes;
+    // Changed, damaged or never signed: replaced by a fresh download.
+    const auto file = CodecsDirectory() / name;
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    std::filesystem::remove(SignatureFile(file), error);
+    InstallCodecFiles(name);
+    return ReadVerified(name);
 }
 
 bool CodecInstaller::InstallCodecFiles(std::string_view list) const {
@@ -104,8 +141,11 @@ bool CodecInstaller::InstallCodecFiles(std::string_view list) const {
             continue;
         status_.ShowStatus(InstallingText(name));
         std::string payload;
-        if (Fetch(UpdateHostUrl(config_.updateUrl, "/codecs/" + name), payload))
-            lastWrite = WriteWholeFile(file, payload);
+        std::string signature;
+        if (Fetch(UpdateHostUrl(config_.updateUrl, "/codecs/" + name), payload, &signature)) {
+            lastWrite =
+                WriteWholeFile(SignatureFile(file), signature) && WriteWholeFile(file, payload);
+        }
     }
     return lastWrite;
 }
@@ -129,7 +169,7 @@ void CodecInstaller::InstallRequestedCodec(const std::string& path,
         const std::string relative =
             Trim(ReplaceAll(ReplaceAll(file.string(), runDirectory, ""), "\\", "/"));
         std::string payload;
-        if (Fetch(UpdateHostUrl(config_.updateUrl, relative), payload))
+        if (Fetch(UpdateHostUrl(config_.updateUrl, relative), payload, nullptr))
             WriteWholeFile(file, payload);
     }
     if (reloadCodecs)

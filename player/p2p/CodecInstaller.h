@@ -4,6 +4,7 @@
 // callers run it on a worker.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,12 @@ class CodecInstaller {
     std::filesystem::path CodecsDirectory() const { return config_.runDirectory / "codecs"; }
 
     // Fetches every listed file missing from the codecs folder. Whether the last write made
-    // succeeded; false when nothing was written.
+    // succeeded; false when nothing was written. Each file's signature is kept beside it
+    // ("NAME.sig"), so it can be checked again before every use.
     bool InstallCodecFiles(std::string_view list) const;
+    // The bytes of codecs/NAME once its kept signature verifies, read once, so the bytes
+    // checked are the bytes used. A missing or failing file is fetched again first.
+    std::optional<std::string> LoadVerifiedProgram(std::string_view name) const;
     // The start-up list, then the welcome text.
     void InstallStartupCodecs(std::string_view list = kStartupCodecList) const;
     // One file the media engine asked for (a full path inside the run directory), then
@@ -35,8 +40,10 @@ class CodecInstaller {
                                const std::function<void()>& reloadCodecs) const;
 
   private:
-    // The payload of a signed download, or nothing for a failed or badly signed one.
-    bool Fetch(const std::string& url, std::string& payload) const;
+    // The payload of a signed download and its signature trailer, or nothing for a failed or
+    // badly signed one.
+    bool Fetch(const std::string& url, std::string& payload, std::string* signature) const;
+    std::optional<std::string> ReadVerified(std::string_view name) const;
 
     CodecInstallerConfig config_;
     StatusLine& status_;

@@ -62,7 +62,7 @@ bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
 }  // namespace
 
 bool PipeProcess::Start(const std::vector<std::string>& arguments,
-                        const std::filesystem::path& workingDirectory) {
+                        const std::filesystem::path& workingDirectory, int image) {
     Close();
     UniqueFd childInput;
     UniqueFd childOutput;
@@ -77,6 +77,7 @@ bool PipeProcess::Start(const std::vector<std::string>& arguments,
     options.standardInput = childInput.Get();
     options.standardOutput = childOutput.Get();
     options.ownProcessGroup = true;
+    options.image = image;
     if (!wake_.Valid() || !child_.Spawn(options)) {
         Close();
         return false;

@@ -21,10 +21,10 @@ class PipeProcess {
     PipeProcess(const PipeProcess&) = delete;
     PipeProcess& operator=(const PipeProcess&) = delete;
 
-    // Starts arguments[0] with the given arguments in its own process group. False when the
-    // pipes or the child could not be made.
+    // Starts arguments[0] (or the program `image`, when given) with the given arguments in its
+    // own process group. False when the pipes or the child could not be made.
     bool Start(const std::vector<std::string>& arguments,
-               const std::filesystem::path& workingDirectory);
+               const std::filesystem::path& workingDirectory, int image = -1);
     bool IsRunning() const { return child_.IsRunning(); }
 
     // Blocks until output arrives and returns it; nothing once the output has ended or

@@ -1,9 +1,9 @@
 #include "player/p2p/TvBusBridge.h"
 
-#include <chrono>
-#include <system_error>
+#include <optional>
 #include <utility>
 
+#include "player/p2p/EngineText.h"
 #include "player/p2p/TvBusOutput.h"
 
 namespace norla {
@@ -17,11 +17,10 @@ constexpr auto kQuitGrace = std::chrono::milliseconds(2000);
 
 }  // namespace
 
-TvBusBridge::TvBusBridge(const std::filesystem::path& runDirectory,
-                         EnsureCodecFiles ensureCodecFiles)
+TvBusBridge::TvBusBridge(const std::filesystem::path& runDirectory, LoadEngineProgram loadProgram)
     : executable_(runDirectory / "codecs" / "tvbus"),
       workingDirectory_(runDirectory / "codecs"),
-      ensureCodecFiles_(std::move(ensureCodecFiles)) {}
+      loadProgram_(std::move(loadProgram)) {}
 
 TvBusBridge::~TvBusBridge() {
     Quit();
@@ -33,25 +32,38 @@ TvBusBridge::~TvBusBridge() {
 
 bool TvBusBridge::Init(int port) {
     std::lock_guard lifecycle(lifecycle_);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(executable_, error)) {
+    if (shutDown_) {
         return false;
-    }
-    if (port <= 0) {
-        port = kDefaultPort;
     }
     {
         std::lock_guard lock(mutex_);
         // A second play request can get here before the first engine printed "[Inited]"; it
         // must not start a second engine over the first.
-        if (started_) {
+        if (started_ && !ended_) {
             return true;
         }
-        started_ = child_.Start({executable_.string(), "init", "0", std::to_string(port)},
-                                workingDirectory_);
+    }
+    if (started_) {
+        EndEngine(std::chrono::milliseconds(0));  // it ended by itself: a fresh one follows
+    }
+    const std::optional<std::string> program =
+        loadProgram_ ? loadProgram_(kEngineFiles) : std::nullopt;
+    if (!program || shutDown_) {
+        return false;
+    }
+    const UniqueFd image = MakeProgramImage(*program, "tvbus");
+    if (port <= 0) {
+        port = kDefaultPort;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        started_ =
+            image.Valid() && child_.Start({executable_.string(), "init", "0", std::to_string(port)},
+                                          workingDirectory_, image.Get());
         if (!started_) {
             return false;
         }
+        ended_ = false;
     }
     reader_ = std::thread([this] { ReadOutput(); });
     return true;
@@ -73,25 +85,26 @@ std::string TvBusBridge::StartChannel(std::string_view address, std::stop_token 
         }
     } leave{*this};
 
+    const std::string unchanged(address);
+    const uint64_t mine = ++channelSerial_;
+    const auto replaced = [this, mine] { return channelSerial_ != mine || closing_; };
     prepared_.clear();
     channel_ = address;
-    changed_.wait(lock, abandoned, [this] { return inited_ || channel_.empty() || closing_; });
-    if (abandoned.stop_requested() || closing_) {
-        return std::string(address);
+    changed_.wait(lock, abandoned, [&] { return inited_ || ended_ || replaced(); });
+    if (abandoned.stop_requested() || replaced() || !inited_) {
+        return unchanged;
     }
-    if (!channel_.empty()) {
-        child_.WriteLine("start " + std::string(address));
-        changed_.wait_for(lock, abandoned, kPrepareTimeout,
-                          [this] { return !prepared_.empty() || !started_ || closing_; });
-        if (abandoned.stop_requested() || closing_) {
-            return std::string(address);
-        }
-        if (!prepared_.empty()) {
-            return prepared_;
-        }
+    child_.WriteLine("start " + TvBusCommandText(address));
+    changed_.wait_for(lock, abandoned, kPrepareTimeout,
+                      [&] { return !prepared_.empty() || ended_ || replaced(); });
+    if (abandoned.stop_requested() || replaced()) {
+        return unchanged;
+    }
+    if (!prepared_.empty()) {
+        return prepared_;
     }
     StopChannelLocked();
-    return std::string(address);
+    return unchanged;
 }
 
 void TvBusBridge::StopChannel() {
@@ -100,15 +113,32 @@ void TvBusBridge::StopChannel() {
 }
 
 void TvBusBridge::StopChannelLocked() {
-    if (inited_ && !channel_.empty()) {
-        child_.WriteLine("stop");
-        channel_.clear();
-        changed_.notify_all();
+    if (channel_.empty()) {
+        return;
     }
+    if (inited_) {
+        child_.WriteLine("stop");
+    }
+    channel_.clear();
+    prepared_.clear();
+    ++channelSerial_;  // a start still waiting for its channel returns at once
+    changed_.notify_all();
 }
 
 void TvBusBridge::Quit() {
+    shutDown_ = true;
+    {
+        // Releases a StartChannel still waiting, even while an Init holds the lifecycle.
+        std::lock_guard lock(mutex_);
+        channel_.clear();
+        ++channelSerial_;
+        changed_.notify_all();
+    }
     std::lock_guard lifecycle(lifecycle_);
+    EndEngine(kQuitGrace);
+}
+
+void TvBusBridge::EndEngine(std::chrono::milliseconds grace) {
     {
         std::lock_guard lock(mutex_);
         if (!started_) {
@@ -120,23 +150,21 @@ void TvBusBridge::Quit() {
         child_.CloseInput();
         started_ = false;
         inited_ = false;
-        // Releases a StartChannel still waiting for the engine.
         channel_.clear();
+        ++channelSerial_;
         changed_.notify_all();
     }
-    child_.End(kQuitGrace);
+    child_.End(grace);
     child_.CancelRead();
     reader_.join();
     child_.Close();
     std::lock_guard lock(mutex_);
     inited_ = false;
+    ended_ = false;
     prepared_.clear();
 }
 
 void TvBusBridge::PrepareTvBus() {
-    if (ensureCodecFiles_) {
-        ensureCodecFiles_(kEngineFiles);
-    }
     if (!IsInited()) {
         Init();
     }
@@ -155,6 +183,12 @@ void TvBusBridge::ReadOutput() {
     if (!rest.empty()) {
         HandleLine(rest);
     }
+    // The engine has gone (or closed its output, which is as good as gone): its state is
+    // dropped, waits for it end, and the next request starts a fresh one.
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    inited_ = false;
+    changed_.notify_all();
 }
 
 void TvBusBridge::HandleLine(std::string_view line) {
@@ -165,7 +199,7 @@ void TvBusBridge::HandleLine(std::string_view line) {
     std::lock_guard lock(mutex_);
     if (marker.kind == TvBusMarker::Kind::Inited) {
         inited_ = true;
-    } else {
+    } else if (!channel_.empty()) {
         prepared_ = std::move(marker.address);
     }
     changed_.notify_all();

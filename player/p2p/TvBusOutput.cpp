@@ -5,25 +5,39 @@
 namespace norla {
 
 std::vector<std::string> LineSplitter::Feed(std::string_view bytes) {
-    pending_.append(bytes);
     std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = pending_.find('\n', start); end != std::string::npos;
-         end = pending_.find('\n', start)) {
-        size_t length = end - start;
-        if (length > 0 && pending_[end - 1] == '\r') {
-            --length;
+    for (;;) {
+        const size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        if (!overlong_ && pending_.size() + piece.size() > kLongestLine) {
+            pending_.clear();
+            overlong_ = true;
         }
-        lines.push_back(pending_.substr(start, length));
-        start = end + 1;
+        if (!overlong_) {
+            pending_.append(piece);
+        }
+        if (end == std::string_view::npos) {
+            return lines;
+        }
+        if (!overlong_) {
+            if (!pending_.empty() && pending_.back() == '\r') {
+                pending_.pop_back();
+            }
+            lines.push_back(std::move(pending_));
+        }
+        pending_.clear();
+        overlong_ = false;
+        bytes.remove_prefix(end + 1);
     }
-    pending_.erase(0, start);
-    return lines;
 }
 
 std::string LineSplitter::TakeRest() {
     std::string rest;
-    rest.swap(pending_);
+    if (!overlong_) {
+        rest.swap(pending_);
+    }
+    pending_.clear();
+    overlong_ = false;
     if (!rest.empty() && rest.back() == '\r') {
         rest.pop_back();
     }

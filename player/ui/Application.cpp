@@ -36,6 +36,7 @@ namespace {
 
 constexpr milliseconds kStartupIdle{10000};
 constexpr milliseconds kCodecIdle{45000};
+constexpr milliseconds kEngineQuitIdle{5000};
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
     return ReadResource(file.string().c_str());  // QFile reads plain paths too
@@ -51,8 +52,8 @@ struct WorkerObjects {
           codecStatus(context, status),
           codecConfig{ReadHostSetting(store, "updateurl"), ReadHostSetting(store, "publisherkey"),
                       paths.runDirectory},
-          tvBus(paths.runDirectory, EnsureFiles()),
-          forceTv(paths.runDirectory, EnsureFiles()),
+          tvBus(paths.runDirectory, LoadProgram()),
+          forceTv(paths.runDirectory, LoadProgram()),
           module(ParseModuleConfig{codecConfig.updateUrl, codecConfig.publisherKey,
                                    paths.parseModuleFile},
                  uiDialogs),
@@ -60,9 +61,9 @@ struct WorkerObjects {
           tvBusPort(tvBus),
           forceTvPort(forceTv) {}
 
-    EnsureCodecFiles EnsureFiles() {
-        return [this](std::string_view list) {
-            return CodecInstaller(codecConfig, codecStatus).InstallCodecFiles(list);
+    LoadEngineProgram LoadProgram() {
+        return [this](std::string_view name) {
+            return CodecInstaller(codecConfig, codecStatus).LoadVerifiedProgram(name);
         };
     }
 
@@ -311,9 +312,16 @@ void Application::ShutdownWork() {
         return;
     shutDown_ = true;
     workers_->service.UnloadWhenIdle();
-    workers_->tvBus.Quit();
-    if (workers_->forceTv.IsReady())
-        workers_->forceTv.ExitForceTv();
+    // Both engines end on a worker: their commands and their grace periods never hold the
+    // window. From here on no engine starts, even for a request abandoned earlier.
+    workers_->tvBus.StopStarting();
+    workers_->forceTv.StopStarting();
+    RunWorkerWait(
+        [workers = workers_](std::stop_token) {
+            workers->tvBus.Quit();
+            workers->forceTv.ExitForceTv();
+        },
+        kEngineQuitIdle);
     WriteSetting(*store_, setting::kVolume, settings_.volume);
     for (int number = 1; number <= MainTimers::kCount; ++number)
         window_->Timers().Stop(number);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,42 @@ TEST_F(CodecInstallerTest, FetchesOnlyMissingFilesAndWritesTheVerifiedPayload) {
     EXPECT_EQ(Mode(run_ / "codecs/data.dll"), fs::perms(0644));
     EXPECT_EQ(status_.texts,
               (std::vector<std::string>{Installing("engine"), Installing("data.dll")}));
+}
+
+// An engine is checked again before every start: the bytes handed out are the bytes checked,
+// and a file changed after its download, or kept without its signature, is fetched again.
+TEST_F(CodecInstallerTest, EngineProgramIsCheckedBeforeEachUseAndFetchedAgainWhenItFails) {
+    host_.Reply("/codecs/engine", Signed(kProgram));
+    EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
+    EXPECT_EQ(ReadFile(run_ / "codecs/engine"), kProgram);
+    EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
+    EXPECT_EQ(Asked(host_).size(), 1u);  // a good file is used as it is
+
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"changed after its download", [&] { WriteFile(run_ / "codecs/engine", kProgram + "!"); }},
+        {"signature missing", [&] { fs::remove(run_ / "codecs/engine.sig"); }},
+        {"signature of other bytes",
+         [&] {
+             const std::string other = Signed("other");
+             WriteFile(run_ / "codecs/engine.sig", other.substr(5));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = Asked(host_).size();
+        c.spoil();
+        EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
+        EXPECT_EQ(Asked(host_).size(), before + 1);
+        EXPECT_EQ(ReadFile(run_ / "codecs/engine"), kProgram);
+    }
+
+    // Spoiled and not to be had again: nothing runs, and the spoiled file is gone.
+    WriteFile(run_ / "codecs/other", kProgram);
+    EXPECT_EQ(Installer().LoadVerifiedProgram("other"), std::nullopt);
+    EXPECT_FALSE(fs::exists(run_ / "codecs/other"));
 }
 
 TEST_F(CodecInstallerTest, WritesNothingThatIsNotSignedByThePublisher) {

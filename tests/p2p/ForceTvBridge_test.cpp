@@ -1,11 +1,14 @@
 #include "player/p2p/ForceTvBridge.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -24,9 +27,11 @@ const std::string kRunning =
     "<?xml version=\"1.0\"?><forcetv><result reason=\"success\"/></forcetv>";
 const std::string kSwitched = "<forcetv><result cmd=\"switch_chan\" reason=\"success\"/></forcetv>";
 
-// Records every request and answers from a table; unknown requests fail (empty reply).
+// Records every request and answers from a table; unknown requests fail (empty reply). Stop
+// commands arrive from the bridge's own thread.
 struct FakeEngine {
     std::string Fetch(std::string_view url) {
+        std::lock_guard lock(mutex);
         requests.emplace_back(url);
         if (url == kQuery) {
             return queryReply;
@@ -36,7 +41,12 @@ struct FakeEngine {
         }
         return {};
     }
+    std::vector<std::string> Requests() const {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
     std::vector<std::string> Sent(const std::string& prefix) const {
+        std::lock_guard lock(mutex);
         std::vector<std::string> sent;
         for (const std::string& request : requests) {
             if (request.starts_with(prefix)) {
@@ -45,21 +55,33 @@ struct FakeEngine {
         }
         return sent;
     }
+    mutable std::mutex mutex;
     std::string queryReply = kRunning;
     std::string switchReply = kSwitched;
     std::vector<std::string> requests;
 };
 
+// The engine program is a script that only waits; the fake answers for it, and the listener
+// check takes it for the port's owner.
 class ForceTvBridgeTest : public testing::Test {
   protected:
-    ForceTvBridge MakeBridge() {
-        return ForceTvBridge(
-            run_.Path(),
-            [this](std::string_view list) {
-                installed_.emplace_back(list);
-                return false;
-            },
-            [this](std::string_view url) { return engine_.Fetch(url); });
+    ForceTvBridgeTest() {
+        std::filesystem::create_directory(run_ / "codecs");
+        UseProgram("#!/bin/sh\necho $$ > '" + (run_ / "pid.txt").string() + "'\nexec sleep 60\n");
+    }
+    // The engine started last, while it runs.
+    bool EngineRuns() const {
+        const pid_t pid = test::ReadPid(run_ / "pid.txt");
+        return pid > 0 && !test::ProcessGone(pid);
+    }
+    void UseProgram(const std::string& script) {
+        test::WriteFile(run_ / "codecs/forceshell", script);
+    }
+    std::unique_ptr<ForceTvBridge> MakeBridge() {
+        return std::make_unique<ForceTvBridge>(
+            run_.Path(), test::PlainProgramLoader{run_ / "codecs", &installed_},
+            [this](std::string_view url) { return engine_.Fetch(url); }, ForceTvEndpoint{},
+            [](pid_t, int) { return true; });
     }
 
     test::TempDir run_;
@@ -88,13 +110,20 @@ TEST_F(ForceTvBridgeTest, TurnsAddressesIntoSwitchCommandsAndLocalStreams) {
         {"p2p://10.0.0.1:9000", "", "p2p://10.0.0.1:9000"},
         {"p2p://10.0.0.1:9000?x=/y", "", "p2p://10.0.0.1:9000?x=/y"},
         {"p2p:10.0.0.1/abc", "", "p2p:10.0.0.1/abc"},
+        // Each field stays one field; nothing can end the request line.
+        {"p2p://srv:1/x&cmd=exit_process.ts?k=a b\nc",
+         "id=x%26cmd%3Dexit_process&server=srv:1&k=a%20b%0Ac",
+         "http://127.0.0.1:9906/x%26cmd%3Dexit_process.ts"},
+        {"p2p://srv:1#x/abc.ts", "id=abc&server=srv:1%23x", "http://127.0.0.1:9906/abc.ts"},
     };
-    ForceTvBridge bridge = MakeBridge();
+    auto bridge = MakeBridge();
+    size_t switches = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        engine_.requests.clear();
-        EXPECT_EQ(bridge.OpenForceTvChannel(c.address), c.result);
-        const std::vector<std::string> sent = engine_.Sent(kBase + "cmd.xml?cmd=switch_chan&");
+        EXPECT_EQ(bridge->OpenForceTvChannel(c.address), c.result);
+        std::vector<std::string> sent = engine_.Sent(kBase + "cmd.xml?cmd=switch_chan&");
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(switches));
+        switches += sent.size();
         if (*c.command == '\0') {
             EXPECT_TRUE(sent.empty());
         } else {
@@ -106,103 +135,196 @@ TEST_F(ForceTvBridgeTest, TurnsAddressesIntoSwitchCommandsAndLocalStreams) {
 
 TEST_F(ForceTvBridgeTest, FailedSwitchKeepsTheAddress) {
     engine_.switchReply = "<forcetv><result reason=\"failed\"/></forcetv>";
-    ForceTvBridge bridge = MakeBridge();
-    EXPECT_EQ(bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
+    auto bridge = MakeBridge();
+    EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
+    EXPECT_TRUE(bridge->IsReady());
+    // No answer at all: the engine is taken for gone.
     engine_.switchReply.clear();
-    EXPECT_EQ(bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
+    engine_.queryReply.clear();
+    EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
+    EXPECT_FALSE(bridge->IsReady());
 }
 
-TEST_F(ForceTvBridgeTest, AsksTheEngineOnceAndThenTrustsIt) {
-    ForceTvBridge bridge = MakeBridge();
-    bridge.StopForceTvChannels();
-    bridge.ExitForceTv();
-    EXPECT_TRUE(engine_.requests.empty());
+TEST_F(ForceTvBridgeTest, StartsItsEngineAsksOnceAndThenTrustsIt) {
+    auto bridge = MakeBridge();
+    bridge->StopForceTvChannels();
+    EXPECT_TRUE(engine_.Requests().empty());
 
-    EXPECT_TRUE(bridge.EnsureForceTv());
-    EXPECT_TRUE(bridge.EnsureForceTv());
-    EXPECT_EQ(engine_.requests, std::vector<std::string>{kQuery});
-    EXPECT_TRUE(installed_.empty());
+    EXPECT_TRUE(bridge->EnsureForceTv());
+    EXPECT_TRUE(bridge->EnsureForceTv());
+    EXPECT_EQ(engine_.Requests(), std::vector<std::string>{kQuery});
+    EXPECT_EQ(installed_, std::vector<std::string>{"forceshell"});
+    EXPECT_TRUE(test::WaitUntil([&] { return EngineRuns(); }));
 
-    bridge.StopForceTvChannels();
-    bridge.ExitForceTv();
-    EXPECT_EQ(engine_.requests,
+    // The stop goes out on the bridge's own thread; the next switch waits for it.
+    bridge->StopForceTvChannels();
+    EXPECT_EQ(bridge->OpenForceTvChannel("p2p://srv:1/abc.ts"), "http://127.0.0.1:9906/abc.ts");
+    bridge->ExitForceTv();
+    EXPECT_EQ(engine_.Requests(),
               (std::vector<std::string>{kQuery, kBase + "cmd.xml?cmd=stop_all_chan",
+                                        kBase + "cmd.xml?cmd=switch_chan&id=abc&server=srv:1",
                                         kBase + "cmd.xml?cmd=exit_process"}));
+    EXPECT_FALSE(EngineRuns());
+    // Shutdown is for good: a late request starts nothing.
+    std::filesystem::remove(run_ / "pid.txt");
+    EXPECT_FALSE(bridge->EnsureForceTv());
+    EXPECT_FALSE(std::filesystem::exists(run_ / "pid.txt"));
 }
 
-TEST_F(ForceTvBridgeTest, EngineNotAnsweringAndNotInstallable) {
+TEST_F(ForceTvBridgeTest, EngineMissingOrNotAnswering) {
     for (const std::string reply : {"", "<result reason=\"success\"/>", "<forcetv></forcetv>"}) {
         SCOPED_TRACE(reply);
-        engine_ = FakeEngine();
         engine_.queryReply = reply;
         installed_.clear();
-        ForceTvBridge bridge = MakeBridge();
-        EXPECT_EQ(bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
+        std::filesystem::remove(run_ / "codecs/forceshell");
+        auto bridge = MakeBridge();
+        EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
                   "p2p://10.0.0.1:9000/abc.ts");
-        EXPECT_FALSE(bridge.IsReady());
+        EXPECT_FALSE(bridge->IsReady());
         EXPECT_EQ(installed_, std::vector<std::string>{"forceshell"});
         EXPECT_TRUE(engine_.Sent(kBase + "cmd.xml?cmd=switch_chan").empty());
-        bridge.StopForceTvChannels();
+        bridge->StopForceTvChannels();
         EXPECT_TRUE(engine_.Sent(kBase + "cmd.xml?cmd=stop_all_chan").empty());
     }
 }
 
 // A started engine that does not answer holds the request only until it ends or the request is
-// abandoned.
+// abandoned, and is not taken for ready.
 TEST_F(ForceTvBridgeTest, WaitForAStartedEngineEndsEarly) {
     engine_.queryReply.clear();
-    std::filesystem::create_directory(run_ / "codecs");
-    const std::filesystem::path program = run_ / "codecs" / "forceshell";
     for (const bool endsAtOnce : {true, false}) {
         SCOPED_TRACE(endsAtOnce);
-        test::WriteFile(program, endsAtOnce ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\nexec sleep 60\n");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        ForceTvBridge bridge = MakeBridge();
+        UseProgram(endsAtOnce ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\nexec sleep 60\n");
+        auto bridge = MakeBridge();
         std::stop_source abandon;
-        std::thread abandoner;
+        std::jthread abandoner;
         if (!endsAtOnce) {
-            abandoner = std::thread([&abandon] {
+            abandoner = std::jthread([&abandon] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 abandon.request_stop();
             });
         }
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts", abandon.get_token()),
-                  "http://127.0.0.1:9906/abc.ts");
+        EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts", abandon.get_token()),
+                  "p2p://10.0.0.1:9000/abc.ts");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_TRUE(bridge.IsReady());
-        if (abandoner.joinable()) {
-            abandoner.join();
-        }
+        EXPECT_FALSE(bridge->IsReady());
+        EXPECT_TRUE(engine_.Sent(kBase + "cmd.xml?cmd=switch_chan").empty());
     }
 }
 
-// Real HTTP to the reference engine, which the bridge starts itself.
-TEST(ForceTvEngineTest, StartsTheReferenceEngineAndPlaysThroughIt) {
-    test::TempDir run;
-    std::filesystem::create_directory(run / "codecs");
-    std::filesystem::create_symlink(NORLA_FORCESHELL_ENGINE, run / "codecs" / "forceshell");
-    const int port = test::FreePort();
-    setenv("NORLA_FORCETV_PORT", std::to_string(port).c_str(), 1);
+// Real HTTP to the reference engine, which the bridge starts itself, on a port of its own.
+class ForceTvEngineTest : public testing::Test {
+  protected:
+    ForceTvEngineTest() : port_(test::FreePort()) {
+        std::filesystem::create_directory(run_ / "codecs");
+        std::filesystem::create_symlink(NORLA_FORCESHELL_ENGINE, run_ / "codecs" / "forceshell");
+        setenv("NORLA_FORCETV_PORT", std::to_string(port_).c_str(), 1);
+    }
+    ~ForceTvEngineTest() override { unsetenv("NORLA_FORCETV_PREPARE_MS"); }
+    // The bridge's own HTTP client (FetchUrl) talks to the engine unless `fetch` is given.
+    std::unique_ptr<ForceTvBridge> MakeBridge(FetchFunction fetch = {}) {
+        return std::make_unique<ForceTvBridge>(
+            run_.Path(), test::PlainProgramLoader{run_ / "codecs"}, std::move(fetch),
+            ForceTvEndpoint{"127.0.0.1", port_});
+    }
+    std::vector<pid_t> Engines() const { return test::ChildrenRunning(run_ / "codecs/forceshell"); }
+    bool Plays(const std::string& local) const {
+        return test::LooksLikeTransportStream(test::StreamStart(local, 188 * 16));
+    }
 
-    // The bridge's own HTTP client (FetchUrl) talks to the engine. The first channel is asked
-    // for right after the start, before the engine may listen.
-    ForceTvBridge bridge(run.Path(), nullptr, {}, {"127.0.0.1", port});
-    const std::string local = bridge.OpenForceTvChannel("p2p://10.0.0.1:9000/live/abc.ts");
-    ASSERT_EQ(local, bridge.BaseUrl() + "abc.ts");
-    EXPECT_TRUE(bridge.IsReady());
-    const std::string query = bridge.BaseUrl() + "cmd.xml?cmd=query_process_info";
-    EXPECT_TRUE(test::LooksLikeTransportStream(test::StreamStart(local, 188 * 64)));
+    test::TempDir run_;
+    const int port_;
+};
 
-    bridge.StopForceTvChannels();
-    const auto dropped = httplib::Client("127.0.0.1", port).Get("/abc.ts");
-    ASSERT_TRUE(dropped);
-    EXPECT_EQ(dropped->status, 404);
+TEST_F(ForceTvEngineTest, StartsTheReferenceEngineAndPlaysThroughIt) {
+    auto bridge = MakeBridge();
+    const std::string local = bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/live/abc.ts");
+    ASSERT_EQ(local, bridge->BaseUrl() + "abc.ts");
+    EXPECT_TRUE(bridge->IsReady());
+    EXPECT_TRUE(Plays(local));
 
-    bridge.ExitForceTv();
-    EXPECT_TRUE(FetchUrl(query).empty());
+    bridge->StopForceTvChannels();
+    EXPECT_TRUE(test::WaitUntil([&] {
+        const auto dropped = httplib::Client("127.0.0.1", port_).Get("/abc.ts");
+        return dropped && dropped->status == 404;
+    }));
+
+    bridge->ExitForceTv();
+    EXPECT_TRUE(FetchUrl(bridge->BaseUrl() + "cmd.xml?cmd=query_process_info").empty());
+    EXPECT_TRUE(Engines().empty());
+}
+
+// Killed while it plays: the next channel runs on a fresh engine.
+TEST_F(ForceTvEngineTest, KilledEngineIsReplacedByAFreshOne) {
+    auto bridge = MakeBridge();
+    const std::string first = bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/one.ts");
+    ASSERT_TRUE(Plays(first)) << first;
+    const std::vector<pid_t> before = Engines();
+    ASSERT_EQ(before.size(), 1u);
+    kill(before.front(), SIGKILL);
+    ASSERT_TRUE(test::WaitUntil([&] { return Engines().empty(); }));
+
+    const std::string second = bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/two.ts");
+    EXPECT_EQ(second, bridge->BaseUrl() + "two.ts");
+    EXPECT_TRUE(Plays(second));
+    const std::vector<pid_t> after = Engines();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after.front(), before.front());
+}
+
+// Something else answering on the port, as the engine would, is not taken for it: its own
+// engine cannot listen and ends, and no channel command reaches the stranger.
+TEST_F(ForceTvEngineTest, StrangerOnThePortIsNotTakenForTheEngine) {
+    httplib::Server stranger;
+    std::vector<std::string> asked;
+    std::mutex askedMutex;
+    stranger.Get("/cmd.xml", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(askedMutex);
+        asked.push_back(request.get_param_value("cmd"));
+        response.set_content(kSwitched + kRunning, "text/xml");
+    });
+    ASSERT_TRUE(stranger.bind_to_port("127.0.0.1", port_));
+    std::thread listener([&] { stranger.listen_after_bind(); });
+
+    auto bridge = MakeBridge();
+    EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
+              "p2p://10.0.0.1:9000/abc.ts");
+    EXPECT_FALSE(bridge->IsReady());
+    bridge->StopForceTvChannels();
+    bridge->ExitForceTv();
+    stranger.stop();
+    listener.join();
+    for (const std::string& command : asked)
+        EXPECT_EQ(command, "query_process_info");
+}
+
+// An engine slow to prepare: the switch waits for it and the channel plays; a stop meanwhile
+// ends the wait at once.
+TEST_F(ForceTvEngineTest, SlowSwitchPlaysAndAStopEndsItAtOnce) {
+    setenv("NORLA_FORCETV_PREPARE_MS", "1500", 1);
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->EnsureForceTv());
+    auto asked = std::chrono::steady_clock::now();
+    const std::string local = bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/slow.ts");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    ASSERT_EQ(local, bridge->BaseUrl() + "slow.ts");
+    EXPECT_TRUE(Plays(local));
+
+    std::string stopped;
+    std::jthread worker(
+        [&] { stopped = bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/dropped.ts"); });
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return FetchUrl(bridge->BaseUrl() + "cmd.xml?cmd=query_process_info")
+                   .find("preparing=\"1\"") != std::string::npos;
+    }));
+    bridge->StopForceTvChannels();
+    asked = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(stopped, "p2p://10.0.0.1:9000/dropped.ts");
 }
 
 }  // namespace

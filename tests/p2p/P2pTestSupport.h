@@ -8,11 +8,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace norla::test {
 
@@ -39,6 +44,51 @@ inline bool ProcessGone(pid_t pid) {
     const size_t close = line.rfind(')');
     return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
+
+// The running children of this process started as `program` (their first argument): engines
+// run from a memory image, so their executable link does not name the file.
+inline std::vector<pid_t> ChildrenRunning(const std::filesystem::path& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (first != program.string() || close == std::string::npos ||
+            line.substr(close + 2, 1) == "Z") {
+            continue;
+        }
+        if (std::atol(line.c_str() + close + 4) == getpid()) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// A loader of engine programs that takes the file as it is (the bridges' tests need no
+// signatures) and records what was asked for.
+struct PlainProgramLoader {
+    std::filesystem::path codecs;
+    std::vector<std::string>* asked = nullptr;
+    std::optional<std::string> operator()(std::string_view name) const {
+        if (asked != nullptr) {
+            asked->emplace_back(name);
+        }
+        std::ifstream in(codecs / name, std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
 
 inline pid_t ReadPid(const std::filesystem::path& file) {
     std::ifstream in(file);

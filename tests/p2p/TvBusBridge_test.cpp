@@ -1,6 +1,8 @@
 #include "player/p2p/TvBusBridge.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,10 +38,14 @@ class TvBusBridgeTest : public testing::Test {
         chmod((codecs() / "tvbus").c_str(), 0755);
     }
     std::unique_ptr<TvBusBridge> MakeBridge() {
-        return std::make_unique<TvBusBridge>(run_.Path(), [this](std::string_view list) {
-            installed_.emplace_back(list);
-            return true;
-        });
+        return std::make_unique<TvBusBridge>(run_.Path(),
+                                             test::PlainProgramLoader{codecs(), &installed_});
+    }
+    void TearDown() override { unsetenv("NORLA_TVBUS_PREPARE_MS"); }
+    // The one engine this bridge runs.
+    pid_t EnginePid() const {
+        const std::vector<pid_t> engines = test::ChildrenRunning(codecs() / "tvbus");
+        return engines.size() == 1 ? engines.front() : 0;
     }
 
     test::TempDir run_;
@@ -89,14 +95,18 @@ TEST_F(TvBusBridgeTest, SpeaksTheCommandLineAndCommandsOfTheEngine) {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->Init());
     EXPECT_EQ(bridge->StartChannel("sop://broker.example:3912/123"), "http://127.0.0.1:9/x.ts");
+    // A line end in the address stays inside its one command.
+    EXPECT_EQ(bridge->StartChannel("tvbus://x\r\nquit\x7f"), "http://127.0.0.1:9/x.ts");
     bridge->StopChannel();
     bridge->StopChannel();  // no channel any more: nothing to say
     bridge->Quit();
+    // Shutdown is for good: a late request starts no engine.
+    EXPECT_FALSE(bridge->Init());
 
     EXPECT_EQ(ReadFile(codecs() / "args.txt"),
               "init 0 8193\n" + std::filesystem::canonical(codecs()).string() + "\n");
     EXPECT_EQ(ReadFile(codecs() / "commands.txt"),
-              "start sop://broker.example:3912/123\nstop\nquit\n");
+              "start sop://broker.example:3912/123\nstart tvbus://x%0D%0Aquit%7F\nstop\nquit\n");
 }
 
 struct OutputCase {
@@ -158,6 +168,101 @@ TEST_F(TvBusBridgeTest, AbandonedWaitForAnEngineThatNeverGetsReady) {
     EXPECT_FALSE(std::filesystem::exists(codecs() / "commands.txt"));
 }
 
+// A channel still being prepared is given up at once when it is stopped or replaced; the
+// replacing channel is the one that plays.
+TEST_F(TvBusBridgeTest, StopOrANewStartEndsAPrepareWaitAtOnce) {
+    UseScriptEngine(
+        "echo '[Inited]'\n"
+        "while read line; do\n"
+        "  echo \"$line\" >> commands.txt\n"
+        "  case \"$line\" in 'start tvbus://next') echo '[Prepared] http://127.0.0.1:9/next.ts' "
+        ";;\n"
+        "    quit) exit 0 ;; esac\n"
+        "done\n");
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->Init());
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "stopped" : "replaced");
+        std::filesystem::remove(codecs() / "commands.txt");
+        std::string first;
+        std::jthread worker([&] { first = bridge->StartChannel("tvbus://slow"); });
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadFile(codecs() / "commands.txt").find("start tvbus://slow") !=
+                   std::string::npos;
+        }));
+        const auto givenUpAt = std::chrono::steady_clock::now();
+        std::string next;
+        if (byStop) {
+            bridge->StopChannel();
+        } else {
+            next = bridge->StartChannel("tvbus://next");
+        }
+        worker.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - givenUpAt, 2s);
+        EXPECT_EQ(first, "tvbus://slow");
+        EXPECT_EQ(next, byStop ? "" : "http://127.0.0.1:9/next.ts");
+        bridge->StopChannel();
+    }
+}
+
+// The reference engine told to prepare slowly: a channel switch still plays the new channel.
+TEST_F(TvBusBridgeTest, SlowEngineSwitchesBetweenChannels) {
+    setenv("NORLA_TVBUS_PREPARE_MS", "1500", 1);
+    UseReferenceEngine();
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->Init(test::FreePort()));
+    ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
+    for (const std::string channel : {"first", "second"}) {
+        SCOPED_TRACE(channel);
+        bridge->StopChannel();  // as every play request does first
+        const auto asked = std::chrono::steady_clock::now();
+        const std::string address = bridge->StartChannel("tvbus://" + channel);
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, 1s);
+        ASSERT_TRUE(address.ends_with("/" + channel + ".ts")) << address;
+        EXPECT_TRUE(test::LooksLikeTransportStream(test::StreamStart(address, 188 * 16)));
+    }
+}
+
+// An engine killed while it plays, or while a channel waits for it, is noticed: the wait ends,
+// the bridge forgets it, and the next request runs a fresh engine that plays.
+TEST_F(TvBusBridgeTest, KilledEngineIsReplacedByAFreshOne) {
+    UseReferenceEngine();
+    auto bridge = MakeBridge();
+    bridge->PrepareTvBus();
+    ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
+    const std::string playing = bridge->StartChannel("tvbus://one");
+    ASSERT_TRUE(test::LooksLikeTransportStream(test::StreamStart(playing, 188 * 16))) << playing;
+
+    const pid_t first = EnginePid();
+    ASSERT_GT(first, 0);
+    kill(first, SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return !bridge->IsInited(); }));
+    EXPECT_TRUE(test::StreamStart(playing, 188).empty());
+
+    // The fresh engine is killed in turn while a channel waits for it to prepare.
+    setenv("NORLA_TVBUS_PREPARE_MS", "60000", 1);
+    bridge->PrepareTvBus();
+    ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
+    const pid_t second = EnginePid();
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    std::string waited;
+    std::jthread worker([&] { waited = bridge->StartChannel("tvbus://two"); });
+    kill(second, SIGKILL);
+    const auto killedAt = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 2s);
+    EXPECT_EQ(waited, "tvbus://two");
+
+    unsetenv("NORLA_TVBUS_PREPARE_MS");
+    bridge->PrepareTvBus();
+    ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
+    const std::string again = bridge->StartChannel("tvbus://three");
+    EXPECT_TRUE(test::LooksLikeTransportStream(test::StreamStart(again, 188 * 16))) << again;
+    bridge->Quit();
+    EXPECT_TRUE(test::ChildrenRunning(codecs() / "tvbus").empty());
+}
+
 TEST_F(TvBusBridgeTest, DestroyingTheBridgeReleasesAWaitingStart) {
     UseScriptEngine("while read line; do :; done\n");
     auto bridge = MakeBridge();
@@ -191,13 +296,12 @@ TEST_F(TvBusBridgeTest, QuitEndsAnEngineThatIgnoresItAndWhatItStarted) {
     EXPECT_TRUE(WaitUntil([&] { return test::ProcessGone(sleeper); }, 2s));
 }
 
-TEST_F(TvBusBridgeTest, EngineThatEndedByItselfIsQuitQuietly) {
-    UseScriptEngine("echo $$ > pid.txt\necho '[Inited]'\n");
+TEST_F(TvBusBridgeTest, EngineThatNoLongerReadsIsQuitQuietly) {
+    UseScriptEngine("exec 0<&-\necho '[Inited]'\nsleep 1\n");
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->Init());
     ASSERT_TRUE(WaitUntil([&] { return bridge->IsInited(); }));
-    ASSERT_TRUE(WaitUntil([&] { return test::ProcessGone(test::ReadPid(codecs() / "pid.txt")); }));
-    // Writing "quit" into the closed pipe must not raise SIGPIPE in the player.
+    // Writing "quit" into a pipe nobody reads must not raise SIGPIPE in the player.
     bridge->Quit();
     EXPECT_FALSE(bridge->IsInited());
 }

@@ -42,7 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{
                         "WindowsLineEnds", {"[Inited]\r\nlog\r", "\n"}, {"[Inited]", "log"}, ""},
                     SplitCase{"UnfinishedLastLine", {"a\nb", "c"}, {"a"}, "bc"},
-                    SplitCase{"EmptyLinesKept", {"\n\n"}, {"", ""}, ""}),
+                    SplitCase{"EmptyLinesKept", {"\n\n"}, {"", ""}, ""},
+                    // Past the cap a line is dropped whole, across reads; the next one counts.
+                    SplitCase{"LineAtTheCapKept",
+                              {std::string(LineSplitter::kLongestLine, 'x') + "\n"},
+                              {std::string(LineSplitter::kLongestLine, 'x')},
+                              ""},
+                    SplitCase{"OverlongLineDropped",
+                              {std::string(LineSplitter::kLongestLine, 'x'), "y",
+                               std::string(100000, 'z'), "\n[Inited]\n"},
+                              {"[Inited]"},
+                              ""},
+                    SplitCase{"OverlongRestDropped",
+                              {"a\n", std::string(LineSplitter::kLongestLine + 1, 'x')},
+                              {"a"},
+                              ""}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(TvBusLine, RecognisesTheTwoMarkers) {

@@ -1,6 +1,7 @@
 // Stand-in for the ForceTV engine: answers its four commands on 127.0.0.1:9906 (or the port in
 // NORLA_FORCETV_PORT) and serves every switched channel as MPEG-TS at /<id>.<extension>.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -12,18 +13,27 @@
 
 namespace {
 
-std::string Reply(const std::string& command, const std::string& reason) {
+std::string Reply(const std::string& command, const std::string& reason,
+                  const std::string& more = {}) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<forcetv><result cmd=\"" + command +
-           "\" reason=\"" + reason + "\"/></forcetv>\n";
+           "\" reason=\"" + reason + "\"" + more + "/></forcetv>\n";
 }
 
 struct Channels {
     std::mutex mutex;
     std::set<std::string> ids;
     unsigned serial = 0;  // changes with stop_all_chan, ending the streams
+    int preparing = 0;    // switches waiting for their channel
     bool exiting = false;
-    std::condition_variable exitRequested;
+    std::condition_variable changed;  // a stop or the exit
 };
+
+// NORLA_FORCETV_PREPARE_MS: how long switch_chan takes before it answers (tests of a slow
+// engine); 0 when unset.
+std::chrono::milliseconds PrepareDelay() {
+    const char* text = std::getenv("NORLA_FORCETV_PREPARE_MS");
+    return std::chrono::milliseconds(text == nullptr ? 0 : std::atoi(text));
+}
 
 }  // namespace
 
@@ -40,13 +50,20 @@ int main() {
     httplib::Server server;
     norla::demo::UseExclusivePorts(server);
     server.set_write_timeout(2, 0);
+    const std::chrono::milliseconds delay = PrepareDelay();
     server.Get("/cmd.xml", [&](const httplib::Request& request, httplib::Response& response) {
         const std::string command = request.get_param_value("cmd");
         std::string reason = "success";
-        std::lock_guard lock(channels.mutex);
+        std::unique_lock lock(channels.mutex);
         if (command == "switch_chan") {
             const std::string id = request.get_param_value("id");
-            if (id.empty() || request.get_param_value("server").empty()) {
+            const unsigned serial = channels.serial;
+            // Preparing: a stop or the exit meanwhile fails the switch at once.
+            ++channels.preparing;
+            const bool dropped = channels.changed.wait_for(
+                lock, delay, [&] { return channels.serial != serial || channels.exiting; });
+            --channels.preparing;
+            if (id.empty() || request.get_param_value("server").empty() || dropped) {
                 reason = "failed";
             } else {
                 channels.ids.insert(id);
@@ -54,13 +71,17 @@ int main() {
         } else if (command == "stop_all_chan") {
             channels.ids.clear();
             ++channels.serial;
+            channels.changed.notify_all();
         } else if (command == "exit_process") {
             channels.exiting = true;
-            channels.exitRequested.notify_all();
+            channels.changed.notify_all();
         } else if (command != "query_process_info") {
             reason = "unknown_cmd";
         }
-        response.set_content(Reply(command, reason), "text/xml");
+        const std::string more = command == "query_process_info"
+                                     ? " preparing=\"" + std::to_string(channels.preparing) + "\""
+                                     : std::string();
+        response.set_content(Reply(command, reason, more), "text/xml");
     });
     server.Get(R"(/([^/]+)\.([A-Za-z0-9]+))",
                [&](const httplib::Request& request, httplib::Response& response) {
@@ -86,7 +107,7 @@ int main() {
     std::thread listener([&server] { server.listen_after_bind(); });
     {
         std::unique_lock lock(channels.mutex);
-        channels.exitRequested.wait(lock, [&channels] { return channels.exiting; });
+        channels.changed.wait(lock, [&channels] { return channels.exiting; });
     }
     stopping = true;
     server.stop();

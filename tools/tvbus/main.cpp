@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/tvbus/DemoStream.h"
 
@@ -49,9 +53,17 @@ std::string Trimmed(std::string text) {
 
 struct Channel {
     std::mutex mutex;
+    std::condition_variable changed;
     std::string name;     // empty: no channel
     unsigned serial = 0;  // changes with every start and stop, ending earlier streams
 };
+
+// NORLA_TVBUS_PREPARE_MS: how long a started channel takes to be prepared (tests of a slow
+// engine); 0 when unset.
+std::chrono::milliseconds PrepareDelay() {
+    const char* text = std::getenv("NORLA_TVBUS_PREPARE_MS");
+    return std::chrono::milliseconds(text == nullptr ? 0 : std::atoi(text));
+}
 
 }  // namespace
 
@@ -98,29 +110,55 @@ int main(int argc, char** argv) {
     std::thread listener([&server] { server.listen_after_bind(); });
     Say("[Inited] port " + std::to_string(port) + "\n");
 
+    // A channel is prepared on its own thread, so commands are still read meanwhile: a "stop"
+    // or another "start" during the delay drops it unprepared.
+    const std::chrono::milliseconds delay = PrepareDelay();
+    std::vector<std::thread> preparers;
+    const auto prepare = [&](const std::string& name, unsigned serial) {
+        std::unique_lock lock(channel.mutex);
+        if (!channel.changed.wait_for(lock, delay, [&] { return channel.serial != serial; })) {
+            channel.name = name;
+            Say("[Prepared] http://127.0.0.1:" + std::to_string(port) + "/" + name + ".ts\n");
+        }
+    };
+
     std::string line;
     while (std::getline(std::cin, line)) {
         line = Trimmed(line);
         if (line.rfind("start ", 0) == 0) {
             const std::string address = Trimmed(line.substr(6));
-            const std::string name = ChannelName(address);
+            unsigned serial = 0;
             {
                 std::lock_guard lock(channel.mutex);
-                channel.name = name;
-                ++channel.serial;
+                channel.name.clear();
+                serial = ++channel.serial;
+                channel.changed.notify_all();
             }
-            Say("[Info] fetching " + address +
-                "\n[Prepared] http://127.0.0.1:" + std::to_string(port) + "/" + name + ".ts\n");
+            Say("[Info] fetching " + address + "\n");
+            if (delay.count() > 0) {
+                preparers.emplace_back(prepare, ChannelName(address), serial);
+            } else {
+                prepare(ChannelName(address), serial);
+            }
         } else if (line == "stop") {
             {
                 std::lock_guard lock(channel.mutex);
                 channel.name.clear();
                 ++channel.serial;
+                channel.changed.notify_all();
             }
             Say("[Stopped]\n");
         } else if (line == "quit") {
             break;
         }
+    }
+    {
+        std::lock_guard lock(channel.mutex);
+        ++channel.serial;
+        channel.changed.notify_all();
+    }
+    for (std::thread& preparer : preparers) {
+        preparer.join();
     }
     stopping = true;
     server.stop();
