@@ -30,4 +30,9 @@ class ForceTvPort {
 // Both engines drop their channels; ForceTV is only asked while it runs.
 void StopEngines(TvBusPort& tvBus, ForceTvPort& forceTv);
 
+// Request addresses that a P2P engine turns into a local stream ("p2p://", "tvbus://",
+// "sop://"). That stream lives only as long as the engine's channel (and the engine), so such
+// an address is resolved again rather than its local stream reopened.
+bool UsesP2pEngine(std::string_view address);
+
 }  // namespace norla

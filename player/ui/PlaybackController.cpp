@@ -4,6 +4,7 @@
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
+#include "player/sources/EnginePorts.h"
 #include "player/sources/PlayService.h"
 
 namespace norla {
@@ -116,7 +117,15 @@ void PlaybackController::HandleStopped(bool wasLive) {
     if (retryAllowed_) {
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
-        engine_.Retry(record_.address);
+        if (UsesP2pEngine(lastAddress_)) {
+            // The local address died with its channel or its engine: the engine prepares the
+            // channel again. That open is still the one retry.
+            retryingRequest_ = true;
+            Call(hooks_.playSource, std::string(lastAddress_));
+            retryingRequest_ = false;
+        } else {
+            engine_.Retry(record_.address);
+        }
         return;
     }
     ShowStatus(Gbk("准备跳转到下一个源"));
@@ -205,7 +214,7 @@ void PlaybackController::SwitchSource(int32_t number) {
 
 void PlaybackController::OpenResolved() {
     userStopped_ = false;
-    retryAllowed_ = true;
+    retryAllowed_ = !retryingRequest_;
     engine_.OpenSource(record_,
                        [](std::string_view address) { return TitleFromAddress(address, false); });
 }

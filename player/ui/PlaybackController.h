@@ -105,6 +105,7 @@ class PlaybackController : public StatusLine {
 
     bool userStopped_ = false;
     bool retryAllowed_ = false;
+    bool retryingRequest_ = false;  // a P2P retry's play request is under way
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;

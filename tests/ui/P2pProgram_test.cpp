@@ -48,7 +48,8 @@ ProcessInfo ReadProcess(qint64 pid) {
     return info;
 }
 
-// Every process running the given program file.
+// Every live process started as the given program file. The player runs engines from a
+// checked copy in memory, so their executable link names no file: their first argument does.
 std::vector<qint64> ProcessesRunning(const fs::path& program) {
     std::vector<qint64> found;
     std::error_code error;
@@ -57,9 +58,11 @@ std::vector<qint64> ProcessesRunning(const fs::path& program) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::error_code linkError;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (!linkError && exe == wanted)
+        const std::string cmdline = ReadFile(entry.path() / "cmdline");
+        const fs::path first = cmdline.substr(0, cmdline.find('\0'));
+        std::error_code pathError;
+        if (!first.empty() && fs::weakly_canonical(first, pathError) == wanted &&
+            ReadProcess(std::stoll(name)).state != 'Z')
             found.push_back(std::stoll(name));
     }
     return found;
@@ -192,6 +195,84 @@ void P2pProgramTest::PlayAndClose(const EngineCase& engine) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadProcess(running.pid).pid == 0; }, 5000))
         << "engine " << running.pid << " state " << ReadProcess(running.pid).state;
     EXPECT_TRUE(ProcessesRunning(program).empty());
+}
+
+struct SlowEngineCase {
+    std::string name;        // the program under codecs/
+    std::string slowness;    // the reference engine's environment value for a slow prepare
+    std::string address;     // what is played
+    std::string streamPath;  // how the engine's local stream address ends
+};
+
+// The engine opened after `from`: the position of its "OpenA" line of a local stream ending in
+// `streamPath`, followed by playing; npos when that does not come.
+size_t WaitForPlaying(test::PlayerProgram& player, const std::string& streamPath, size_t from) {
+    const std::string opening = "engine: OpenA http://127.0.0.1:";
+    size_t opened = std::string::npos;
+    (void)QTest::qWaitFor(
+        [&] {
+            const std::string log = player.Log();
+            for (size_t at = log.find(opening, from); at != std::string::npos;
+                 at = log.find(opening, at + 1)) {
+                const size_t lineEnd = log.find('\n', at);
+                if (lineEnd != std::string::npos &&
+                    log.compare(lineEnd - streamPath.size(), streamPath.size(), streamPath) == 0) {
+                    opened = at;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000);
+    if (opened == std::string::npos)
+        return opened;
+    return WaitInLog(player, "state: 5", opened, 30000) == std::string::npos ? std::string::npos
+                                                                             : opened;
+}
+
+// An engine slow to prepare still plays; killed while it plays, the one automatic retry asks a
+// fresh engine for the channel again and plays on; and a player that is itself killed takes
+// its engine with it.
+TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
+    ASSERT_TRUE(demo.Ready()) << demo.Output();
+    ASSERT_FALSE(PortTaken(9906)) << "port 9906 is in use";
+    const SlowEngineCase cases[] = {
+        {"tvbus", "NORLA_TVBUS_PREPARE_MS", "tvbus://demoslow", "/demoslow.ts"},
+        {"forceshell", "NORLA_FORCETV_PREPARE_MS", "p2p://127.0.0.1:9000/demo/slow.ts",
+         ":9906/slow.ts"},
+    };
+    for (const SlowEngineCase& engine : cases) {
+        SCOPED_TRACE(engine.address);
+        test::PlayerProgram player;
+        demo.ApplyTo(player);
+        player.SetEnvironment(QString::fromStdString(engine.slowness), "1500");
+        const fs::path program = demo.Home() / "codecs" / engine.name;
+        const EngineSweeper sweeper{program};
+        ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));
+
+        const size_t first = WaitForPlaying(player, engine.streamPath, 0);
+        ASSERT_NE(first, std::string::npos) << player.Log();
+        const std::vector<qint64> before = ProcessesRunning(program);
+        ASSERT_EQ(before.size(), 1u) << player.Log();
+
+        ::kill(static_cast<pid_t>(before.front()), SIGKILL);
+        const size_t killedAt = player.Log().size();
+        const size_t again = WaitForPlaying(player, engine.streamPath, killedAt);
+        ASSERT_NE(again, std::string::npos) << player.Log();
+        EXPECT_NE(player.Log().find("status: 正在重试当前播放源", killedAt), std::string::npos);
+        const std::vector<qint64> after = ProcessesRunning(program);
+        ASSERT_EQ(after.size(), 1u) << player.Log();
+        EXPECT_NE(after.front(), before.front());
+        EXPECT_EQ(ReadProcess(after.front()).parent, player.Process().processId());
+
+        // No way out leaves the engine behind, not even the player's own violent end.
+        player.Process().kill();
+        ASSERT_TRUE(player.Process().waitForFinished(10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesRunning(program).empty(); }, 5000))
+            << "engine " << after.front() << " outlived the player";
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // Both cases in one test: the ForceTV engine's port is fixed, and each run leaves its engine's

@@ -124,6 +124,32 @@ TEST_F(PlaybackTest, BrokenLiveStreamIsRetriedOnceThenTheNextSourceThenGivenUp) 
     EXPECT_GE(engineStops, 4);
 }
 
+// A P2P engine's local stream dies with its channel or its engine: the one retry asks for the
+// channel again instead of reopening the dead local address.
+TEST_F(PlaybackTest, BrokenP2pStreamIsRetriedByPreparingTheChannelAgain) {
+    for (const std::string request :
+         {"tvbus://channel", "sop://broker:3912/1", "p2p://srv:1/a.ts"}) {
+        SCOPED_TRACE(request);
+        requests.clear();
+        failures = 0;
+        lastAddress = request;
+        record.address = "http://127.0.0.1:8902/channel.ts";
+        controller.OpenResolved();
+        engine.Start();
+        const size_t opened = engine.opened.size();
+
+        engine.End();
+        EXPECT_EQ(requests, Texts{request});
+        EXPECT_EQ(engine.opened.size(), opened + 1);
+        EXPECT_EQ(engine.opened.back(), request);  // what the fake request resolved it to
+        EXPECT_FALSE(controller.RetryAllowed());
+
+        engine.End();  // the retry broke too: no source left
+        EXPECT_EQ(requests.size(), 1u);
+        EXPECT_EQ(failures, 1);
+    }
+}
+
 TEST_F(PlaybackTest, MediaWithADurationThatEndsShowsTheWelcomeText) {
     OpenFile(90);
     engine.End();
