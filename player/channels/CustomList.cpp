@@ -16,21 +16,29 @@ bool FileExists(const std::filesystem::path& file) {
     return std::filesystem::exists(file, error);
 }
 
+// Larger than any hand-kept list; a bigger file is read as unreadable, not into memory.
+constexpr std::uintmax_t kLargestList = std::uintmax_t{32} << 20;
+
 std::string ReadAllBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
     // Stream reads report errors through the state (a folder named tv.txt fails here). The size
-    // is only a hint, so that a list of ten thousand channels is not grown piece by piece.
-    constexpr std::uintmax_t kLargestHint = 64 << 20;
+    // is only a hint, so that a list of ten thousand channels is not grown piece by piece; the
+    // cap is checked while reading, as the file may grow meanwhile.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kLargestList)
+        return {};
     std::string bytes;
-    if (!error && size <= kLargestHint)
+    if (!error)
         bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (bytes.size() + static_cast<size_t>(in.gcount()) > kLargestList)
+            return {};
         bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad())
         return {};
     return bytes;

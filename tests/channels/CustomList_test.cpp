@@ -125,11 +125,26 @@ TEST(LoadCustomListTest, DecodesUtf8AndKeepsGbk) {
 }
 
 TEST(LoadCustomListTest, UnreadableFileGivesNothingSilently) {
-    test::TempDir dir;
-    test::FakeDialogs dialogs;
-    std::filesystem::create_directory(dir / "tv.txt");  // exists, cannot be read as a file
-    EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), "");
-    EXPECT_TRUE(dialogs.shown.empty());
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+    } cases[] = {
+        {"a folder in its place",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
+        {"larger than 32 MiB",
+         [](const std::filesystem::path& file) {
+             test::WriteFile(file, "A\r\nb,tvbus://x\r\n");
+             std::filesystem::resize_file(file, (std::uintmax_t{32} << 20) + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::FakeDialogs dialogs;
+        c.make(dir / "tv.txt");
+        EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), "");
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
 }
 
 TEST(EditCustomListTest, CreatesMissingFileSilentlyAndOpensIt) {
