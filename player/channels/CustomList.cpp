@@ -94,6 +94,20 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
     }
 }
 
+// The list as the user's editor saved it: GBK, UTF-8 with or without a byte-order mark, or
+// UTF-16 with its mark. The mark itself is no part of the first line.
+std::string DecodeListText(std::string_view bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF"))
+        return Utf8ToLocal(bytes.substr(3));
+    if (StartsWith(bytes, "\xFF\xFE"))
+        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), false));
+    if (StartsWith(bytes, "\xFE\xFF"))
+        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), true));
+    if (IsUtf8Text(bytes))
+        return Utf8ToLocal(bytes);
+    return std::string(bytes);
+}
+
 }  // namespace
 
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) {
@@ -122,9 +136,7 @@ std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& d
                                 Gbk("提示"), MessageIcon::Error, MessageButtons::Ok);
         }
     }
-    if (IsUtf8Text(bytes))
-        return Utf8ToLocal(bytes);
-    return bytes;
+    return DecodeListText(bytes);
 }
 
 std::vector<ChannelCategory> ParseCustomList(std::string_view text) {

@@ -200,6 +200,9 @@ bool IsUtf8Text(std::string_view bytes) {
         } else if (left >= 2 && (lead & 0xF0) == 0xE0 && continuation(i + 1) &&
                    continuation(i + 2)) {
             i += 3;
+        } else if (left >= 3 && lead >= 0xF0 && lead <= 0xF4 && continuation(i + 1) &&
+                   continuation(i + 2) && continuation(i + 3)) {
+            i += 4;  // emoji, rare CJK
         } else {
             return false;
         }

@@ -45,10 +45,24 @@ Function Procedure(const MemoryModule& module, const char* name) {
 ParseModule::ParseModule(ParseModuleConfig config, Dialogs& dialogs)
     : config_(std::move(config)), dialogs_(dialogs) {}
 
+ParseModule::Call::Call(const ParseModule& module) : module_(module) {
+    // Counted before the check: shutdown either sees this call or this call sees shutdown.
+    module_.inside_.fetch_add(1);
+    allowed_ = !module_.closing_.load();
+}
+
+ParseModule::Call::~Call() {
+    module_.inside_.fetch_sub(1);
+}
+
 void ParseModule::InitParseModule(void* mainWindow) {
     if (started_.exchange(true))
         return;
-    if (UpdateModuleFile())
+    if (!UpdateModuleFile())
+        return;
+    // Loading, "init" and the look-up of the entry points are one call into the module.
+    const Call call(*this);
+    if (call.Allowed())
         LoadModuleFile(mainWindow);
 }
 
@@ -111,31 +125,38 @@ void ParseModule::LoadModuleFile(void* mainWindow) {
 }
 
 bool ParseModule::HasEntryPoints() const {
-    return getSign_.load() != nullptr || newParseUrl_.load() != nullptr ||
-           parseSite_.load() != nullptr;
+    return !closing_.load() && (getSign_.load() != nullptr || newParseUrl_.load() != nullptr ||
+                                parseSite_.load() != nullptr);
 }
 
 std::string ParseModule::getSign(const std::string& text) const {
-    const GetSignFn call = getSign_.load();
-    return call != nullptr ? Copied(call(text.c_str())) : "0";
+    const Call call(*this);
+    const GetSignFn function = call.Allowed() ? getSign_.load() : nullptr;
+    return function != nullptr ? Copied(function(text.c_str())) : "0";
 }
 
 std::string ParseModule::newparse_url(const std::string& address,
                                       const std::string& sessionid) const {
-    const NewParseUrlFn call = newParseUrl_.load();
-    return call != nullptr ? Copied(call(address.c_str(), sessionid.c_str())) : address;
+    const Call call(*this);
+    const NewParseUrlFn function = call.Allowed() ? newParseUrl_.load() : nullptr;
+    return function != nullptr ? Copied(function(address.c_str(), sessionid.c_str())) : address;
 }
 
 std::string ParseModule::parse_site(const std::string& address) const {
-    const ParseSiteFn call = parseSite_.load();
-    return call != nullptr ? Copied(call(address.c_str())) : address;
+    const Call call(*this);
+    const ParseSiteFn function = call.Allowed() ? parseSite_.load() : nullptr;
+    return function != nullptr ? Copied(function(address.c_str())) : address;
 }
 
-void ParseModule::Unload() {
+bool ParseModule::UnloadWhenIdle() {
+    closing_.store(true);
+    if (inside_.load() != 0)
+        return false;
     getSign_.store(nullptr);
     newParseUrl_.store(nullptr);
     parseSite_.store(nullptr);
     module_.Unload();
+    return true;
 }
 
 }  // namespace norla

@@ -226,8 +226,8 @@ CookieJar& Application::Cookies() {
     return *cookies_;
 }
 
-std::string Application::SignRequest(const std::string& body) const {
-    return workers_->module.getSign(body);
+std::function<std::string(const std::string&)> Application::RequestSigner() const {
+    return [workers = workers_](const std::string& body) { return workers->service.Sign(body); };
 }
 
 void Application::WireControls() {

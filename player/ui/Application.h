@@ -83,8 +83,9 @@ class Application : public QObject,
     QtChannelBrowser* Browser() const { return browser_; }
     Dialogs& MessageBoxes();
     CookieJar& Cookies();
-    // The parse module's sign of a sign-in request ("0" without a module).
-    std::string SignRequest(const std::string& body) const;
+    // Signs a sign-in request with the parse module ("0" without a module). The function keeps
+    // its own share of the module: a sign-in worker may outlive this object.
+    std::function<std::string(const std::string&)> RequestSigner() const;
     PlayerSettings& Settings() { return settings_; }
     DeviceIdentity& Identity() { return identity_; }
     SettingsStore& Store() { return *store_; }

@@ -15,7 +15,7 @@ ChannelLinks::ChannelLinks(Application& app)
     AccountWindowsConfig config;
     config.owner = app.Window();
     config.userUrl = ReadHostSetting(app.Store(), "userurl");
-    config.sign = [&app](const std::string& body) { return app.SignRequest(body); };
+    config.sign = app.RequestSigner();
     config.refreshChannelList = [this] { RefreshChannelList(); };
     windows_ = std::make_unique<AccountWindows>(std::move(config), app.Window()->Timers(), session_,
                                                 app.Identity());

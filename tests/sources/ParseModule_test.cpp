@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/core/DeviceIdentity.h"
@@ -175,8 +177,54 @@ TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTh
     EXPECT_EQ(module.parse_site("http://127.0.0.1/vod/clip"), "");
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    module.Unload();
+    EXPECT_TRUE(module.UnloadWhenIdle());
     ExpectFallbacks(module);
+}
+
+bool AppearsWithin(const fs::path& file, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The window closes while a worker is inside the module (its "init", or the sign-in's getSign):
+// shutdown leaves the module mapped under that call, and no later call gets into it.
+TEST_F(ParseModuleTest, ShutdownNeverUnloadsTheModuleUnderARunningCall) {
+    WriteFile(ModuleFile(), files_->good);
+    Describe(DigestHex(files_->good), ModuleUrl());
+    const fs::path hold = run_ / "hold";
+    for (const bool holdInit : {true, false}) {
+        SCOPED_TRACE(holdInit ? "init" : "getSign");
+        ParseModule module = Module();
+        if (!holdInit)
+            module.InitParseModule(nullptr);
+        fs::remove(hold.string() + ".in");
+        WriteFile(hold, "");
+        ScopedEnv held("NORLA_DEMO_HOLD", hold.c_str());
+        std::string sign;
+        std::thread worker([&] {
+            if (holdInit)
+                module.InitParseModule(nullptr);
+            else
+                sign = module.getSign("abc");
+        });
+        const bool inside = AppearsWithin(hold.string() + ".in", std::chrono::seconds(30));
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(module.UnloadWhenIdle());
+        ExpectFallbacks(module);  // refused without entering the module
+        fs::remove(hold);
+        worker.join();
+        // The held call finished inside a module that stayed mapped.
+        if (holdInit)
+            EXPECT_EQ(module.InitResult(), 1);
+        else
+            EXPECT_EQ(sign, DigestHex("abcnorla-demo-salt"));
+        ExpectFallbacks(module);
+    }
 }
 
 TEST_F(ParseModuleTest, UpdateRules) {
