@@ -84,6 +84,7 @@ bool CodecInstaller::Fetch(const std::string& url, std::string& payload) const {
     HttpRequest request;
     request.url = url;
     request.raw = 1;
+    request.use = HttpUse::kFile;
     const std::string body = FetchBytes(request);
     if (body.empty())
         return false;
