@@ -1,7 +1,9 @@
 #pragma once
 // The web parse module: a separately delivered native library, kept up to date from the update
-// host in the codecs folder as a packed module file, verified against the publisher key and loaded
-// from memory. It resolves web pages and service addresses and signs the sign-in request.
+// host in the codecs folder as a packed module file signed as a whole. The signature is checked
+// against the publisher key before a download is inflated or kept, and again before every load;
+// the image is loaded from memory. It resolves web pages and service addresses and signs the
+// sign-in request.
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -62,7 +64,7 @@ class ParseModule {
     using NewParseUrlFn = const char* (*)(const char*, const char*);
     using ParseSiteFn = const char* (*)(const char*);
 
-    // False when nothing is to be loaded in this run.
+    // False when nothing is to be loaded in this run. A refused download keeps the present file.
     bool UpdateModuleFile();
     void LoadModuleFile(void* mainWindow);
 
