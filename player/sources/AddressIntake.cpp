@@ -19,7 +19,10 @@ bool IsWebPageAddress(std::string_view address, std::string_view videoSites) {
 AddressIntake::AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch)
     : actions_(actions), record_(record), fetch_(std::move(fetch)) {}
 
-void AddressIntake::PlayAddress(std::string_view text, std::string_view title) {
+void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
+                                AddressOrigin origin) {
+    if (HasControlCharacter(text))
+        return;
     // Callers may pass views of the record or of the last address, which playing rewrites.
     const std::string address(text);
     record_.title = title.empty() ? address : std::string(title);
@@ -37,15 +40,17 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title) {
             return;
         }
     }
-    LoadSourceList(address);
+    LoadSourceList(address, origin);
 }
 
 void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
+    if (HasControlCharacter(pageAddress))
+        return;
     if (StartsWith(pageAddress, "vod:"))
         pageAddress.remove_prefix(4);
     const std::string result = actions_.ParseSite(Trim(pageAddress));
     if (!result.empty())
-        LoadSourceList(result);
+        LoadSourceList(result, AddressOrigin::Service);
 }
 
 void AddressIntake::SearchMusic(std::string_view address) {
@@ -53,12 +58,16 @@ void AddressIntake::SearchMusic(std::string_view address) {
     if (!found)
         return;
     record_.title = std::move(found->title);
-    LoadSourceList(found->sources);
+    LoadSourceList(found->sources, AddressOrigin::Service);
 }
 
-void AddressIntake::LoadSourceList(std::string_view addressText) {
+void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin origin) {
     ResetSourceList();
-    sources_ = ParseSourceList(addressText);
+    sources_ = ParseSourceList(addressText, [origin](std::string_view address) {
+        if (HasControlCharacter(address) || NamesEngineProtocol(address))
+            return false;
+        return origin == AddressOrigin::User || !IsLocalMediaAddress(address);
+    });
     actions_.FillSourceMenu(sources_);
     if (!sources_.empty())
         actions_.SwitchSource(1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/net/HttpClient.h"
+#include "player/platform/MediaAddress.h"
 #include "player/sources/MusicSearch.h"
 #include "player/sources/PlayRecord.h"
 #include "player/sources/SourceList.h"
@@ -46,14 +47,17 @@ class AddressIntake {
 
     void SetSettings(IntakeSettings settings) { settings_ = std::move(settings); }
 
-    // Plays an address text with its title (may be empty).
-    void PlayAddress(std::string_view address, std::string_view title);
+    // Plays an address text with its title (may be empty). Text holding a control character is
+    // refused whole; sources naming an engine protocol, and local files a service named, are
+    // left out of the list.
+    void PlayAddress(std::string_view address, std::string_view title,
+                     AddressOrigin origin = AddressOrigin::User);
     // Plays a web page, with or without the "vod:" prefix, through the parse module.
     void PlayParsedAddress(std::string_view pageAddress);
     // Searches an "mp3://" address and loads what was found.
     void SearchMusic(std::string_view address);
     // Replaces the source list with the sources of `addressText` and plays source 1.
-    void LoadSourceList(std::string_view addressText);
+    void LoadSourceList(std::string_view addressText, AddressOrigin origin = AddressOrigin::User);
     void ResetSourceList();
 
     const std::vector<SourceEntry>& Sources() const { return sources_; }

@@ -124,5 +124,79 @@ TEST_F(AddressIntakeTest, MusicAddressesGoToTheSearchOnly) {
     EXPECT_EQ(record.title, Gbk("mp3://歌手 - 歌名"));
 }
 
+// What pages, list files and the clipboard may name. Sources the engine may never open are
+// left out as if they had no scheme; the rest keep their numbers in order.
+struct TrustCase {
+    const char* name;
+    std::string address;
+    AddressOrigin origin;
+    std::vector<std::string> listed;
+};
+
+class AddressTrustTest : public AddressIntakeTest, public testing::WithParamInterface<TrustCase> {};
+
+TEST_P(AddressTrustTest, KeepsOnlyWhatTheOriginMayName) {
+    const TrustCase& c = GetParam();
+    intake.PlayAddress(c.address, "T", c.origin);
+    EXPECT_EQ(Addresses(), c.listed);
+    EXPECT_EQ(actions.switched.size(), c.listed.empty() ? 0u : 1u);
+    if (!c.listed.empty()) {
+        EXPECT_EQ(actions.menu.back().label, Gbk("源") + std::to_string(c.listed.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressTrustTest,
+    testing::Values(
+        TrustCase{"EngineProtocolsNeverPlay",
+                  "fd://3#EDL://a#av://lavfi:testsrc#memory://x#slice://0-9@http://h/a.ts#"
+                  "lavfi://x#http://h/ok.ts",
+                  AddressOrigin::User,
+                  {"http://h/ok.ts"}},
+        TrustCase{"ServiceMayNotNameLocalFiles",
+                  "file:///etc/passwd#FILE:///x#tvbus://a",
+                  AddressOrigin::Service,
+                  {"tvbus://a"}},
+        TrustCase{"UserMayNameLocalFiles",
+                  "file:///home/u/a.mp4#tvbus://a",
+                  AddressOrigin::User,
+                  {"file:///home/u/a.mp4", "tvbus://a"}},
+        TrustCase{"ServiceIdsStayForTheService",
+                  "norla://news",
+                  AddressOrigin::Service,
+                  {"norla://news"}},
+        TrustCase{"LineFeedRefusesTheWholeText",
+                  "http://h/a.ts\n#http://h/b.ts",
+                  AddressOrigin::User,
+                  {}},
+        TrustCase{"OtherControlCharacters", "http://h/a\x01.ts", AddressOrigin::User, {}},
+        TrustCase{"Delete", "http://h/a\x7f.ts", AddressOrigin::Service, {}}),
+    [](const testing::TestParamInfo<TrustCase>& info) { return info.param.name; });
+
+TEST_F(AddressIntakeTest, ParsedPagesAreTheServicesAndRefuseControlCharacters) {
+    actions.parseResult = "file:///etc/passwd#http://parsed/a.m3u8";
+    intake.PlayParsedAddress("vod:http://h/page.html");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"http://parsed/a.m3u8"});
+    intake.PlayParsedAddress("vod:http://h/page.html\r\nX: 1");
+    EXPECT_EQ(actions.pages.size(), 1u);  // never asked
+}
+
+// What the engine itself opens: network media of the schemes TV sources use, and local files.
+TEST(MediaAddressTest, TheEngineOpensOnlyMediaSchemesAndAbsoluteFiles) {
+    for (const char* network :
+         {"http://h/a.m3u8", "HTTPS://h/a", "rtmp://h/live", "rtmps://h/x", "rtmpe://h/x",
+          "rtmpt://h/x", "rtsp://h/x", "rtsps://h/x", "rtp://239.0.0.1:5004",
+          "udp://@239.0.0.1:1234", "mms://h/x", "mmsh://h/x", "srt://h:9000"})
+        EXPECT_EQ(ClassifyMediaAddress(network), MediaAddressKind::Network) << network;
+    for (const char* local : {"/home/u/a.mp4", "file:///home/u/a.mp4"})
+        EXPECT_EQ(ClassifyMediaAddress(local), MediaAddressKind::Local) << local;
+    for (const char* refused :
+         {"fd://0", "fdclose://3", "edl://a.mkv,0,10", "av://lavfi:sine", "lavf://x", "memory://x",
+          "slice://0-1@/etc/passwd", "null://", "ftp://h/a", "tcp://h:1", "tvbus://a",
+          "relative/file.ts", "-", "", " http://h/a", "data:text/plain,x", "http://h/a\nb",
+          "http://h/a\rX-Evil: 1", "ht tp://h/"})
+        EXPECT_EQ(ClassifyMediaAddress(refused), MediaAddressKind::Refused) << refused;
+}
+
 }  // namespace
 }  // namespace norla

@@ -110,5 +110,46 @@ TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     engine.Destroy();
 }
 
+// Addresses the engine may not open (here after a service named them) fail like dead sources:
+// each is retried once, the chain goes on, and its end is the failure text. Unrefused, the
+// first would play a test picture.
+TEST(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
+    MainWindow window;
+    window.show();
+    MainWindowView view(window);
+    MainTimerPort timers(window.Timers());
+    MpvEngine mpv({{"ao", "null"}, {"vo", "null"}});
+    PlayerEngine engine(&mpv);
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller(engine, view, timers, record, lastAddress);
+    PlaybackController* pointer = &controller;
+    test::ControllerListener listener(pointer);
+    QWidget* area = window.PlayerArea();
+    ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
+                                          area->height(), &listener, ""));
+
+    const std::vector<SourceEntry> sources = {{1, "av://lavfi:testsrc", "1"},
+                                              {2, "edl://av://lavfi:testsrc", "2"}};
+    controller.SetSources([&]() -> const std::vector<SourceEntry>& { return sources; });
+    std::vector<std::string> played;
+    bool failed = false;
+    PlaybackHooks hooks;
+    hooks.playSource = [&](const std::string& address) {
+        played.push_back(address);
+        record.address = address;
+        controller.OpenResolved();
+    };
+    hooks.markPlayFailed = [&] { failed = true; };
+    controller.SetHooks(std::move(hooks));
+
+    controller.SwitchSource(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000)) << view.StatusText();
+    EXPECT_EQ(view.StatusText(), Gbk("播放失败,没有可用的源"));
+    EXPECT_EQ(played, (std::vector<std::string>{sources[0].address, sources[1].address}));
+    EXPECT_EQ(engine.GetState(), StateValue(EngineState::Stopped));
+    engine.Destroy();
+}
+
 }  // namespace
 }  // namespace norla
