@@ -322,7 +322,9 @@ void Application::ShutdownWork() {
             workers->forceTv.ExitForceTv();
         },
         kEngineQuitIdle);
-    WriteSetting(*store_, setting::kVolume, settings_.volume);
+    // Only a changed volume is written (a first run stores it once).
+    if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
+        WriteSetting(*store_, setting::kVolume, settings_.volume);
     for (int number = 1; number <= MainTimers::kCount; ++number)
         window_->Timers().Stop(number);
     // While its window still exists: the engine's own window is a child of it.

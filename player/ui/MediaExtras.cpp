@@ -50,7 +50,7 @@ void MediaExtras::ShowProperties() {
         new PropertiesWindow(app_.Window(),
                              BuildPropertiesReport(ReadPropertiesValues(
                                  app_.Engine(), app_.Identity().deviceId, app_.Record().title)),
-                             app_.LastAddress());
+                             app_.Record().address);  // what was opened, not what was clicked
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

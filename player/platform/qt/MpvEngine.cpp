@@ -14,6 +14,7 @@
 #include "player/core/Text.h"
 #include "player/platform/MediaAddress.h"
 #include "player/platform/qt/MpvNames.h"
+#include "player/platform/qt/XErrors.h"
 
 namespace norla {
 namespace {
@@ -78,6 +79,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
 
     // Qt sets the numeric locale from the environment; mpv refuses to start under any but "C".
     std::setlocale(LC_NUMERIC, "C");
+    if (!KeepXErrorsNonFatal())
+        LogEvent("engine", "X errors stay fatal: Xlib's error handler setter not found");
     MpvHandle mpv(mpv_create());
     if (!mpv)
         return false;
