@@ -1,5 +1,8 @@
 #include "player/sources/AddressIntake.h"
 
+#include <memory>
+#include <optional>
+
 #include "player/core/Text.h"
 
 namespace norla {
@@ -25,6 +28,7 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
         return;
     // Callers may pass views of the record or of the last address, which playing rewrites.
     const std::string address(text);
+    actions_.BeginRequest();
     record_.title = title.empty() ? address : std::string(title);
     if (StartsWith(address, "mp3://")) {
         SearchMusic(address);
@@ -32,11 +36,11 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
     }
     if (ContainsText(address, "://")) {
         if (!StartsWith(address, "vod:") && IsWebPageAddress(address, settings_.videoSites)) {
-            PlayParsedAddress("vod:" + address);
+            ParsePage(address);
             return;
         }
         if (StartsWith(address, "vod:")) {
-            PlayParsedAddress(address);
+            ParsePage(address);
             return;
         }
     }
@@ -46,6 +50,11 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
 void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
     if (HasControlCharacter(pageAddress))
         return;
+    actions_.BeginRequest();
+    ParsePage(pageAddress);
+}
+
+void AddressIntake::ParsePage(std::string_view pageAddress) {
     if (StartsWith(pageAddress, "vod:"))
         pageAddress.remove_prefix(4);
     const std::string result = actions_.ParseSite(Trim(pageAddress));
@@ -54,11 +63,14 @@ void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
 }
 
 void AddressIntake::SearchMusic(std::string_view address) {
-    std::optional<MusicFound> found = FindMusic(address, settings_.music, fetch_);
-    if (!found)
+    auto found = std::make_shared<std::optional<MusicFound>>();
+    const bool current =
+        actions_.RunRequestWork([found, address = std::string(address), music = settings_.music,
+                                 fetch = fetch_] { *found = FindMusic(address, music, fetch); });
+    if (!current || !*found)
         return;
-    record_.title = std::move(found->title);
-    LoadSourceList(found->sources, AddressOrigin::Service);
+    record_.title = std::move((*found)->title);
+    LoadSourceList((*found)->sources, AddressOrigin::Service);
 }
 
 void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin origin) {

@@ -271,6 +271,8 @@ void Application::WireControls() {
         if (hooks_.afterOpenSucceeded)
             hooks_.afterOpenSucceeded();
     };
+    hooks.requestPending = [this] { return requests_->Pending(); };
+    hooks.beginRequest = [this] { requests_->Begin(); };
     controller_->SetHooks(std::move(hooks));
     controller_->SetSources(
         [this]() -> const std::vector<SourceEntry>& { return intake_->Sources(); });
@@ -427,11 +429,28 @@ void Application::SwitchSource(int32_t number) {
 std::string Application::ParseSite(std::string_view pageAddress) {
     const std::shared_ptr<WorkerObjects> workers = workers_;
     auto result = std::make_shared<std::string>();
-    const bool finished =
-        RunWorkerWait([workers, result, address = std::string(pageAddress)](
-                          std::stop_token) { *result = workers->service.ParseSite(address); },
-                      kResolveIdle);
-    return finished ? *result : std::string();
+    const WaitEnd end =
+        requests_->Wait([workers, result, address = std::string(pageAddress)](
+                            std::stop_token) { *result = workers->service.ParseSite(address); },
+                        kResolveIdle);
+    return end == WaitEnd::Finished ? *result : std::string();
+}
+
+void Application::BeginRequest() {
+    requests_->Begin();
+}
+
+bool Application::RunRequestWork(std::function<void()> work) {
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle) ==
+               WaitEnd::Finished &&
+           !shutDown_;
+}
+
+bool Application::RunMediaWork(std::function<void()> work) {
+    // Not pending: the media it serves is open, and its end is handled as usual.
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle,
+                           false) == WaitEnd::Finished &&
+           !shutDown_;
 }
 
 }  // namespace norla

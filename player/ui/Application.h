@@ -109,6 +109,13 @@ class Application : public QObject,
     void FillSourceMenu(const std::vector<SourceEntry>& entries) override;
     void SwitchSource(int32_t number) override;
     std::string ParseSite(std::string_view pageAddress) override;
+    void BeginRequest() override;
+    bool RunRequestWork(std::function<void()> work) override;
+
+    // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
+    // wait. False when its result must be dropped: a newer request began, the wait gave up,
+    // or the player is closing.
+    bool RunMediaWork(std::function<void()> work);
 
   protected:
     // Keeps the engine window over the whole player area.

@@ -40,7 +40,8 @@ SubtitlesAndLyrics* MediaExtras::Feature() {
     chooser_ = std::make_unique<SubtitleFileDialog>(app_.Window());
     feature_ = std::make_unique<SubtitlesAndLyrics>(
         app_.Engine(), *menu_, *chooser_, [](std::string_view url) { return FetchUrl(url); },
-        ReadHostSetting(app_.Store(), "kglyricsurl"));
+        ReadHostSetting(app_.Store(), "kglyricsurl"),
+        [this](std::function<void()> work) { return app_.RunMediaWork(std::move(work)); });
     return feature_.get();
 }
 

@@ -16,6 +16,18 @@ class FakeSourceActions : public SourceActions {
         pages.emplace_back(page);
         return parseResult;
     }
+    void BeginRequest() override { ++begun; }
+    bool RunRequestWork(std::function<void()> work) override {
+        work();
+        if (!meanwhile)
+            return true;
+        // A newer request handled during the wait: this one's result is dropped.
+        std::function<void()> newer = std::move(meanwhile);
+        newer();
+        return false;
+    }
+    int begun = 0;
+    std::function<void()> meanwhile;
 
     int clears = 0;
     std::vector<SourceEntry> menu;
@@ -40,9 +52,12 @@ class AddressIntakeTest : public testing::Test {
     FakeSourceActions actions;
     PlayRecord record;
     std::vector<std::string> fetched;
+    std::string searchReply;  // what the music search answers
     AddressIntake intake{actions, record, [this](std::string_view url) {
                              fetched.emplace_back(url);
-                             return std::string();
+                             if (ContainsText(url, "search.php"))
+                                 return searchReply;
+                             return std::string(R"({"url":"http://127.0.0.1/song.mp3"})");
                          }};
 };
 
@@ -196,6 +211,25 @@ TEST(MediaAddressTest, TheEngineOpensOnlyMediaSchemesAndAbsoluteFiles) {
           "relative/file.ts", "-", "", " http://h/a", "data:text/plain,x", "http://h/a\nb",
           "http://h/a\rX-Evil: 1", "ht tp://h/"})
         EXPECT_EQ(ClassifyMediaAddress(refused), MediaAddressKind::Refused) << refused;
+}
+
+TEST_F(AddressIntakeTest, EveryWayInBeginsARequest) {
+    intake.PlayAddress("tvbus://a", "");
+    intake.PlayParsedAddress("vod:http://h/page.html");
+    EXPECT_EQ(actions.begun, 2);
+}
+
+TEST_F(AddressIntakeTest, SongFoundAfterANewerRequestBeganIsDropped) {
+    searchReply = R"({"filename":"Song","hash":"A1"})";
+    intake.PlayAddress("mp3://singer - song", "");
+    EXPECT_EQ(record.title, "Song");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"http://127.0.0.1/song.mp3"});
+
+    actions.meanwhile = [this] { intake.PlayAddress("tvbus://b", "B"); };
+    intake.PlayAddress("mp3://singer - other", "");
+    EXPECT_EQ(record.title, "B");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"tvbus://b"});
+    EXPECT_EQ(actions.switched, (std::vector<int32_t>{1, 1}));
 }
 
 }  // namespace
