@@ -54,6 +54,11 @@ void BeginPlaySource(std::string_view address, PlayRecord& record, std::string& 
     record.referer.clear();
 }
 
+bool IsP2pAddress(std::string_view address) {
+    return StartsWith(address, "p2p://") || StartsWith(address, "tvbus://") ||
+           StartsWith(address, "sop://");
+}
+
 bool IsLocalAddress(std::string_view address) {
     return StartsWith(address, "file://") || StartsWith(address, "\\\\") ||
            StartsWith(address, "/");

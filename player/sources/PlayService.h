@@ -16,6 +16,10 @@ namespace norla {
 // cookie and referer are cleared; the title stays as the caller set it.
 void BeginPlaySource(std::string_view address, PlayRecord& record, std::string& lastAddress);
 
+// Channels a P2P engine serves ("p2p://", "tvbus://", "sop://"): their local stream address
+// lasts only as long as the engine's channel.
+bool IsP2pAddress(std::string_view address);
+
 // Local files need no resolving: "file://", "\\share" and absolute paths.
 bool IsLocalAddress(std::string_view address);
 

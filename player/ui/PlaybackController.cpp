@@ -121,6 +121,15 @@ void PlaybackController::HandleStopped(bool wasLive) {
     if (retryAllowed_ && opened_) {
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
+        if (IsP2pAddress(lastAddress_)) {
+            // The local address died with the engine's channel: the retry prepares the channel
+            // again, as a request of its own that allows no further retry.
+            const std::string channel = lastAddress_;
+            Call(hooks_.playSource, channel);
+            if (lastAddress_ == channel)
+                retryAllowed_ = false;
+            return;
+        }
         Call(hooks_.beginRequest);
         engine_.Retry(record_.address);
         return;
