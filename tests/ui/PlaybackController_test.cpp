@@ -170,6 +170,19 @@ TEST_F(PlaybackTest, SourceThatNeverOpenedGoesStraightToTheNext) {
     EXPECT_EQ(failures, 1);
 }
 
+TEST_F(PlaybackTest, RetryOfAP2pChannelPreparesItAgain) {
+    sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
+    controller.SwitchSource(1);
+    lastAddress = sources[0].address;  // as the play request sets it
+    engine.Start();
+    engine.End();  // the engine died: its local address is gone
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one"}));
+    EXPECT_FALSE(controller.RetryAllowed());
+    engine.Start();
+    engine.End();
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one", "tvbus://two"}));
+}
+
 TEST_F(PlaybackTest, EndOfTheOldStreamWhileARequestIsPendingStartsNoRecovery) {
     sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
     controller.SwitchSource(1);
