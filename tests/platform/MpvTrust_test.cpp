@@ -15,6 +15,7 @@
 
 #include "player/platform/qt/MpvEngine.h"
 #include "tests/platform/EngineHarness.h"
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 
 namespace norla::test {
@@ -124,37 +125,60 @@ TEST(MpvTrustOptions, TheUsersOwnMpvSetUpAndOutsideProgramsStayOff) {
     EXPECT_FALSE(fs::exists(home / "ran"));
 }
 
+// An HTTPS server on loopback (openssl s_server) with a self-signed certificate for 127.0.0.1,
+// serving the files of its folder.
+class SelfSignedServer {
+  public:
+    explicit SelfSignedServer(const fs::path& file) {
+        const std::string make =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+            " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+            (site / "key.pem").string() + "' -out '" + Certificate() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        fs::copy_file(file, site / file.filename());
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return;
+        port_ = probe.serverPort();
+        probe.close();
+        server_.setWorkingDirectory(QString::fromStdString(site.Path().string()));
+        server_.start("openssl", {"s_server", "-quiet", "-WWW", "-accept",
+                                  QStringLiteral("127.0.0.1:%1").arg(port_), "-cert",
+                                  QString::fromStdString(Certificate()), "-key",
+                                  QString::fromStdString((site / "key.pem").string())});
+        ready_ = server_.waitForStarted() &&
+                 WaitUntil(
+                     [&] {
+                         QTcpSocket socket;
+                         socket.connectToHost(QHostAddress::LocalHost, port_);
+                         return socket.waitForConnected(200);
+                     },
+                     10000);
+    }
+    ~SelfSignedServer() {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+    bool Ready() const { return ready_; }
+    std::string Certificate() const { return (site / "cert.pem").string(); }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    TempDir site;
+    QProcess server_;
+    quint16 port_ = 0;
+    bool ready_ = false;
+};
+
 // An HTTPS stream whose certificate is self-signed fails like a source that cannot be read;
 // the same stream plays once the engine is told to trust that certificate.
 TEST_F(Trust, AStreamWithASelfSignedCertificateFails) {
-    TempDir site;
-    const std::string cert = (site / "cert.pem").string();
-    const std::string key = (site / "key.pem").string();
-    const std::string make =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key + "' -out '" + cert + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    fs::copy_file(*media / "clip.ts", site / "clip.ts");
-
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess server;
-    server.setWorkingDirectory(QString::fromStdString(site.Path().string()));
-    server.start("openssl",
-                 {"s_server", "-quiet", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
-                  "-cert", QString::fromStdString(cert), "-key", QString::fromStdString(key)});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(200);
-        },
-        10000));
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/clip.ts";
+    SelfSignedServer server(*media / "clip.ts");
+    ASSERT_TRUE(server.Ready());
+    const std::string url = server.Url("/clip.ts");
 
     ASSERT_EQ(engine->OpenA(url), 0);
     ASSERT_TRUE(WaitForState(kStopped, 15000));
@@ -162,13 +186,35 @@ TEST_F(Trust, AStreamWithASelfSignedCertificateFails) {
     EXPECT_FALSE(listener.Reached(kPlaying));
 
     MpvEngine::Options trusting = kQuietOutputs;
-    trusting.emplace_back("tls-ca-file", cert);
+    trusting.emplace_back("tls-ca-file", server.Certificate());
     Recreate(trusting);
     ASSERT_EQ(engine->OpenA(url), 0);
     EXPECT_TRUE(WaitForState(kPlaying, 15000));
     engine->Close();
-    server.kill();
-    server.waitForFinished(5000);
+}
+
+// A playlist from a good host does not vouch for the pieces it names on another host.
+TEST_F(Trust, APlaylistPieceOnASelfSignedHostFails) {
+    SelfSignedServer pieces(*media / "clip.ts");
+    ASSERT_TRUE(pieces.Ready());
+    FixtureServer playlist;
+    playlist.Reply("/list.m3u8",
+                   "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                   "#EXTINF:4.0,\n" +
+                       pieces.Url("/clip.ts") + "\n#EXT-X-ENDLIST\n",
+                   "application/vnd.apple.mpegurl");
+
+    ASSERT_EQ(engine->OpenA(playlist.Url("/list.m3u8")), 0);
+    ASSERT_TRUE(WaitForState(kStopped, 15000));
+    EXPECT_FALSE(listener.Reached(kPlaying));
+    ASSERT_GE(playlist.RequestCount(), 1u);
+
+    MpvEngine::Options trusting = kQuietOutputs;
+    trusting.emplace_back("tls-ca-file", pieces.Certificate());
+    Recreate(trusting);
+    ASSERT_EQ(engine->OpenA(playlist.Url("/list.m3u8")), 0);
+    EXPECT_TRUE(WaitForState(kPlaying, 15000));
+    engine->Close();
 }
 
 }  // namespace
