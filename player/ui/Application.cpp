@@ -36,6 +36,7 @@ namespace {
 
 constexpr milliseconds kStartupIdle{10000};
 constexpr milliseconds kCodecIdle{45000};
+constexpr int kStartFailedExit = 1;
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
     return ReadResource(file.string().c_str());  // QFile reads plain paths too
@@ -95,8 +96,11 @@ Dialogs& Application::MessageBoxes() {
 }
 
 int Application::Run() {
-    if (!Start())
-        return 0;
+    if (!Start()) {
+        // Ending silently with success would leave the user guessing why nothing appeared.
+        ReportSupportFilesFailure(paths_.runDirectory);
+        return kStartFailedExit;
+    }
     QApplication::exec();
     return 0;
 }
