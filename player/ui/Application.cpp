@@ -379,17 +379,17 @@ void Application::InstallRequestedCodec(const std::string& path) {
     const std::shared_ptr<WorkerObjects> workers = workers_;
     auto status = std::make_shared<UiThreadStatus>(this, static_cast<StatusLine&>(*this));
     auto live = std::make_shared<std::atomic<bool>>(true);
-    QPointer<Application> self(this);
+    // The worker never reads `this`: the reload runs on this thread, and only while it exists.
+    auto calls = std::make_shared<UiThreadCalls>(this);
     const bool finished = RunWorkerWait(
-        [workers, status, live, self, path](std::stop_token) {
+        [workers, status, live, calls, self = this, path](std::stop_token) {
             CodecInstaller(workers->codecConfig, *status).InstallRequestedCodec(path, [&] {
-                QMetaObject::invokeMethod(
-                    self.data(),
+                calls->Post(
                     [live, self] {
-                        if (live->load() && self)
+                        if (live->load())
                             self->engine_.ReloadCodecs();
                     },
-                    Qt::QueuedConnection);
+                    false);
             });
         },
         kCodecIdle);
