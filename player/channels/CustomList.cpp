@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "player/core/AtomicFile.h"
 #include "player/core/Text.h"
 #include "player/net/HttpClient.h"
 #include "player/platform/DesktopOpener.h"
@@ -44,13 +45,9 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
     return bytes;
 }
 
+// Only ever writes a missing file: whole or not at all, and never over one made meanwhile.
 bool WriteAllBytes(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return CreateFileExclusively(file, bytes, 0644) == CreateResult::Created;
 }
 
 // Position of the separator between name and address, or npos. The kinds are tried in a fixed

@@ -37,6 +37,7 @@ namespace {
 constexpr milliseconds kStartupIdle{10000};
 constexpr milliseconds kCodecIdle{45000};
 constexpr milliseconds kEngineQuitIdle{5000};
+constexpr int kStartFailedExit = 1;
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
     return ReadResource(file.string().c_str());  // QFile reads plain paths too
@@ -96,8 +97,11 @@ Dialogs& Application::MessageBoxes() {
 }
 
 int Application::Run() {
-    if (!Start())
-        return 0;
+    if (!Start()) {
+        // Ending silently with success would leave the user guessing why nothing appeared.
+        ReportSupportFilesFailure(paths_.runDirectory);
+        return kStartFailedExit;
+    }
     QApplication::exec();
     return 0;
 }
@@ -387,17 +391,17 @@ void Application::InstallRequestedCodec(const std::string& path) {
     const std::shared_ptr<WorkerObjects> workers = workers_;
     auto status = std::make_shared<UiThreadStatus>(this, static_cast<StatusLine&>(*this));
     auto live = std::make_shared<std::atomic<bool>>(true);
-    QPointer<Application> self(this);
+    // The worker never reads `this`: the reload runs on this thread, and only while it exists.
+    auto calls = std::make_shared<UiThreadCalls>(this);
     const bool finished = RunWorkerWait(
-        [workers, status, live, self, path](std::stop_token) {
+        [workers, status, live, calls, self = this, path](std::stop_token) {
             CodecInstaller(workers->codecConfig, *status).InstallRequestedCodec(path, [&] {
-                QMetaObject::invokeMethod(
-                    self.data(),
+                calls->Post(
                     [live, self] {
-                        if (live->load() && self)
+                        if (live->load())
                             self->engine_.ReloadCodecs();
                     },
-                    Qt::QueuedConnection);
+                    false);
             });
         },
         kCodecIdle);

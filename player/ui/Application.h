@@ -63,7 +63,8 @@ class Application : public QObject,
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Brings the player up and runs it until the main window is closed. Always 0.
+    // Brings the player up and runs it until the main window is closed: 0, or non-zero after
+    // telling the user when the start failed.
     int Run();
     // The start-up up to the shown main window, without the message loop. False when the
     // program must end at once (a support file could not be written).

@@ -1,11 +1,11 @@
 #include "player/ui/SubtitlesAndLyrics.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#include "player/core/AtomicFile.h"
 #include "player/core/Text.h"
 #include "player/net/Json.h"
 
@@ -23,9 +23,9 @@ std::string UpToLastDot(std::string_view text) {
     return std::string(dot == std::string_view::npos ? text : text.substr(0, dot + 1));
 }
 
+// A file that cannot be written is left as it was.
 void WriteBytes(std::string_view gbkPath, std::string_view bytes) {
-    std::ofstream out(std::filesystem::path(ToUtf8(gbkPath)), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFileAtomically(std::filesystem::path(ToUtf8(gbkPath)), bytes, 0644);
 }
 
 }  // namespace

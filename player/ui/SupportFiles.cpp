@@ -1,25 +1,35 @@
 #include "player/ui/SupportFiles.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
 
-#include <fstream>
+#include <cstdio>
+
+#include "player/core/AtomicFile.h"
+#include "player/core/Text.h"
+#include "player/platform/qt/QtText.h"
 
 namespace norla {
 namespace {
 
+// Written whole or not at all: a full disk leaves no empty or cut file that later starts would
+// keep as the user's own.
 bool WriteMissing(const std::filesystem::path& folder, const SupportFile& file,
                   const ResourceReader& read) {
     const std::filesystem::path target = folder / file.name;
     std::error_code error;
     if (std::filesystem::exists(target, error))
         return true;
-    const std::string bytes = read(file.resource);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    switch (CreateFileExclusively(target, read(file.resource), 0644)) {
+        case CreateResult::Created:
+            return true;
+        case CreateResult::AlreadyExists:  // another copy was first, or a name that leads nowhere
+            return std::filesystem::exists(target, error);
+        case CreateResult::Failed:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -42,6 +52,22 @@ bool ExtractSupportFiles(const std::filesystem::path& runDirectory, const Resour
     if (result && !WriteMissing(runDirectory, kEngineInputFile, read))
         result = false;
     return result;
+}
+
+std::string SupportFilesFailureText(const std::filesystem::path& runDirectory) {
+    return Gbk("无法在运行目录中写入播放器的支持文件，播放器无法启动。\n运行目录：") +
+           Gbk(runDirectory.string()) +
+           Gbk("\n请确认该目录可以写入且磁盘未满，或用环境变量 NORLA_HOME 指定另一个目录。");
+}
+
+void ReportSupportFilesFailure(const std::filesystem::path& runDirectory) {
+    const std::string text = SupportFilesFailureText(runDirectory);
+    std::fprintf(stderr, "norla: %s\n", ToUtf8(text).c_str());
+    // The offscreen and minimal platforms have no screen: a box there would wait unseen.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal")
+        return;
+    QMessageBox::critical(nullptr, FromLocal(Gbk("错误")), FromLocal(text));
 }
 
 }  // namespace norla

@@ -26,4 +26,9 @@ std::string ReadResource(const char* resource);
 bool ExtractSupportFiles(const std::filesystem::path& runDirectory,
                          const ResourceReader& read = ReadResource);
 
+// What the user is told when the support files cannot be written (GBK).
+std::string SupportFilesFailureText(const std::filesystem::path& runDirectory);
+// Tells it on standard error, and in a message box when there is a display to show one on.
+void ReportSupportFilesFailure(const std::filesystem::path& runDirectory);
+
 }  // namespace norla

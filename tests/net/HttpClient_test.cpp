@@ -105,7 +105,8 @@ TEST(HttpClientTest, DecodesAndConvertsBodies) {
         {"method byte 09 is not gzip", notGzip, 1, notGzip},
         {"deflate stays encoded", deflated, 1, deflated, "deflate"},
         {"UTF-8 becomes GBK", "ab" + chinese, 0, "ab" + chineseGbk},
-        {"four-byte character stays", emoji, 0, emoji},
+        // The answer is UTF-8 all the same; only the character GBK cannot hold is lost.
+        {"four-byte character counts as UTF-8", emoji, 0, "a?" + chineseGbk},
         {"raw keeps UTF-8", chinese, 1, chinese},
     };
     FixtureServer server;

@@ -61,11 +61,55 @@ TEST_F(NorlaProgramTest, PlaysALocalFileAndStoresTheVolumeOnClose) {
               std::string::npos);
 }
 
-TEST_F(NorlaProgramTest, UnwritableSupportFileEndsSilentlyWithoutAWindow) {
+// A run directory the player cannot write ends the start before any window: the reason goes to
+// standard error and, with a display, into a message box; the exit code tells a script it failed.
+TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) {
+    Desktop desktop;
+    test::TempDir elsewhere;
+    const fs::path runDirectory = elsewhere / "not-a-folder";
+    WriteFile(runDirectory, "");  // a file where the run directory should be
+    player.UseProfile(runDirectory, config, elsewhere / "log.txt");
+    player.CaptureErrors();
+    ASSERT_TRUE(player.Start());
+
+    const QString pid = QString::number(player.Process().processId());
+    QString box;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = RunTool("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n').first();
+            return !box.isEmpty();
+        },
+        30000));
+    EXPECT_TRUE(player.MainWindow().isEmpty());
+    const QString errors = QString::fromUtf8(player.Process().readAllStandardError());
+    // Answering the box ends the program; asked again when a busy display drops the key.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            RunTool("xdotool", {"windowactivate", "--sync", box}, 5000);
+            RunTool("xdotool", {"key", "--window", box, "Return"});
+            return player.Process().waitForFinished(3000);
+        },
+        30000));
+    EXPECT_EQ(player.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.Process().exitCode(), 1);
+    const QString allErrors = errors + QString::fromUtf8(player.Process().readAllStandardError());
+    EXPECT_TRUE(allErrors.contains("norla: 无法在运行目录中写入播放器的支持文件"))
+        << allErrors.toStdString();
+    EXPECT_TRUE(allErrors.contains(QString::fromStdString(runDirectory.string())));
+    EXPECT_EQ(Log().find("engine:"), std::string::npos);
+}
+
+// Without a screen there is no box to wait for: the message and the failure code only.
+TEST_F(NorlaProgramTest, UnwritableSupportFileWithoutADisplayStillReportsTheFailure) {
     fs::create_symlink(home / "missing-folder/mpv.conf", home / "mpv.conf");
+    player.SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+    player.CaptureErrors();
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.Process().waitForFinished(20000));
-    EXPECT_EQ(player.Process().exitCode(), 0);
+    EXPECT_EQ(player.Process().exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(player.Process().readAllStandardError())
+                    .contains("norla: 无法在运行目录中写入播放器的支持文件"));
+    // The second file is still written, the third is not, and nothing else ran.
     EXPECT_TRUE(fs::exists(home / "logo.png"));
     EXPECT_FALSE(fs::exists(home / "input.conf"));
     EXPECT_EQ(Log().find("status:"), std::string::npos);

@@ -1,6 +1,9 @@
 #include "player/ui/SupportFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <vector>
 
@@ -61,6 +64,27 @@ TEST_F(SupportFilesTest, FailedSecondFileStopsTheStart) {
     EXPECT_FALSE(Extract());
     EXPECT_TRUE(Exists("mpv.conf"));
     EXPECT_FALSE(Exists("input.conf"));
+}
+
+// A disk that fills part way through a file: the write fails and leaves no cut or empty file,
+// so the next start writes it again instead of keeping it as the user's own.
+TEST_F(SupportFilesTest, FullDiskLeavesNoCutFileBehind) {
+    // The file size limit stands in for the full disk: writes past it fail (EFBIG).
+    const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool extracted = Extract();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(home.Path()), {}),
+              std::vector<fs::path>{home / "codecs"});
+    ASSERT_TRUE(Extract());
+    EXPECT_EQ(ReadFile(home / "mpv.conf"), "carried :/engine/mpv.conf");
 }
 
 TEST(SupportResourcesTest, TheProgramCarriesAllThreeFiles) {

@@ -76,14 +76,15 @@ bool PlayerProgram::Start(const QString& autoplay) {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configPath_.string()));
     environment.insert("NORLA_LOG", QString::fromStdString(logPath_.string()));
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!environment_.contains("QT_QPA_PLATFORM"))
+        environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("QT_QUICK_BACKEND", "software");
     if (autoplay.isEmpty())
         environment.remove("NORLA_AUTOPLAY");
     else
         environment.insert("NORLA_AUTOPLAY", autoplay);
     process_.setProcessEnvironment(environment);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setProcessChannelMode(errorChannel_);
     process_.start(NORLA_PROGRAM, {});
     return process_.waitForStarted();
 }

@@ -43,8 +43,11 @@ class PlayerProgram {
     // The settings file: loopback update host and list page (a closed port) plus extra lines
     // ("\"name\"=\"value\"\n").
     void WriteSettings(const std::string& extra = {});
-    // An extra environment variable for the next Start.
+    // An extra environment variable for the next Start (QT_QPA_PLATFORM too).
     void SetEnvironment(const QString& name, const QString& value);
+    // Keeps the program's standard error for Process().readAllStandardError() instead of
+    // passing it on to the test's own.
+    void CaptureErrors() { errorChannel_ = QProcess::SeparateChannels; }
 
     // Starts the program; autoplay, when given, is played once the player is up.
     bool Start(const QString& autoplay = {});
@@ -84,6 +87,7 @@ class PlayerProgram {
     std::filesystem::path configPath_;
     std::filesystem::path logPath_;
     QProcessEnvironment environment_;
+    QProcess::ProcessChannelMode errorChannel_ = QProcess::ForwardedErrorChannel;
     QProcess process_;
 };
 
