@@ -120,9 +120,8 @@ void MainWindow::SetFullscreenWindow(QWidget* screen) {
     if (seekBar_->parentWidget() == owner)
         return;
     const bool shown = seekBar_->isVisible();
-    hoverTip_->hide();
-    seekBar_->setParent(owner, seekBar_->windowFlags());
-    hoverTip_->setParent(owner, hoverTip_->windowFlags());
+    seekBar_->SetOwner(owner);
+    hoverTip_->SetOwner(owner);
     PlacePopups();
     if (shown)
         seekBar_->show();
@@ -142,16 +141,14 @@ int MainWindow::SeekBarTop() const {
 void MainWindow::PlacePopups() {
     if (fullscreenWindow_ != nullptr) {
         Place(seekBar_, FullscreenSeekBar());
-        hoverTip_->hide();
-        seekBar_->ApplyRoundedCorners();
-        return;
+    } else {
+        if (!isVisible())
+            return;
+        const QRect outer = frameGeometry();
+        const PopupPlaces places = ComputePopupPlaces(outer.left(), outer.top(), layout_);
+        Place(seekBar_, places.seekBar);
+        Place(volumePopup_, places.volumePopup);
     }
-    if (!isVisible())
-        return;
-    const QRect outer = frameGeometry();
-    const PopupPlaces places = ComputePopupPlaces(outer.left(), outer.top(), layout_);
-    Place(seekBar_, places.seekBar);
-    Place(volumePopup_, places.volumePopup);
     if (hoverTip_->isVisible()) {
         hoverTip_->hide();
         if (seekBar_->isVisible() && hoverTipHidden_)

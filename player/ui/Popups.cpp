@@ -50,6 +50,12 @@ void RoundedPopup::ApplyRoundedCorners() {
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
+void RoundedPopup::SetOwner(QWidget* owner) {
+    hide();
+    destroy();
+    setParent(owner, windowFlags());
+}
+
 void RoundedPopup::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplyRoundedCorners();

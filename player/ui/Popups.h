@@ -12,6 +12,9 @@ class RoundedPopup : public QWidget {
   public:
     RoundedPopup(QWidget* owner, int width, int height);
     void ApplyRoundedCorners();
+    // Moves the popup, hidden, to another owning window (it stays above its owner). Its native
+    // window is made anew, so that the window manager keeps the place it is then given.
+    void SetOwner(QWidget* owner);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
