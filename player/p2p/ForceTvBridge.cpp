@@ -137,6 +137,11 @@ bool ForceTvBridge::EnsureForceTv(std::stop_token abandoned) {
 }
 
 std::string ForceTvBridge::OpenForceTvChannel(std::string_view address, std::stop_token abandoned) {
+    ++opening_;
+    struct Leave {
+        std::atomic<int>& opening;
+        ~Leave() { --opening; }
+    } leave{opening_};
     const std::string unchanged(address);
     if (!EnsureForceTv(abandoned))
         return unchanged;
@@ -193,6 +198,11 @@ void ForceTvBridge::StopForceTvChannels() {
     std::lock_guard lock(commandMutex_);
     commands_.push_back(base_ + "cmd.xml?cmd=stop_all_chan");
     commandsChanged_.notify_all();
+}
+
+void ForceTvBridge::StopPlayedForceTvChannels() {
+    if (opening_ == 0)
+        StopForceTvChannels();
 }
 
 bool ForceTvBridge::WaitForCommands(std::stop_token abandoned) {
