@@ -177,15 +177,17 @@ std::string ForceTvBridge::OpenForceTvChannel(std::string_view address, std::sto
         command += QueryParametersText(parameters);
     }
 
-    if (!WaitForCommands(abandoned))
-        return unchanged;
-    const std::string reply = Fetch(command);
-    if (reply.empty()) {
-        // The engine no longer answers: the next request starts a fresh one.
-        std::lock_guard lock(startMutex_);
-        if (!Answers())
-            DropEngine();
-        return unchanged;
+    std::string reply;
+    // An engine that died a moment ago (not noticed yet) is replaced, and asked once more.
+    for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
+        if ((attempt > 0 && !EnsureForceTv(abandoned)) || !WaitForCommands(abandoned))
+            return unchanged;
+        reply = Fetch(command);
+        if (reply.empty()) {
+            std::lock_guard lock(startMutex_);
+            if (!Answers())
+                DropEngine();
+        }
     }
     if (!ContainsText(reply, "reason=\"success\""))
         return unchanged;

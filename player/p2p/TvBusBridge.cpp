@@ -91,7 +91,8 @@ std::string TvBusBridge::StartChannel(std::string_view address, std::stop_token 
     prepared_.clear();
     channel_ = address;
     delivered_ = false;
-    changed_.wait(lock, abandoned, [&] { return inited_ || ended_ || replaced(); });
+    // No engine at all (its program could not be had) fails at once.
+    changed_.wait(lock, abandoned, [&] { return inited_ || !started_ || ended_ || replaced(); });
     if (abandoned.stop_requested() || replaced() || !inited_) {
         return unchanged;
     }

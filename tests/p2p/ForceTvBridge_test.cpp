@@ -150,12 +150,11 @@ TEST_F(ForceTvBridgeTest, FailedSwitchKeepsTheAddress) {
     EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
     EXPECT_TRUE(bridge->IsReady());
-    // No answer at all: the engine is taken for gone.
+    // No answer to the switch: the address stays, and so does an engine that still answers.
     engine_.switchReply.clear();
-    engine_.queryReply.clear();
     EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
-    EXPECT_FALSE(bridge->IsReady());
+    EXPECT_TRUE(bridge->IsReady());
 }
 
 TEST_F(ForceTvBridgeTest, StartsItsEngineAsksOnceAndThenTrustsIt) {

@@ -73,11 +73,12 @@ TEST_F(TvBusBridgeTest, PlaysAChannelOfTheReferenceEngine) {
     bridge->Quit();
 }
 
-TEST_F(TvBusBridgeTest, MissingEngineStartsNothing) {
+TEST_F(TvBusBridgeTest, MissingEngineStartsNothingAndFailsAtOnce) {
     auto bridge = MakeBridge();
     EXPECT_FALSE(bridge->Init());
     bridge->PrepareTvBus();
     EXPECT_FALSE(bridge->IsInited());
+    EXPECT_EQ(bridge->StartChannel("tvbus://none"), "tvbus://none");
 }
 
 TEST_F(TvBusBridgeTest, SpeaksTheCommandLineAndCommandsOfTheEngine) {
