@@ -1,11 +1,13 @@
 // The player's play request: the application object as the program builds it, asked to play
 // stream A and then to switch to stream B; prints the median milliseconds from the request to
-// the engine's Playing state (its first shown frame) for both.
+// the engine's Playing state (its first shown frame) for both. Then the failover: a channel
+// whose first source is refused and whose second is B, from the click to B's first frame.
 #include <QApplication>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench/BenchClock.h"
 #include "player/platform/qt/QtChannelBrowser.h"
@@ -19,6 +21,19 @@ double Play(norla::Application& player, const char* url) {
     player.PlaySource(url);
     if (bench::WaitFor([&] {
             return player.Engine().GetState() == norla::StateValue(norla::EngineState::Playing);
+        }) < 0)
+        return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// From the click on a channel (its whole address text) to the first frame of `backup`.
+double Failover(norla::Application& player, const std::string& channel, const char* backup) {
+    QElapsedTimer timer;
+    timer.start();
+    player.PlayAddress(channel, "");
+    if (bench::WaitFor([&] {
+            return player.Record().address == backup &&
+                   player.Engine().GetState() == norla::StateValue(norla::EngineState::Playing);
         }) < 0)
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -42,13 +57,19 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[3]);
     std::vector<double> plays;
     std::vector<double> zaps;
+    std::vector<double> failovers;
+    // A loopback port nobody listens on.
+    const std::string channel = std::string("http://127.0.0.1:9/dead.m3u8#") + argv[2];
     for (int round = 0; round < rounds; ++round) {
         player.Controller().Stop();
         bench::WaitFor([] { return false; }, 200);
         plays.push_back(Play(player, argv[1]));
         zaps.push_back(Play(player, argv[2]));
+        Play(player, argv[1]);
+        failovers.push_back(Failover(player, channel, argv[2]));
     }
-    std::printf("play %.1f zap %.1f\n", bench::Median(plays), bench::Median(zaps));
+    std::printf("play %.1f zap %.1f failover %.1f\n", bench::Median(plays), bench::Median(zaps),
+                bench::Median(failovers));
     std::fflush(stdout);
     return 0;
 }

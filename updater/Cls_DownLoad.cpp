@@ -16,6 +16,9 @@ namespace {
 
 constexpr char kAgent[] = "Quillet/1.0";
 constexpr int kPollMilliseconds = 10;  // longest wait for the network before window events run
+// A slow line may take long, but a host that trickles a few bytes cannot hold the update open.
+constexpr long kMinimumSpeed = 1024;  // bytes per second
+constexpr long kSpeedWindowSeconds = 30;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -60,7 +63,11 @@ class Transfer {
         const bool configured =
             curl_easy_setopt(easy, CURLOPT_URL, address.constData()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            // A download begun on https never continues in the clear.
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                             url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)
+                                 ? "https"
+                                 : "http,https") == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
@@ -69,8 +76,10 @@ class Transfer {
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             // The system library gave up on silent peers after about a minute; so do we.
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kMinimumSpeed) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kSpeedWindowSeconds) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(Cls_DownLoad::kLargestFile)) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK &&
@@ -104,8 +113,10 @@ class Transfer {
         }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE)
+            if (message->msg == CURLMSG_DONE) {
                 finished_ = true;
+                whole_ = message->data.result == CURLE_OK;
+            }
         }
     }
 
@@ -115,6 +126,8 @@ class Transfer {
     // The answer's headers arrived with a success status.
     bool Opened() const { return opened_; }
     bool Finished() const { return finished_; }
+    // Finished with every byte of the answer received.
+    bool Whole() const { return finished_ && whole_; }
 
     std::int64_t ContentLength() const {
         curl_off_t length = -1;
@@ -151,9 +164,15 @@ class Transfer {
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
-        if (self->opened_)
-            self->body_.append(data, size * count);
-        return size * count;
+        const std::size_t length = size * count;
+        if (!self->opened_)
+            return length;
+        // Also for an answer that announced no length.
+        self->total_ += length;
+        if (self->total_ > static_cast<std::uint64_t>(Cls_DownLoad::kLargestFile))
+            return CURL_WRITEFUNC_ERROR;
+        self->body_.append(data, length);
+        return length;
     }
 
     Multi multi_;
@@ -162,6 +181,8 @@ class Transfer {
     bool added_ = false;
     bool opened_ = false;
     bool finished_ = false;
+    bool whole_ = false;
+    std::uint64_t total_ = 0;
     std::string body_;
     std::size_t taken_ = 0;
 };
@@ -175,6 +196,7 @@ std::int64_t Cls_DownLoad::DLFile(const QString& sRemoteURL, const QString& sLoc
                                   std::int64_t /*lTimeOut*/) {
     announced_ = 0;
     received_ = 0;
+    completed_ = false;
     emit entDLFileStatus(kBegin);
     Transfer transfer;
     if (!transfer.SessionOpen()) {
@@ -204,8 +226,10 @@ std::int64_t Cls_DownLoad::DLFile(const QString& sRemoteURL, const QString& sLoc
         const bool writing = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         while (writing) {
             if (!transfer.HasData()) {
-                if (transfer.Finished())
+                if (transfer.Finished()) {
+                    completed_ = transfer.Whole();
                     break;
+                }
                 transfer.Perform();
                 if (!transfer.HasData() && !transfer.Finished()) {
                     transfer.Wait();

@@ -24,6 +24,8 @@ class Cls_DownLoad : public QObject {
         kDataEnded = 9,
     };
     static constexpr std::int64_t kChunkSize = 512;
+    // The largest file the updater takes; a larger answer fails like a cut transfer.
+    static constexpr std::int64_t kLargestFile = std::int64_t{256} << 20;
 
     using DayClock = std::function<double()>;
     explicit Cls_DownLoad(QObject* parent = nullptr, DayClock dayClock = nullptr);
@@ -38,6 +40,9 @@ class Cls_DownLoad : public QObject {
     // Of the latest download: the "Content-Length" (0 when missing) and the bytes written.
     std::int64_t AnnouncedSize() const { return announced_; }
     std::int64_t Received() const { return received_; }
+    // The latest download ended with the whole of a success answer written: not stopped, not
+    // cut, not past kLargestFile, no write error.
+    bool Completed() const { return completed_; }
 
   signals:
     void entDLFileDowning(const QString& sRemoteURL, qint64 lDownLoaded, qint64 lFilesize,
@@ -49,6 +54,7 @@ class Cls_DownLoad : public QObject {
     bool stop_ = false;
     std::int64_t announced_ = 0;
     std::int64_t received_ = 0;
+    bool completed_ = false;
 };
 
 }  // namespace norla::quillet

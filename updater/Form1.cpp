@@ -1,12 +1,13 @@
 #include "updater/Form1.h"
 
 #include <QCloseEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "updater/Cls_DownLoad.h"
@@ -99,10 +100,18 @@ void Form1::StartDownload() {
     downloading_ = true;
     Loading_->setBaiFB(false);
     Loading_->setZDZHi(100);
-    const QString path = TargetPath(options_.request.target, options_.updaterDir);
-    if (QFile::exists(path))
-        QFile::remove(path);
-    Cdf_->DLFile(options_.request.address, path, kUnusedTimeout);
+    // The installed program stays untouched until the new one is whole and verified; the
+    // download goes to a file of its own in the same folder, so that one rename replaces it.
+    const QFileInfo target(TargetPath(options_.request.target, options_.updaterDir));
+    download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
+                                                 target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!download_->open()) {
+        Report({RunOutcome::kNotWritable, target.absoluteFilePath()});
+        End();
+        return;
+    }
+    download_->close();
+    Cdf_->DLFile(options_.request.address, download_->fileName(), kUnusedTimeout);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -151,20 +160,25 @@ void Form1::OnProgress(qint64 received, qint64 announced, qint64 speed) {
 }
 
 void Form1::RunTarget() {
-    const RunResult result =
-        RunDownloadedFile({options_.request.target, options_.updaterDir, Cdf_->AnnouncedSize(),
-                           Cdf_->Received(), options_.publisherKey});
-    if (result.outcome != RunOutcome::kStarted) {
-        // Unlike a silent exit, the user learns why nothing was started.
-        options_.showMessage(windowTitle(), RunFailureText(result, options_.request.target));
-    }
+    const RunResult result = RunDownloadedFile(
+        {options_.request.target, options_.updaterDir, Cdf_->AnnouncedSize(), Cdf_->Received(),
+         options_.publisherKey, download_ ? download_->fileName() : QString(), Cdf_->Completed()});
+    download_.reset();
+    Report(result);
     End();
+}
+
+// Unlike a silent exit, the user learns why nothing was started.
+void Form1::Report(const RunResult& result) {
+    if (result.outcome != RunOutcome::kStarted)
+        options_.showMessage(windowTitle(), RunFailureText(result, options_.request.target));
 }
 
 void Form1::End() {
     if (ended_)
         return;
     ended_ = true;
+    download_.reset();
     hide();
     emit Ended();
 }

@@ -1,13 +1,17 @@
 #pragma once
-// The progress window: waits 2.5 s, downloads the target, then runs it and ends.
+// The progress window: waits 2.5 s, downloads the target beside it, puts it in the target's place
+// once it is whole and verified, then runs it and ends.
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "updater/CommandLine.h"
+#include "updater/TargetRunner.h"
 
 class QLabel;
 class QPushButton;
+class QTemporaryFile;
 class QTimer;
 
 namespace norla::quillet {
@@ -46,6 +50,7 @@ class Form1 : public QWidget {
     void OnStatus(int state);
     void OnProgress(qint64 received, qint64 announced, qint64 speed);
     void RunTarget();
+    void Report(const RunResult& result);
     void End();
 
     Form1Options options_;
@@ -57,6 +62,7 @@ class Form1 : public QWidget {
     QPushButton* CommandOK_;
     QTimer* Timer_;
     Cls_DownLoad* Cdf_;
+    std::unique_ptr<QTemporaryFile> download_;  // removed when the updater is done with it
     bool downloading_ = false;
     bool ended_ = false;
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tools/codesign/CodeSignature.h"
+#include "updater/Cls_DownLoad.h"
 #include "updater/CommandLine.h"
 
 namespace norla::quillet {
@@ -16,10 +17,10 @@ constexpr QFileDevice::Permissions kExecutable =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
-// The download is the signed file. What is left at its place, and run, is the verified payload
-// alone, written from the very bytes that were checked; a file that fails keeps its signature
-// block and no execute permission.
-bool WriteProgram(const QString& path, const std::string& payload) {
+// The download is the signed file. What is put at the target, and run, is the verified payload
+// alone, written from the very bytes that were checked, into a temporary file of the target's
+// folder that replaces the target in one rename.
+bool InstallProgram(const QString& path, const std::string& payload) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -27,34 +28,25 @@ bool WriteProgram(const QString& path, const std::string& payload) {
         static_cast<qint64>(payload.size())) {
         return false;
     }
-    return file.commit() && QFile::setPermissions(path, kExecutable);
+    return file.setPermissions(kExecutable) && file.commit();
 }
 
 }  // namespace
 
-QString FindDownloadedFile(const QString& target, const QString& updaterDir) {
-    if (!IsBareFileName(target) && QFileInfo(target).isFile())
-        return target;
-    const QString beside = updaterDir + QLatin1Char('/') + target;
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return {};
-}
-
 RunResult RunDownloadedFile(const RunRequest& request) {
     RunResult result;
-    result.path = FindDownloadedFile(request.target, request.updaterDir);
-    if (result.path.isEmpty())
-        return result;
-    result.path = QFileInfo(result.path).absoluteFilePath();
-
-    if (request.announced > 0 && request.received != request.announced) {
+    result.path = QFileInfo(TargetPath(request.target, request.updaterDir)).absoluteFilePath();
+    if (!request.complete || (request.announced > 0 && request.received != request.announced)) {
         result.outcome = RunOutcome::kIncomplete;
         return result;
     }
-    QFile file(result.path);
+    QFile file(request.download);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.outcome = RunOutcome::kBadSignature;
+        result.outcome = RunOutcome::kNotFound;
+        return result;
+    }
+    if (file.size() > Cls_DownLoad::kLargestFile) {
+        result.outcome = RunOutcome::kIncomplete;
         return result;
     }
     const QByteArray signedBytes = file.readAll();
@@ -67,7 +59,7 @@ RunResult RunDownloadedFile(const RunRequest& request) {
         result.outcome = RunOutcome::kBadSignature;
         return result;
     }
-    if (!WriteProgram(result.path, *payload)) {
+    if (!InstallProgram(result.path, *payload)) {
         result.outcome = RunOutcome::kNotWritable;
         return result;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// After the download: find the file, check it and start it.
+// After the download: check it, put it in the target's place and start it.
 #include <QString>
 #include <cstdint>
 
@@ -11,27 +11,27 @@ struct RunRequest {
     std::int64_t announced = 0;  // "Content-Length" of the download, 0 when missing
     std::int64_t received = 0;   // bytes written by the download
     QString publisherKey;        // Ed25519 public key, 64 hex digits
+    QString download;            // the downloaded file, beside the target
+    bool complete = false;       // the transfer ended with the whole answer
 };
 
 enum class RunOutcome {
-    kStarted,       // verified and started
-    kNotFound,      // no file at the target
-    kIncomplete,    // fewer (or more) bytes than announced
+    kStarted,       // verified, installed and started
+    kNotFound,      // the downloaded file is gone
+    kIncomplete,    // the transfer did not end with the whole answer
     kBadSignature,  // unsigned or not signed by the publisher
-    kNotWritable,   // the verified program could not be written back
+    kNotWritable,   // the verified program could not be put at the target
     kStartFailed,   // the program did not start
 };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::kNotFound;
-    QString path;  // the file that was found (empty for kNotFound)
+    QString path;  // the target's path
 };
 
-// The file to run: the target itself when it names a path and exists, else updaterDir/target.
-QString FindDownloadedFile(const QString& target, const QString& updaterDir);
-
-// Finds and verifies the downloaded file; only a verified file is started, detached and
-// without a shell.
+// Verifies the download and replaces the target with its payload in one rename; only then is
+// the program started, detached and without a shell. Every other outcome leaves the target as it
+// was, byte for byte. The download itself is the caller's to remove.
 RunResult RunDownloadedFile(const RunRequest& request);
 
 // The message box text for an outcome other than kStarted.

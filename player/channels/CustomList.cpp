@@ -16,21 +16,29 @@ bool FileExists(const std::filesystem::path& file) {
     return std::filesystem::exists(file, error);
 }
 
+// Larger than any hand-kept list; a bigger file is read as unreadable, not into memory.
+constexpr std::uintmax_t kLargestList = std::uintmax_t{32} << 20;
+
 std::string ReadAllBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
     // Stream reads report errors through the state (a folder named tv.txt fails here). The size
-    // is only a hint, so that a list of ten thousand channels is not grown piece by piece.
-    constexpr std::uintmax_t kLargestHint = 64 << 20;
+    // is only a hint, so that a list of ten thousand channels is not grown piece by piece; the
+    // cap is checked while reading, as the file may grow meanwhile.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kLargestList)
+        return {};
     std::string bytes;
-    if (!error && size <= kLargestHint)
+    if (!error)
         bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (bytes.size() + static_cast<size_t>(in.gcount()) > kLargestList)
+            return {};
         bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad())
         return {};
     return bytes;
@@ -86,6 +94,20 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
     }
 }
 
+// The list as the user's editor saved it: GBK, UTF-8 with or without a byte-order mark, or
+// UTF-16 with its mark. The mark itself is no part of the first line.
+std::string DecodeListText(std::string_view bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF"))
+        return Utf8ToLocal(bytes.substr(3));
+    if (StartsWith(bytes, "\xFF\xFE"))
+        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), false));
+    if (StartsWith(bytes, "\xFE\xFF"))
+        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), true));
+    if (IsUtf8Text(bytes))
+        return Utf8ToLocal(bytes);
+    return std::string(bytes);
+}
+
 }  // namespace
 
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) {
@@ -114,9 +136,7 @@ std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& d
                                 Gbk("提示"), MessageIcon::Error, MessageButtons::Ok);
         }
     }
-    if (IsUtf8Text(bytes))
-        return Utf8ToLocal(bytes);
-    return bytes;
+    return DecodeListText(bytes);
 }
 
 std::vector<ChannelCategory> ParseCustomList(std::string_view text) {

@@ -34,7 +34,9 @@ int64_t SteadyMilliseconds() {
 LinkRouter::LinkRouter(LinkActions& actions, MillisecondClock clock)
     : actions_(actions), clock_(std::move(clock)) {}
 
-void LinkRouter::OnBrowserBeforeNavigate(std::string_view address) {
+void LinkRouter::OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) {
+    if (HasControlCharacter(address))
+        return;
     const int64_t now = clock_();
     if (acceptedAt_ && now - *acceptedAt_ < kLinkPauseMs)
         return;
@@ -43,10 +45,10 @@ void LinkRouter::OnBrowserBeforeNavigate(std::string_view address) {
     if (hash == std::string_view::npos || hash == 0)
         return;
     acceptedAt_ = now;
-    RouteLink(address);
+    RouteLink(address, page);
 }
 
-void LinkRouter::RouteLink(std::string_view address) {
+void LinkRouter::RouteLink(std::string_view address, AddressOrigin page) {
     const size_t hash = FindText(address, "#");
     if (hash == std::string_view::npos)
         return;
@@ -64,7 +66,7 @@ void LinkRouter::RouteLink(std::string_view address) {
     } else if (StartsWith(fragment, "vod:")) {
         actions_.PlayParsedAddress(fragment);
     } else if (const std::optional<PlayRequest> request = ParsePlayLink(fragment)) {
-        actions_.PlayAddress(request->address, request->title);
+        actions_.PlayAddress(request->address, request->title, page);
     }
 }
 

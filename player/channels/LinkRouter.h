@@ -26,7 +26,9 @@ class LinkActions {
     virtual void ShowServerChannelPage() = 0;
     virtual void OpenSignIn() = 0;
     virtual void OpenUserCenter() = 0;
-    virtual void PlayAddress(std::string_view address, std::string_view title) = 0;
+    // `origin` is the page's: a service page may not name local files.
+    virtual void PlayAddress(std::string_view address, std::string_view title,
+                             AddressOrigin origin) = 0;
     virtual void PlayParsedAddress(std::string_view address) = 0;
 };
 
@@ -44,9 +46,10 @@ class LinkRouter : public NavigationObserver {
     explicit LinkRouter(LinkActions& actions, MillisecondClock clock = SteadyMilliseconds);
 
     // Takes an address with a fragment and acts on it, unless a link was accepted less than a
-    // second ago (that swallows the second navigation of a double click). Never cancels.
-    void OnBrowserBeforeNavigate(std::string_view address) override;
-    void RouteLink(std::string_view address);
+    // second ago (that swallows the second navigation of a double click). An address holding a
+    // control character is dropped. Never cancels.
+    void OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) override;
+    void RouteLink(std::string_view address, AddressOrigin page);
 
   private:
     LinkActions& actions_;

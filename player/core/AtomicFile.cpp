@@ -1,12 +1,14 @@
 #include "player/core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace norla {
 namespace {
@@ -18,6 +20,7 @@ class UniqueFd {
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
     int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
     bool Close() {
         if (fd_ < 0)
             return true;
@@ -46,7 +49,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 // A complete, flushed temporary file beside `file`; its path is empty on failure.
 std::string WriteTempFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
     std::string temp = file.string() + ".tmp-XXXXXX";
-    UniqueFd fd(::mkstemp(temp.data()));
+    // Close-on-exec from the start: an engine started meanwhile must not inherit it.
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return {};
     const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) &&
@@ -108,6 +112,11 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     return true;
 }
 
+bool AppendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode));
+    return fd.Get() >= 0 && WriteAll(fd.Get(), bytes) && fd.Close();
+}
+
 CreateResult CreateFileExclusively(const std::filesystem::path& file, std::string_view bytes,
                                    mode_t mode) {
     const std::string temp = WriteTempFile(file, bytes, mode);
@@ -121,6 +130,22 @@ CreateResult CreateFileExclusively(const std::filesystem::path& file, std::strin
         return error == EEXIST ? CreateResult::AlreadyExists : CreateResult::Failed;
     SyncFolder(file);
     return CreateResult::Created;
+}
+
+FileLock::FileLock(const std::filesystem::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.Get() < 0)
+        return;
+    int rc = 0;
+    while ((rc = ::flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0)
+        fd_ = fd.Release();
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0)
+        ::close(fd_);  // releases the lock
 }
 
 bool EnsurePrivateFolder(const std::filesystem::path& folder) {

@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file writes that a crash or a second writer can never leave half done: the bytes go to a
 // temporary file in the target's folder, are flushed to disk, and only then take the target's name.
-// And whole-file reads that report a failure instead of throwing it.
+// And whole-file reads that report a failure instead of throwing it. Every descriptor opened here
+// is close-on-exec, so no engine started meanwhile inherits one.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -26,12 +27,30 @@ FileContent ReadFileContent(const std::filesystem::path& file);
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          const std::function<bool()>& beforeCommit = {});
 
+// Appends `bytes` to `file`, creating it with permissions `mode` when missing.
+bool AppendToFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
+
 enum class CreateResult { Created, AlreadyExists, Failed };
 
 // Creates `file` with `bytes` only when no file of that name exists; a concurrent creator either
 // wins whole or finds this one's file whole.
 CreateResult CreateFileExclusively(const std::filesystem::path& file, std::string_view bytes,
                                    mode_t mode);
+
+// An exclusive advisory lock on `file` (made 0600 when missing) for as long as the object lives,
+// so that copies of the program take turns at a read-change-write of a shared file. The lock goes
+// with the descriptor: a copy that dies releases it.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Locked() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
 
 // Creates `folder` (mode 0700) and any missing parents; true when it exists afterwards.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "player/core/Hex.h"
 #include "player/core/Text.h"
@@ -35,12 +36,24 @@ std::string GetDeviceId(std::string_view adapterText) {
     return ToUpperAscii(DigestHex(adapterText));
 }
 
+bool AdapterPreferred(const NetworkAdapter& a, const NetworkAdapter& b) {
+    const auto rank = [](const NetworkAdapter& adapter) {
+        const bool addressed = std::any_of(adapter.address.begin(), adapter.address.end(),
+                                           [](uint8_t byte) { return byte != 0; });
+        return std::make_tuple(adapter.physical, !adapter.usb, adapter.permanentAddress, addressed);
+    };
+    return rank(a) > rank(b);
+}
+
 std::string DeviceIdentityBuilder::GetAdapterText() {
     if (!adapterText_.empty())
         return adapterText_;
     const std::optional<std::vector<NetworkAdapter>> adapters = source_.ListAdapters();
-    adapterText_ = adapters && !adapters->empty() ? FormatAdapterText(adapters->front().address)
-                                                  : std::string("0");
+    const bool any = adapters && !adapters->empty();
+    adapterText_ =
+        any ? FormatAdapterText(
+                  std::min_element(adapters->begin(), adapters->end(), AdapterPreferred)->address)
+            : std::string("0");
     return adapterText_;
 }
 

@@ -20,8 +20,15 @@ struct NetworkAdapter {
     std::string name;       // interface name, e.g. "eth0"
     bool physical = false;  // backed by a device
     bool loopback = false;
-    std::vector<uint8_t> address;  // hardware address bytes (at most 8 are used)
+    std::vector<uint8_t> address;   // hardware address bytes (at most 8 are used)
+    bool usb = false;               // on a USB bus: a dock or a stick that comes and goes
+    bool permanentAddress = false;  // `address` is the factory one, not randomised or set
 };
+
+// The order in which adapters are preferred for the identity: backed by a device, built in rather
+// than on USB, with the factory address, with a non-zero address (an all-zero one is shared by
+// many machines). True when `a` comes before `b`; equal ones keep their order.
+bool AdapterPreferred(const NetworkAdapter& a, const NetworkAdapter& b);
 
 // Where the adapter list comes from; tests give fixed lists.
 class AdapterSource {
@@ -42,8 +49,9 @@ std::string FormatAdapterText(std::span<const uint8_t> address);
 // Upper-case DigestHex of the adapter text.
 std::string GetDeviceId(std::string_view adapterText);
 
-// Builds the adapter text from the first adapter of the source, once per run: the text is kept
-// after the first call that gives a non-empty one. `source` must outlive the builder.
+// Builds the adapter text from the most preferred adapter of the source (the first of equals),
+// once per run: the text is kept after the first call that gives a non-empty one. `source` must
+// outlive the builder.
 class DeviceIdentityBuilder {
   public:
     explicit DeviceIdentityBuilder(const AdapterSource& source) : source_(source) {}

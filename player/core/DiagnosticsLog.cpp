@@ -1,9 +1,9 @@
 #include "player/core/DiagnosticsLog.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "player/core/AtomicFile.h"
 #include "player/core/Text.h"
 
 namespace norla {
@@ -19,10 +19,8 @@ void LogEvent(std::string_view category, std::string_view gbkText) {
     // Workers log too; one lock keeps lines whole.
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
-    if (FILE* file = std::fopen(path, "a")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
-    }
+    // Private to the user: the log shows what was watched.
+    AppendToFile(path, line, 0600);
 }
 
 std::string RedactSecret(std::string_view secret) {

@@ -6,6 +6,7 @@
 #include "player/core/RegistryFile.h"
 #include "player/core/RunPaths.h"
 #include "player/core/SecretBox.h"
+#include "player/core/Text.h"
 
 namespace norla {
 namespace {
@@ -48,9 +49,13 @@ bool SettingsStore::WriteSettingText(std::string_view name, std::string_view tex
 
 std::string SettingsStore::ReadProtectedText(std::string_view name) const {
     std::string stored = ReadSettingText(name);
-    // Values written before protection existed, or under a lost key, are taken as they stand.
+    // Values written before protection existed are taken as they stand. A protected value that
+    // does not open (key lost or replaced, value damaged) is no value: sending its sealed text
+    // as the secret would only be refused.
+    if (!StartsWith(stored, SecretBox::kPrefix))
+        return stored;
     std::optional<std::string> clear = SecretBox(keyFile_).Unprotect(name, stored);
-    return clear ? std::move(*clear) : stored;
+    return clear ? std::move(*clear) : std::string();
 }
 
 bool SettingsStore::WriteProtectedText(std::string_view name, std::string_view text) {
@@ -63,6 +68,11 @@ bool SettingsStore::WriteProtectedText(std::string_view name, std::string_view t
 
 bool SettingsStore::Update(const std::function<void(RegistryFile&)>& change) {
     if (!EnsurePrivateFolder(file_.parent_path()))
+        return false;
+    // Another copy of the program merging its own change at the same time would otherwise
+    // write over this one (or this one over it).
+    const FileLock lock(file_.string() + ".lock");
+    if (!lock.Locked())
         return false;
     // Re-read so that values written meanwhile (another copy, a hand edit) are kept. A file that
     // cannot be read to its end is left as it is: writing it anew would lose what was not read.

@@ -25,8 +25,9 @@ class SettingsStore {
     bool WriteSettingInt(std::string_view name, int32_t value);
     bool WriteSettingText(std::string_view name, std::string_view text);
 
-    // Secrets ("sessionid"): written protected; a stored value that does not unprotect is
-    // returned as it stands. An empty text is written empty.
+    // Secrets ("sessionid"): written protected. A stored value without the protected prefix is
+    // returned as it stands; a protected one that does not open reads as empty. An empty text is
+    // written empty.
     std::string ReadProtectedText(std::string_view name) const;
     bool WriteProtectedText(std::string_view name, std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -32,8 +33,15 @@ size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
+// The second byte of a two-byte GBK character.
+bool IsTrailByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+enum class Source { Utf8, Gbk, Utf16 };
+
 // Converts with iconv; an unconvertible input character becomes '?' and conversion goes on.
-std::string Convert(std::string_view input, const char* to, const char* from, bool fromUtf8) {
+std::string Convert(std::string_view input, const char* to, const char* from, Source source) {
     if (input.empty())
         return {};
     IconvHandle cd = OpenConverter(to, from);
@@ -54,14 +62,19 @@ std::string Convert(std::string_view input, const char* to, const char* from, bo
         if (errno == E2BIG)
             continue;
         // EILSEQ or EINVAL: skip one input character and mark it.
+        // Only the bytes of that one character go: a cut sequence never takes the text after it.
         size_t skip = 1;
-        if (fromUtf8) {
-            skip = Utf8SequenceLength(static_cast<unsigned char>(*in));
-        } else if (IsLeadByte(static_cast<unsigned char>(*in)) && inLeft >= 2) {
+        if (source == Source::Utf16) {
+            skip = std::min<size_t>(2, inLeft);  // a lone surrogate
+        } else if (source == Source::Utf8) {
+            const size_t length = Utf8SequenceLength(static_cast<unsigned char>(*in));
+            while (skip < length && skip < inLeft &&
+                   (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+                ++skip;
+        } else if (IsLeadByte(static_cast<unsigned char>(*in)) && inLeft >= 2 &&
+                   IsTrailByte(static_cast<unsigned char>(in[1]))) {
             skip = 2;
         }
-        if (skip > inLeft)
-            skip = inLeft;
         in += skip;
         inLeft -= skip;
         out.push_back('?');
@@ -94,11 +107,15 @@ size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos
 }  // namespace
 
 std::string Gbk(std::string_view utf8) {
-    return Convert(utf8, "CP936", "UTF-8", true);
+    return Convert(utf8, "CP936", "UTF-8", Source::Utf8);
 }
 
 std::string ToUtf8(std::string_view gbk) {
-    return Convert(gbk, "UTF-8", "CP936", false);
+    return Convert(gbk, "UTF-8", "CP936", Source::Gbk);
+}
+
+std::string Utf16ToUtf8(std::string_view utf16, bool bigEndian) {
+    return Convert(utf16, "UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE", Source::Utf16);
 }
 
 bool IsLeadByte(unsigned char byte) {

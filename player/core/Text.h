@@ -14,6 +14,9 @@ std::string Gbk(std::string_view utf8);
 // Code page 936 to UTF-8. Bytes that are not valid GBK become '?'.
 std::string ToUtf8(std::string_view gbk);
 
+// UTF-16 without its byte-order mark to UTF-8. A lone surrogate becomes '?'; an odd last byte too.
+std::string Utf16ToUtf8(std::string_view utf16, bool bigEndian);
+
 // True for a byte that starts a two-byte GBK character (0x81..0xFE).
 bool IsLeadByte(unsigned char byte);
 

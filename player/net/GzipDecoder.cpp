@@ -16,11 +16,11 @@ struct InflateEnder {
 
 }  // namespace
 
-std::string GzipDecoder::Decode(std::string_view bytes) const {
+std::optional<std::string> GzipDecoder::Decode(std::string_view bytes) const {
     z_stream stream{};
     // 15 + 16: the largest window, with the gzip wrapper.
     if (inflateInit2(&stream, 15 + 16) != Z_OK)
-        return {};
+        return std::nullopt;
     std::unique_ptr<z_stream, InflateEnder> owner(&stream);
 
     std::string result;
@@ -35,6 +35,8 @@ std::string GzipDecoder::Decode(std::string_view bytes) const {
         int status = inflate(&stream, Z_NO_FLUSH);
         size_t consumed = piece - stream.avail_in;
         size_t produced = kPiece - stream.avail_out;
+        if (produced > limit_ - result.size())
+            return std::nullopt;
         result.append(reinterpret_cast<const char*>(out), produced);
         position += consumed;
         if (status != Z_OK || (consumed == 0 && produced == 0))
@@ -43,14 +45,14 @@ std::string GzipDecoder::Decode(std::string_view bytes) const {
     return result;
 }
 
-std::string UnpackModule(std::string_view fileBytes) {
+std::optional<std::string> UnpackModule(std::string_view fileBytes) {
     if (fileBytes.empty())
-        return {};
+        return std::nullopt;
     size_t skip = 1 + static_cast<unsigned char>(fileBytes[0]);
     std::string member("\x1F\x8B\x08", 3);
     if (skip < fileBytes.size())
         member.append(fileBytes.substr(skip));
-    return GzipDecoder().Decode(member);
+    return GzipDecoder(kModuleInflateLimit).Decode(member);
 }
 
 }  // namespace norla

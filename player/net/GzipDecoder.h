@@ -1,19 +1,31 @@
 #pragma once
-// Gzip decoding for HTTP bodies and the packed parse-module file. Decoding never fails outward:
-// a damaged or truncated stream gives the bytes decoded before the damage.
+// Gzip decoding for HTTP bodies and the packed parse-module file. A damaged or truncated stream
+// gives the bytes decoded before the damage; output past the decoder's limit is a failure, so a
+// small hostile member cannot fill the memory.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace norla {
 
+inline constexpr std::size_t kTextInflateLimit = std::size_t{8} << 20;
+inline constexpr std::size_t kModuleInflateLimit = std::size_t{64} << 20;
+
 class GzipDecoder {
   public:
-    // Decodes one gzip member; bytes after its end are ignored.
-    std::string Decode(std::string_view bytes) const;
+    explicit GzipDecoder(std::size_t limit = kTextInflateLimit) : limit_(limit) {}
+
+    // Decodes one gzip member; bytes after its end are ignored. Nullopt when the output would
+    // pass the limit.
+    std::optional<std::string> Decode(std::string_view bytes) const;
+
+  private:
+    std::size_t limit_;
 };
 
 // The module image inside a packed module file: a length byte n, n filler bytes, then a gzip
-// member without its first three bytes 1F 8B 08.
-std::string UnpackModule(std::string_view fileBytes);
+// member without its first three bytes 1F 8B 08. Nullopt past kModuleInflateLimit.
+std::optional<std::string> UnpackModule(std::string_view fileBytes);
 
 }  // namespace norla

@@ -1,6 +1,8 @@
 #include "player/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <strings.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <memory>
@@ -17,6 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr long kConnectTimeoutMs = 5000;
 constexpr auto kStallLimit = std::chrono::milliseconds(5000);
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr auto kTextDeadline = std::chrono::seconds(15);
+// Pages and files may take long on a slow line, but not at a trickle.
+constexpr long kMinimumSpeed = 1024;  // bytes per second
+constexpr auto kSpeedWindow = std::chrono::seconds(30);
 
 struct EasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -28,6 +35,9 @@ using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 struct Transfer {
+    CURL* handle = nullptr;
+    std::size_t maxBody = 0;
+    bool reachedHttps = false;
     std::string body;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t received = -1;
@@ -35,8 +45,12 @@ struct Transfer {
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (length > transfer->maxBody - transfer->body.size())
+        return CURL_WRITEFUNC_ERROR;  // past the cap: the transfer fails
+    transfer->body.append(data, length);
+    return length;
 }
 
 // Gives up when neither a byte came in nor went out for the stall limit. A download that keeps
@@ -53,10 +67,30 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return now - transfer->lastActivity > kStallLimit ? 1 : 0;
 }
 
-// The connection is up (it had its own limit): the stall clock starts now.
+bool IsHttps(const char* url) {
+    return url != nullptr && strncasecmp(url, "https://", 8) == 0;
+}
+
+// Runs before every request of the transfer, redirects included. The connection is up (it had
+// its own limit), so the stall clock starts now. Once the transfer has been on https, a request
+// in the clear would expose what was meant to be private (a sign-in, a cookie): refused before
+// anything is sent.
 int OnConnected(void* user, char*, char*, int, int) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->lastActivity = Clock::now();
+    char* url = nullptr;
+    curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url);
+    if (IsHttps(url)) {
+        transfer->reachedHttps = true;
+    } else if (transfer->reachedHttps) {
+        return CURL_PREREQFUNC_ABORT;
+    }
     return CURL_PREREQFUNC_OK;
+}
+
+// Sockets are not handed to programs the player starts.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // A line break inside a value would start a header of its own.
@@ -100,7 +134,7 @@ HeaderList BuildHeaders(const HttpRequest& request, bool suppressContentType) {
     return list;
 }
 
-std::string Transmit(const HttpRequest& request) {
+HttpReply Transmit(const HttpRequest& request, const HttpLimits& limits) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -117,6 +151,8 @@ std::string Transmit(const HttpRequest& request) {
         return {};
 
     Transfer transfer;
+    transfer.handle = handle;
+    transfer.maxBody = limits.maxBody;
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -135,6 +171,19 @@ std::string Transmit(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, OnConnected);
     curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, request.caFile.c_str());
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
+    if (limits.deadline.count() > 0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadline.count()));
+    if (limits.minSpeed > 0) {
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.minSpeed);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(limits.speedWindow.count()));
+    }
 
     if (sendsBody) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -150,23 +199,50 @@ std::string Transmit(const HttpRequest& request) {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    if (curl_easy_perform(handle) != CURLE_OK)
-        return {};
-    return std::move(transfer.body);
+    HttpReply reply;
+    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (result != CURLE_OK)
+        return reply;
+    reply.ok = true;
+    reply.body = std::move(transfer.body);
+    return reply;
 }
 
 }  // namespace
 
-std::string FetchBytes(const HttpRequest& request) {
+HttpLimits LimitsFor(HttpUse use) {
+    switch (use) {
+        case HttpUse::kText:
+            return {8 * kMiB, kTextInflateLimit, kTextDeadline, 0, {}};
+        case HttpUse::kPage:
+            return {32 * kMiB, 32 * kMiB, {}, kMinimumSpeed, kSpeedWindow};
+        case HttpUse::kFile:
+            break;
+    }
+    return {256 * kMiB, 256 * kMiB, {}, kMinimumSpeed, kSpeedWindow};
+}
+
+HttpReply Fetch(const HttpRequest& request) {
     LogEvent("http", (request.method.empty() ? "GET" : request.method) + " " + request.url);
-    std::string body = Transmit(request);
-    if (body.empty())
-        return {};
-    if (body.compare(0, 3, "\x1F\x8B\x08", 3) == 0)
-        body = GzipDecoder().Decode(body);
-    if (request.raw == 0 && IsUtf8Text(body))
-        body = Utf8ToLocal(body);
-    return body;
+    const HttpLimits limits = request.limits.value_or(LimitsFor(request.use));
+    HttpReply reply = Transmit(request, limits);
+    if (!reply.ok)
+        return reply;
+    if (reply.body.compare(0, 3, "\x1F\x8B\x08", 3) == 0) {
+        std::optional<std::string> decoded = GzipDecoder(limits.maxDecoded).Decode(reply.body);
+        if (!decoded)
+            return {false, reply.status, {}};
+        reply.body = std::move(*decoded);
+    }
+    if (request.raw == 0 && IsUtf8Text(reply.body))
+        reply.body = Utf8ToLocal(reply.body);
+    return reply;
+}
+
+std::string FetchBytes(const HttpRequest& request) {
+    HttpReply reply = Fetch(request);
+    return reply.ok ? std::move(reply.body) : std::string();
 }
 
 std::string FetchText(const HttpRequest& request) {
@@ -200,6 +276,9 @@ bool IsUtf8Text(std::string_view bytes) {
         } else if (left >= 2 && (lead & 0xF0) == 0xE0 && continuation(i + 1) &&
                    continuation(i + 2)) {
             i += 3;
+        } else if (left >= 3 && lead >= 0xF0 && lead <= 0xF4 && continuation(i + 1) &&
+                   continuation(i + 2) && continuation(i + 3)) {
+            i += 4;  // emoji, rare CJK
         } else {
             return false;
         }

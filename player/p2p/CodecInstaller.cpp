@@ -97,6 +97,7 @@ bool CodecInstaller::Fetch(const std::string& url, std::string& payload,
     HttpRequest request;
     request.url = url;
     request.raw = 1;
+    request.use = HttpUse::kFile;
     const std::string body = FetchBytes(request);
     if (body.empty())
         return false;

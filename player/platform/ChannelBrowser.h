@@ -3,18 +3,21 @@
 // runs without a window. Texts are in code page 936; the implementation converts at its boundary.
 #include <string_view>
 
+#include "player/platform/MediaAddress.h"
+
 namespace norla {
 
 // Where written pages live. Links "#..." of a written page resolve against it, so a click
 // arrives as "<base>#fragment".
 inline constexpr std::string_view kWrittenPageBase = "norla://local/page.html";
 
-// Receives every link activation and navigation of the browser, with the whole address as the
-// page wrote it. It never cancels anything.
+// Receives the link activations of the pages the browser trusts, with the whole address as the
+// page wrote it, and the page's origin: the player's own written page counts as the user's,
+// a page of the service as the service's. It never cancels anything.
 class NavigationObserver {
   public:
     virtual ~NavigationObserver() = default;
-    virtual void OnBrowserBeforeNavigate(std::string_view address) = 0;
+    virtual void OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) = 0;
 };
 
 class ChannelBrowser {

@@ -1,5 +1,8 @@
 #include "player/sources/AddressIntake.h"
 
+#include <memory>
+#include <optional>
+
 #include "player/core/Text.h"
 
 namespace norla {
@@ -19,9 +22,13 @@ bool IsWebPageAddress(std::string_view address, std::string_view videoSites) {
 AddressIntake::AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch)
     : actions_(actions), record_(record), fetch_(std::move(fetch)) {}
 
-void AddressIntake::PlayAddress(std::string_view text, std::string_view title) {
+void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
+                                AddressOrigin origin) {
+    if (HasControlCharacter(text))
+        return;
     // Callers may pass views of the record or of the last address, which playing rewrites.
     const std::string address(text);
+    actions_.BeginRequest();
     record_.title = title.empty() ? address : std::string(title);
     if (StartsWith(address, "mp3://")) {
         SearchMusic(address);
@@ -29,36 +36,50 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title) {
     }
     if (ContainsText(address, "://")) {
         if (!StartsWith(address, "vod:") && IsWebPageAddress(address, settings_.videoSites)) {
-            PlayParsedAddress("vod:" + address);
+            ParsePage(address);
             return;
         }
         if (StartsWith(address, "vod:")) {
-            PlayParsedAddress(address);
+            ParsePage(address);
             return;
         }
     }
-    LoadSourceList(address);
+    LoadSourceList(address, origin);
 }
 
 void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
+    if (HasControlCharacter(pageAddress))
+        return;
+    actions_.BeginRequest();
+    ParsePage(pageAddress);
+}
+
+void AddressIntake::ParsePage(std::string_view pageAddress) {
     if (StartsWith(pageAddress, "vod:"))
         pageAddress.remove_prefix(4);
     const std::string result = actions_.ParseSite(Trim(pageAddress));
     if (!result.empty())
-        LoadSourceList(result);
+        LoadSourceList(result, AddressOrigin::Service);
 }
 
 void AddressIntake::SearchMusic(std::string_view address) {
-    std::optional<MusicFound> found = FindMusic(address, settings_.music, fetch_);
-    if (!found)
+    auto found = std::make_shared<std::optional<MusicFound>>();
+    const bool current =
+        actions_.RunRequestWork([found, address = std::string(address), music = settings_.music,
+                                 fetch = fetch_] { *found = FindMusic(address, music, fetch); });
+    if (!current || !*found)
         return;
-    record_.title = std::move(found->title);
-    LoadSourceList(found->sources);
+    record_.title = std::move((*found)->title);
+    LoadSourceList((*found)->sources, AddressOrigin::Service);
 }
 
-void AddressIntake::LoadSourceList(std::string_view addressText) {
+void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin origin) {
     ResetSourceList();
-    sources_ = ParseSourceList(addressText);
+    sources_ = ParseSourceList(addressText, [origin](std::string_view address) {
+        if (HasControlCharacter(address) || NamesEngineProtocol(address))
+            return false;
+        return origin == AddressOrigin::User || !IsLocalMediaAddress(address);
+    });
     actions_.FillSourceMenu(sources_);
     if (!sources_.empty())
         actions_.SwitchSource(1);

@@ -2,11 +2,13 @@
 // Address intake: classifies what the viewer asks to play (music search, web page, plain
 // sources) and keeps the current channel's source list.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "player/net/HttpClient.h"
+#include "player/platform/MediaAddress.h"
 #include "player/sources/MusicSearch.h"
 #include "player/sources/PlayRecord.h"
 #include "player/sources/SourceList.h"
@@ -26,8 +28,14 @@ class SourceActions {
     // Plays source `number` of the list.
     virtual void SwitchSource(int32_t number) = 0;
     // Runs the parse module's parse_site on a worker under the worker wait. Empty when the
-    // module gave nothing or the worker was abandoned.
+    // module gave nothing, the worker was abandoned or a newer request began meanwhile.
     virtual std::string ParseSite(std::string_view pageAddress) = 0;
+    // A new play request begins: whatever older requests still wait for is dropped.
+    virtual void BeginRequest() = 0;
+    // Runs blocking work of the newest request (network requests) on a worker under the
+    // worker wait. False when its result must be dropped: the worker was abandoned, or a newer
+    // request began meanwhile. The work gets its own copies of what it needs.
+    virtual bool RunRequestWork(std::function<void()> work) = 0;
 };
 
 struct IntakeSettings {
@@ -46,19 +54,25 @@ class AddressIntake {
 
     void SetSettings(IntakeSettings settings) { settings_ = std::move(settings); }
 
-    // Plays an address text with its title (may be empty).
-    void PlayAddress(std::string_view address, std::string_view title);
-    // Plays a web page, with or without the "vod:" prefix, through the parse module.
+    // Plays an address text with its title (may be empty). A new request. Text holding a control
+    // character is refused whole; sources naming an engine protocol, and local files a service
+    // named, are left out of the list.
+    void PlayAddress(std::string_view address, std::string_view title,
+                     AddressOrigin origin = AddressOrigin::User);
+    // Plays a web page, with or without the "vod:" prefix, through the parse module. A new
+    // request.
     void PlayParsedAddress(std::string_view pageAddress);
-    // Searches an "mp3://" address and loads what was found.
+    // Searches an "mp3://" address on a worker and loads what was found.
     void SearchMusic(std::string_view address);
     // Replaces the source list with the sources of `addressText` and plays source 1.
-    void LoadSourceList(std::string_view addressText);
+    void LoadSourceList(std::string_view addressText, AddressOrigin origin = AddressOrigin::User);
     void ResetSourceList();
 
     const std::vector<SourceEntry>& Sources() const { return sources_; }
 
   private:
+    void ParsePage(std::string_view pageAddress);
+
     SourceActions& actions_;
     PlayRecord& record_;
     FetchFn fetch_;

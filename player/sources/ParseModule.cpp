@@ -16,9 +16,16 @@ namespace norla {
 namespace {
 
 constexpr size_t kShortestModuleReply = 4093;
+// The module file as served is smaller than what it unpacks to.
+constexpr size_t kLargestModuleFile = kModuleInflateLimit;
 
-// A file that cannot be read to its end (a folder in its place, an I/O error) counts as absent.
+// A file that cannot be read to its end (a folder in its place, an I/O error) or is larger than
+// any module counts as absent.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > kLargestModuleFile)
+        return std::nullopt;
     FileContent content = ReadFileContent(file);
     if (!content.whole)
         return std::nullopt;
@@ -35,6 +42,16 @@ std::string Copied(const char* answer) {
     return answer != nullptr ? answer : "";
 }
 
+// The image inside a module file: the signature covers the packed bytes and is checked before
+// anything inflates them. Nullopt for a file the publisher did not sign or that unpacks past its
+// cap.
+std::optional<std::string> ModuleImage(std::string_view file, std::string_view publisherKey) {
+    const auto packed = VerifySignedFile(file, publisherKey);
+    if (!packed)
+        return std::nullopt;
+    return UnpackModule(*packed);
+}
+
 template <typename Function>
 Function Procedure(const MemoryModule& module, const char* name) {
     return reinterpret_cast<Function>(module.FindProcedure(name));
@@ -45,10 +62,24 @@ Function Procedure(const MemoryModule& module, const char* name) {
 ParseModule::ParseModule(ParseModuleConfig config, Dialogs& dialogs)
     : config_(std::move(config)), dialogs_(dialogs) {}
 
+ParseModule::Call::Call(const ParseModule& module) : module_(module) {
+    // Counted before the check: shutdown either sees this call or this call sees shutdown.
+    module_.inside_.fetch_add(1);
+    allowed_ = !module_.closing_.load();
+}
+
+ParseModule::Call::~Call() {
+    module_.inside_.fetch_sub(1);
+}
+
 void ParseModule::InitParseModule(void* mainWindow) {
     if (started_.exchange(true))
         return;
-    if (UpdateModuleFile())
+    if (!UpdateModuleFile())
+        return;
+    // Loading, "init" and the look-up of the entry points are one call into the module.
+    const Call call(*this);
+    if (call.Allowed())
         LoadModuleFile(mainWindow);
 }
 
@@ -80,18 +111,28 @@ bool ParseModule::UpdateModuleFile() {
     HttpRequest download;
     download.url = url + "?md5=" + md5;
     download.raw = 1;
-    const std::string reply = FetchBytes(download);
-    // Too short to be a module, or still gzip-compressed: an error answer, not the file.
-    if (reply.size() < kShortestModuleReply || StartsWith(reply, "\x1f\x8b\x08"))
-        return false;
-    return WriteWholeFile(config_.moduleFile, reply);
+    download.use = HttpUse::kFile;
+    HttpLimits limits = LimitsFor(HttpUse::kFile);
+    limits.maxBody = kLargestModuleFile;
+    limits.maxDecoded = kLargestModuleFile;
+    download.limits = limits;
+    const HttpReply reply = Fetch(download);
+    // Only a whole success answer that the publisher signed replaces the file. Anything else (an
+    // error page, a cut or oversized transfer, a stranger's module) leaves the present module in
+    // use: a good module is never traded for nothing.
+    const std::string& bytes = reply.body;
+    if (!reply.Succeeded() || bytes.size() < kShortestModuleReply ||
+        StartsWith(bytes, "\x1f\x8b\x08") || !ModuleImage(bytes, config_.publisherKey)) {
+        return present;
+    }
+    return WriteWholeFile(config_.moduleFile, bytes) || present;
 }
 
 void ParseModule::LoadModuleFile(void* mainWindow) {
-    const auto packed = ReadWholeFile(config_.moduleFile);
-    if (!packed || packed->empty())
+    const auto file = ReadWholeFile(config_.moduleFile);
+    if (!file || file->empty())
         return;
-    const auto image = VerifySignedFile(UnpackModule(*packed), config_.publisherKey);
+    const auto image = ModuleImage(*file, config_.publisherKey);
     if (!image)
         return;  // not from the configured publisher: never mapped
     module_ = MemoryModule::Load(*image);
@@ -111,31 +152,38 @@ void ParseModule::LoadModuleFile(void* mainWindow) {
 }
 
 bool ParseModule::HasEntryPoints() const {
-    return getSign_.load() != nullptr || newParseUrl_.load() != nullptr ||
-           parseSite_.load() != nullptr;
+    return !closing_.load() && (getSign_.load() != nullptr || newParseUrl_.load() != nullptr ||
+                                parseSite_.load() != nullptr);
 }
 
 std::string ParseModule::getSign(const std::string& text) const {
-    const GetSignFn call = getSign_.load();
-    return call != nullptr ? Copied(call(text.c_str())) : "0";
+    const Call call(*this);
+    const GetSignFn function = call.Allowed() ? getSign_.load() : nullptr;
+    return function != nullptr ? Copied(function(text.c_str())) : "0";
 }
 
 std::string ParseModule::newparse_url(const std::string& address,
                                       const std::string& sessionid) const {
-    const NewParseUrlFn call = newParseUrl_.load();
-    return call != nullptr ? Copied(call(address.c_str(), sessionid.c_str())) : address;
+    const Call call(*this);
+    const NewParseUrlFn function = call.Allowed() ? newParseUrl_.load() : nullptr;
+    return function != nullptr ? Copied(function(address.c_str(), sessionid.c_str())) : address;
 }
 
 std::string ParseModule::parse_site(const std::string& address) const {
-    const ParseSiteFn call = parseSite_.load();
-    return call != nullptr ? Copied(call(address.c_str())) : address;
+    const Call call(*this);
+    const ParseSiteFn function = call.Allowed() ? parseSite_.load() : nullptr;
+    return function != nullptr ? Copied(function(address.c_str())) : address;
 }
 
-void ParseModule::Unload() {
+bool ParseModule::UnloadWhenIdle() {
+    closing_.store(true);
+    if (inside_.load() != 0)
+        return false;
     getSign_.store(nullptr);
     newParseUrl_.store(nullptr);
     parseSite_.store(nullptr);
     module_.Unload();
+    return true;
 }
 
 }  // namespace norla

@@ -100,13 +100,19 @@ PlayResult PlaySource(std::string_view text, PlayRecord& record, std::string& la
     const bool local = IsLocalAddress(address);
     if (local) {
         record.title.clear();
-    } else if (std::optional<PlayRecord> resolved = ports.resolve(record)) {
-        // Only the fields resolution writes: the title may have changed during the wait.
-        record.address = std::move(resolved->address);
-        record.host = std::move(resolved->host);
-        record.uagent = std::move(resolved->uagent);
-        record.referer = std::move(resolved->referer);
-        record.cookie = std::move(resolved->cookie);
+    } else {
+        std::optional<PlayRecord> resolved = ports.resolve(record);
+        // The newer request owns the record, the player and the status line now.
+        if (ports.superseded && ports.superseded())
+            return PlayResult::Dropped;
+        if (resolved) {
+            // Only the fields resolution writes: the title may have changed during the wait.
+            record.address = std::move(resolved->address);
+            record.host = std::move(resolved->host);
+            record.uagent = std::move(resolved->uagent);
+            record.referer = std::move(resolved->referer);
+            record.cookie = std::move(resolved->cookie);
+        }
     }
     ports.stop();
     // A short local path is a file, not a result code of the service.

@@ -34,7 +34,8 @@ struct PlayResultPorts {
     std::function<void()> open;
 };
 
-enum class PlayResult { NoAddress, Opened, ResultCode };
+// Dropped: a newer request began while this one waited; it neither stops nor opens anything.
+enum class PlayResult { NoAddress, Opened, ResultCode, Dropped };
 
 // Answers the resolved record: opens an address, or reacts to an empty result or a result code.
 // `sessionId` tells whether the viewer is signed in.
@@ -52,6 +53,8 @@ struct PlaySourcePorts {
     std::function<void()> stop;
     // The session at the time it is needed: a sign-in may happen during the wait.
     std::function<std::string()> sessionId;
+    // True once a newer request began (asked after the wait); empty means never.
+    std::function<bool()> superseded;
 };
 
 // One play request, start to end: the record is prepared, the engines stopped, network

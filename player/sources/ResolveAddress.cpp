@@ -2,6 +2,7 @@
 
 #include "player/core/Text.h"
 #include "player/net/Json.h"
+#include "player/platform/MediaAddress.h"
 
 namespace norla {
 namespace {
@@ -38,6 +39,9 @@ void ResolveAddress(std::string_view address, PlayRecord& record, const ResolveP
         if (root.IsEmpty() || !IsObjectText(reply))
             return;
         record.address = root.Text("url");
+        // The service names streams, never a file of the user's: that reads as no address.
+        if (IsLocalMediaAddress(record.address))
+            record.address.clear();
         record.host = root.Text("host");
         record.uagent = root.Text("uagent");
         record.referer = root.Text("referer");

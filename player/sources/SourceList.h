@@ -2,6 +2,7 @@
 // The sources of the current channel. An address text holds sources separated by "#", each an
 // address optionally followed by "$" and a label.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,10 @@ constexpr int32_t SourceMenuId(int32_t index) {
 // True when "://" occurs after the first character: the text may be played as a source.
 bool HasSchemeSeparator(std::string_view text);
 
-// Splits an address text into its accepted sources, numbered from 1.
-std::vector<SourceEntry> ParseSourceList(std::string_view addressText);
+// Splits an address text into its accepted sources, numbered from 1. A piece whose address
+// `accept` refuses is skipped like one without a scheme.
+using SourceFilter = std::function<bool(std::string_view address)>;
+std::vector<SourceEntry> ParseSourceList(std::string_view addressText,
+                                         const SourceFilter& accept = nullptr);
 
 }  // namespace norla

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -21,29 +19,19 @@ bool WriteHistoryFile(const std::filesystem::path& file, std::string_view bytes)
     std::error_code error;
     if (std::filesystem::exists(file, error) && access(file.c_str(), W_OK) != 0)
         return false;
-    return WriteFileAtomically(file, bytes, 0644);
+    // Private: the addresses show what the user watched.
+    return WriteFileAtomically(file, bytes, 0600);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The whole file, or nullopt when it is missing or cannot be read (a folder, say).
 std::optional<std::string> ReadHistoryFile(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         return std::nullopt;
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-    if (!in)
+    FileContent content = ReadFileContent(file);
+    if (!content.whole)
         return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
-        text.append(buffer, n);
-    if (std::ferror(in.get()))
-        return std::nullopt;
-    return text;
+    return std::move(content.bytes);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ void AccountWindows::OpenSignInWindow() {
     }
     signInWindow_ = new SignInWindow(config_.owner, config_.userUrl + "/user/login.html?ver=2",
                                      [this](std::string_view a) { OnSignInNavigate(a); });
+    // The sign-in page submits through its own script.
+    signInWindow_->Browser()->SetPageTrust({{config_.userUrl}, true});
     signInWindow_->show();
 }
 
@@ -78,6 +80,7 @@ void AccountWindows::OpenUserCenter() {
         return;
     userCenter_ = new UserCenterWindow(
         config_.owner, [this](std::string_view a) { OnUserCenterBeforeNavigate(a); });
+    userCenter_->Browser()->SetPageTrust({{config_.userUrl}});
     // A real address on the user host keeps "#..." links inside the page and lets its style
     // sheets load from their own origin.
     userCenter_->FillUserCenter(BuildUserCenterPage(session_.Settings(), config_.userUrl),

@@ -226,8 +226,8 @@ CookieJar& Application::Cookies() {
     return *cookies_;
 }
 
-std::string Application::SignRequest(const std::string& body) const {
-    return workers_->module.getSign(body);
+std::function<std::string(const std::string&)> Application::RequestSigner() const {
+    return [workers = workers_](const std::string& body) { return workers->service.Sign(body); };
 }
 
 void Application::WireControls() {
@@ -271,6 +271,8 @@ void Application::WireControls() {
         if (hooks_.afterOpenSucceeded)
             hooks_.afterOpenSucceeded();
     };
+    hooks.requestPending = [this] { return requests_->Pending(); };
+    hooks.beginRequest = [this] { requests_->Begin(); };
     controller_->SetHooks(std::move(hooks));
     controller_->SetSources(
         [this]() -> const std::vector<SourceEntry>& { return intake_->Sources(); });
@@ -322,7 +324,9 @@ void Application::ShutdownWork() {
             workers->forceTv.ExitForceTv();
         },
         kEngineQuitIdle);
-    WriteSetting(*store_, setting::kVolume, settings_.volume);
+    // Only a changed volume is written (a first run stores it once).
+    if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
+        WriteSetting(*store_, setting::kVolume, settings_.volume);
     for (int number = 1; number <= MainTimers::kCount; ++number)
         window_->Timers().Stop(number);
     // While its window still exists: the engine's own window is a child of it.
@@ -425,11 +429,28 @@ void Application::SwitchSource(int32_t number) {
 std::string Application::ParseSite(std::string_view pageAddress) {
     const std::shared_ptr<WorkerObjects> workers = workers_;
     auto result = std::make_shared<std::string>();
-    const bool finished =
-        RunWorkerWait([workers, result, address = std::string(pageAddress)](
-                          std::stop_token) { *result = workers->service.ParseSite(address); },
-                      kResolveIdle);
-    return finished ? *result : std::string();
+    const WaitEnd end =
+        requests_->Wait([workers, result, address = std::string(pageAddress)](
+                            std::stop_token) { *result = workers->service.ParseSite(address); },
+                        kResolveIdle);
+    return end == WaitEnd::Finished ? *result : std::string();
+}
+
+void Application::BeginRequest() {
+    requests_->Begin();
+}
+
+bool Application::RunRequestWork(std::function<void()> work) {
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle) ==
+               WaitEnd::Finished &&
+           !shutDown_;
+}
+
+bool Application::RunMediaWork(std::function<void()> work) {
+    // Not pending: the media it serves is open, and its end is handled as usual.
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle,
+                           false) == WaitEnd::Finished &&
+           !shutDown_;
 }
 
 }  // namespace norla

@@ -83,8 +83,9 @@ class Application : public QObject,
     QtChannelBrowser* Browser() const { return browser_; }
     Dialogs& MessageBoxes();
     CookieJar& Cookies();
-    // The parse module's sign of a sign-in request ("0" without a module).
-    std::string SignRequest(const std::string& body) const;
+    // Signs a sign-in request with the parse module ("0" without a module). The function keeps
+    // its own share of the module: a sign-in worker may outlive this object.
+    std::function<std::string(const std::string&)> RequestSigner() const;
     PlayerSettings& Settings() { return settings_; }
     DeviceIdentity& Identity() { return identity_; }
     SettingsStore& Store() { return *store_; }
@@ -108,6 +109,13 @@ class Application : public QObject,
     void FillSourceMenu(const std::vector<SourceEntry>& entries) override;
     void SwitchSource(int32_t number) override;
     std::string ParseSite(std::string_view pageAddress) override;
+    void BeginRequest() override;
+    bool RunRequestWork(std::function<void()> work) override;
+
+    // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
+    // wait. False when its result must be dropped: a newer request began, the wait gave up,
+    // or the player is closing.
+    bool RunMediaWork(std::function<void()> work);
 
   protected:
     // Keeps the engine window over the whole player area.

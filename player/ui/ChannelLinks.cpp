@@ -15,7 +15,7 @@ ChannelLinks::ChannelLinks(Application& app)
     AccountWindowsConfig config;
     config.owner = app.Window();
     config.userUrl = ReadHostSetting(app.Store(), "userurl");
-    config.sign = [&app](const std::string& body) { return app.SignRequest(body); };
+    config.sign = app.RequestSigner();
     config.refreshChannelList = [this] { RefreshChannelList(); };
     windows_ = std::make_unique<AccountWindows>(std::move(config), app.Window()->Timers(), session_,
                                                 app.Identity());
@@ -54,8 +54,9 @@ void ChannelLinks::OpenUserCenter() {
     windows_->OpenUserCenter();
 }
 
-void ChannelLinks::PlayAddress(std::string_view address, std::string_view title) {
-    app_.PlayAddress(address, title);
+void ChannelLinks::PlayAddress(std::string_view address, std::string_view title,
+                               AddressOrigin origin) {
+    app_.Intake().PlayAddress(address, title, origin);
 }
 
 void ChannelLinks::PlayParsedAddress(std::string_view address) {
@@ -72,8 +73,10 @@ void ChannelLinks::RefreshChannelList() {
 
 ChannelLinksInstaller::ChannelLinksInstaller(Application& app) : app_(app) {
     app.Hooks().openSignInWindow = [this] { Ensure().OpenSignIn(); };
-    app.Hooks().browserCreated = [this](QtChannelBrowser& browser) {
+    app.Hooks().browserCreated = [this, &app](QtChannelBrowser& browser) {
         browser.SetObserver(Ensure().Router());
+        browser.SetPageTrust(
+            {{ReadHostSetting(app.Store(), "mobileurl"), ReadHostSetting(app.Store(), "userurl")}});
     };
 }
 

@@ -27,7 +27,8 @@ class ChannelLinks : public LinkActions {
     void ShowServerChannelPage() override;
     void OpenSignIn() override;
     void OpenUserCenter() override;
-    void PlayAddress(std::string_view address, std::string_view title) override;
+    void PlayAddress(std::string_view address, std::string_view title,
+                     AddressOrigin origin) override;
     void PlayParsedAddress(std::string_view address) override;
 
   private:

@@ -142,7 +142,8 @@ void Commands::OpenLocalFile() {
 }
 
 void Commands::PasteAddress() {
-    const QString text = QGuiApplication::clipboard()->text();
+    // A copied line ends in a line break; one inside the address refuses it.
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
     app_.PlayAddress(Trim(ToLocal(text)), "");
 }
 

@@ -1,12 +1,12 @@
 #include "player/ui/DisplayOptions.h"
 
+#include <limits>
+
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
 
 namespace norla {
 namespace {
-
-constexpr int32_t kWideVideo = 1280;
 
 void CheckOne(Menus& menus, int32_t first, int32_t last, int32_t chosen) {
     for (int32_t id = first; id <= last; ++id)
@@ -42,29 +42,37 @@ void DisplayOptions::ApplyStored() {
     SetHardwareDecoding(settings_.hard);
 }
 
+void DisplayOptions::Persist(const IntSetting& setting, int32_t value) {
+    // The options are re-applied on every open: only a value the store does not hold yet is
+    // written. The store is read once per option; a value outside every option's range stands
+    // for one it does not hold.
+    constexpr int32_t kNotStored = std::numeric_limits<int32_t>::min();
+    auto held = stored_.find(setting.name);
+    if (held == stored_.end())
+        held = stored_.emplace(setting.name, store_.ReadSettingInt(setting.name, kNotStored)).first;
+    if (held->second != value && WriteSetting(store_, setting, value))
+        held->second = value;
+}
+
 void DisplayOptions::SetSoundChannel(int32_t command) {
     settings_.sound = command;
     if (command >= 10011 && command <= 10014) {
         CheckOne(menus_, 10011, 10014, command);
         engine_.SetConfig(EngineConfig::SoundChannel, std::to_string(command - 10011));
     }
-    WriteSetting(store_, setting::kSound, command);
+    Persist(setting::kSound, command);
 }
 
 void DisplayOptions::SetAspectRatio(int32_t command) {
     settings_.ratio = command;
     if (command >= 10015 && command <= 10017) {
         CheckOne(menus_, 10015, 10017, command);
-        if (command == 10015) {
-            engine_.SetConfig(EngineConfig::AspectOverride, "4;3");
-        } else if (command == 10016) {
-            engine_.SetConfig(EngineConfig::AspectOverride, "16;9");
-        } else if (engine_.GetConfig(EngineConfig::AspectRatio).empty() ||
-                   engine_.GetVideoWidth() < kWideVideo) {
-            engine_.SetConfig(EngineConfig::AspectOverride, "16;9");
-        }
+        // Automatic names no ratio at all, so each media shows at its own: a ratio set for one
+        // media, or while nothing was loaded, would stay for every later one.
+        const char* ratio = command == 10015 ? "4;3" : command == 10016 ? "16;9" : "";
+        engine_.SetConfig(EngineConfig::AspectOverride, ratio);
     }
-    WriteSetting(store_, setting::kRatio, command);
+    Persist(setting::kRatio, command);
 }
 
 void DisplayOptions::SetHardwareDecoding(int32_t onOff) {
@@ -84,14 +92,14 @@ void DisplayOptions::SetHardwareDecoding(int32_t onOff) {
         menus_.SetChecked(command::kHardOn, false);
         menus_.SetText(command::kHardOn, Gbk("开启"));
     }
-    WriteSetting(store_, setting::kHard, settings_.hard);
+    Persist(setting::kHard, settings_.hard);
 }
 
 void DisplayOptions::SetQualityEnhancement(int32_t onOff) {
     settings_.quality = onOff;
     menus_.SetChecked(command::kQuality, onOff != 0);
     engine_.SetConfig(EngineConfig::QualityEnhance, std::to_string(onOff));
-    WriteSetting(store_, setting::kQuality, onOff);
+    Persist(setting::kQuality, onOff);
 }
 
 void DisplayOptions::ToggleAlwaysOnTop() {

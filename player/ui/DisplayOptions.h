@@ -1,12 +1,14 @@
 #pragma once
 // The viewer's picture and sound options: sound channel, aspect ratio, hardware decoding,
 // quality enhancement and the always-on-top mark. Each is applied to the engine, marked in the
-// menus and kept in the settings store.
+// menus and kept in the settings store when it changes.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "player/core/PlayerSettings.h"
+#include "player/core/Settings.h"
 #include "player/core/SettingsStore.h"
 #include "player/ui/Menus.h"
 #include "player/ui/PlayerEngine.h"
@@ -37,11 +39,14 @@ class DisplayOptions {
     void ReapplyAspectRatio() { SetAspectRatio(settings_.ratio); }
 
   private:
+    void Persist(const IntSetting& setting, int32_t value);
+
     PlayerEngine& engine_;
     PlayerSettings& settings_;
     SettingsStore& store_;
     Menus& menus_;
     std::function<void(bool)> keepOnTop_;
+    std::map<std::string_view, int32_t> stored_;  // what the store holds, by setting name
 };
 
 }  // namespace norla

@@ -34,6 +34,8 @@ Fullscreen::~Fullscreen() {
 }
 
 void Fullscreen::EnterFullscreen() {
+    // The screen the window is on, asked before it hides.
+    QScreen* display = window_.screen();
     window_.hide();
     if (screen_)
         return;
@@ -52,12 +54,16 @@ void Fullscreen::EnterFullscreen() {
     menus_.SetEnabled(command::kOpenFile, false);
     menus_.SetEnabled(command::kOpenUrl, false);
     menus_.SetText(command::kFullscreen, Gbk("退出全屏(&Q)"));
-    window_.SetFullscreenActive(true);
 
     QWidget* player = window_.PlayerArea();
     player->setParent(screen);
-    if (QScreen* display = QGuiApplication::primaryScreen())
+    if (display == nullptr)
+        display = QGuiApplication::primaryScreen();
+    if (display != nullptr) {
+        screen->setScreen(display);
         screen->setGeometry(display->geometry());
+    }
+    window_.SetFullscreenWindow(screen);
     player->show();
     screen->showFullScreen();
     screen->activateWindow();
@@ -77,6 +83,7 @@ void Fullscreen::FitPlayer() {
     QWidget* player = window_.PlayerArea();
     player->setGeometry(0, 0, screen_->width(), screen_->height());
     engine_.Move(0, 0, player->width(), player->height());
+    window_.PlacePopups();
 }
 
 void Fullscreen::LeaveFullscreen() {
@@ -85,7 +92,7 @@ void Fullscreen::LeaveFullscreen() {
         player->setParent(&window_);
         player->show();
     }
-    window_.SetFullscreenActive(false);
+    window_.SetFullscreenWindow(nullptr);
     window_.show();
     CentreOnScreen(&window_);
     menus_.SetEnabled(command::kOpenFile, true);

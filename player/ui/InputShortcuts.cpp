@@ -1,6 +1,7 @@
 #include "player/ui/InputShortcuts.h"
 
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -21,6 +22,18 @@ InputShortcuts::InputShortcuts(ShortcutActions actions, QObject* parent)
 
 void InputShortcuts::Install() {
     qApp->installEventFilter(this);
+}
+
+bool InputShortcuts::TypingIntoText() {
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus == nullptr)
+        return false;
+    // Asked as the input method asks. The browser answers for the element that has the focus;
+    // it reports a password input as hidden text rather than as taking input.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(focus, &query);
+    const auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+    return query.value(Qt::ImEnabled).toBool() || hints.testFlag(Qt::ImhHiddenText);
 }
 
 QWidget* InputShortcuts::ChannelPageOf(QObject* watched) const {
@@ -80,13 +93,15 @@ bool InputShortcuts::eventFilter(QObject* watched, QEvent* event) {
 void InputShortcuts::KeyPressed(int key, Qt::KeyboardModifiers modifiers) {
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     if (control && key == Qt::Key_V) {
-        Call(actions_.pasteAddress);
+        if (!TypingIntoText())
+            Call(actions_.pasteAddress);
     } else if (control && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         Call(actions_.enterFullscreen);
     } else if (control && key == Qt::Key_U) {
         Call(actions_.openUrlWindow);
     } else if (key == Qt::Key_Space) {
-        Call(actions_.togglePlayPause);
+        if (!TypingIntoText())
+            Call(actions_.togglePlayPause);
     } else if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && actions_.fullscreenActive &&
                actions_.fullscreenActive()) {
         Call(actions_.leaveFullscreen);

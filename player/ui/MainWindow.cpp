@@ -112,7 +112,40 @@ void MainWindow::LayoutMainWindow() {
     PlacePopups();
 }
 
+void MainWindow::SetFullscreenWindow(QWidget* screen) {
+    fullscreenActive_ = screen != nullptr;
+    fullscreenWindow_ = screen;
+    // A popup owned by the hidden main window would stay under the fullscreen window.
+    QWidget* owner = screen != nullptr ? screen : this;
+    if (seekBar_->parentWidget() == owner)
+        return;
+    const bool shown = seekBar_->isVisible();
+    hoverTip_->hide();
+    seekBar_->setParent(owner, seekBar_->windowFlags());
+    hoverTip_->setParent(owner, hoverTip_->windowFlags());
+    PlacePopups();
+    if (shown)
+        seekBar_->show();
+}
+
+Box MainWindow::FullscreenSeekBar() const {
+    const QRect screen = fullscreenWindow_->geometry();
+    return ComputeFullscreenSeekBar({screen.x(), screen.y(), screen.width(), screen.height()});
+}
+
+int MainWindow::SeekBarTop() const {
+    if (fullscreenWindow_ != nullptr)
+        return FullscreenSeekBar().y;
+    return frameGeometry().top() + layout_.player.y + layout_.player.height;
+}
+
 void MainWindow::PlacePopups() {
+    if (fullscreenWindow_ != nullptr) {
+        Place(seekBar_, FullscreenSeekBar());
+        hoverTip_->hide();
+        seekBar_->ApplyRoundedCorners();
+        return;
+    }
     if (!isVisible())
         return;
     const QRect outer = frameGeometry();

@@ -3,6 +3,7 @@
 // buttons and two labels, the three popups and the seven timers. It lays itself out and reports
 // what the user does; the playback, option and command logic live elsewhere.
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -21,11 +22,16 @@ class MainWindow : public QWidget {
 
     // Re-applies the layout for the current client size (also after fullscreen ends).
     void LayoutMainWindow();
-    // Re-places the seek bar and the volume popup relative to the window.
+    // Re-places the seek bar and the volume popup relative to the window, or the seek bar along
+    // the bottom of the fullscreen window while that shows.
     void PlacePopups();
-    // While fullscreen is active the window keeps its layout when resized.
-    void SetFullscreenActive(bool active) { fullscreenActive_ = active; }
+    // `screen` is the fullscreen window, null when fullscreen ends. Meanwhile the window keeps
+    // its layout when resized, and the seek bar and its tip float over the fullscreen window.
+    void SetFullscreenWindow(QWidget* screen);
     bool FullscreenActive() const { return fullscreenActive_; }
+    // Screen y of the seek bar's top edge: the player area's bottom edge, or just above the
+    // bottom of the fullscreen window. Pointing near it reveals the bar.
+    int SeekBarTop() const;
     // Called by PlacePopups when it had to hide the hover tip while the seek bar shows.
     void SetHoverTipHiddenHandler(std::function<void()> handler) {
         hoverTipHidden_ = std::move(handler);
@@ -58,6 +64,7 @@ class MainWindow : public QWidget {
 
   private:
     ImageButton* MakeButton(const char* picture);
+    Box FullscreenSeekBar() const;
     QLabel* MakeLabel(const QString& text);
 
     MainWindowLayout layout_;
@@ -77,6 +84,7 @@ class MainWindow : public QWidget {
     VolumePopup* volumePopup_;
     MainTimers timers_;
     bool fullscreenActive_ = false;
+    QPointer<QWidget> fullscreenWindow_;
     bool closed_ = false;
     std::function<void()> hoverTipHidden_;
     std::function<void()> closing_;

@@ -18,11 +18,16 @@ MainWindowLayout ComputeMainWindowLayout(int w, int h) {
 
 PopupPlaces ComputePopupPlaces(int left, int top, const MainWindowLayout& l) {
     PopupPlaces p;
-    p.seekBar = {left + l.player.x + 20, top + l.player.y + l.player.height, l.player.width - 20,
-                 24};
+    p.seekBar = {left + l.player.x + kSeekBarInset, top + l.player.y + l.player.height,
+                 l.player.width - kSeekBarInset, kSeekBarHeight};
     p.hoverTip = {left + l.player.x + 20, top + l.player.y + l.player.height - 25, 60, 20};
     p.volumePopup = {left + l.volume.x + 4, top + l.volume.y - 82, 30, 100};
     return p;
+}
+
+Box ComputeFullscreenSeekBar(const Box& screen) {
+    return {screen.x + kSeekBarInset, screen.y + screen.height - kSeekBarHeight,
+            screen.width - kSeekBarInset, kSeekBarHeight};
 }
 
 }  // namespace norla

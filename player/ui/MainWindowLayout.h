@@ -31,9 +31,14 @@ struct PopupPlaces {
 constexpr int kBrowserWidth = 260;
 constexpr int kControlStripHeight = 50;
 constexpr int kButtonSize = 25;
+constexpr int kSeekBarHeight = 24;
+constexpr int kSeekBarInset = 20;  // from the player area's left edge
 
 MainWindowLayout ComputeMainWindowLayout(int clientWidth, int clientHeight);
 // `windowLeft`/`windowTop` are the main window's outer screen position.
 PopupPlaces ComputePopupPlaces(int windowLeft, int windowTop, const MainWindowLayout& layout);
+// The seek bar inside the bottom edge of a fullscreen window placed at `screen`: below it there
+// is no room.
+Box ComputeFullscreenSeekBar(const Box& screen);
 
 }  // namespace norla

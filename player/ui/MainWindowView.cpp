@@ -73,9 +73,9 @@ void MainWindowView::HideHoverTip() {
     window_.Tip()->hide();
 }
 
+// The edge the seek bar hangs from, which in full screen lies just above the screen's bottom.
 int MainWindowView::PlayerAreaBottom() const {
-    const Box& player = window_.Layout().player;
-    return window_.frameGeometry().top() + player.y + player.height;
+    return window_.SeekBarTop();
 }
 
 bool MainWindowView::VolumePopupVisible() const {

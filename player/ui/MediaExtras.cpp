@@ -40,7 +40,8 @@ SubtitlesAndLyrics* MediaExtras::Feature() {
     chooser_ = std::make_unique<SubtitleFileDialog>(app_.Window());
     feature_ = std::make_unique<SubtitlesAndLyrics>(
         app_.Engine(), *menu_, *chooser_, [](std::string_view url) { return FetchUrl(url); },
-        ReadHostSetting(app_.Store(), "kglyricsurl"));
+        ReadHostSetting(app_.Store(), "kglyricsurl"),
+        [this](std::function<void()> work) { return app_.RunMediaWork(std::move(work)); });
     return feature_.get();
 }
 
@@ -50,7 +51,7 @@ void MediaExtras::ShowProperties() {
         new PropertiesWindow(app_.Window(),
                              BuildPropertiesReport(ReadPropertiesValues(
                                  app_.Engine(), app_.Identity().deviceId, app_.Record().title)),
-                             app_.LastAddress());
+                             app_.Record().address);  // what was opened, not what was clicked
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

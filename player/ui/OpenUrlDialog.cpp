@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -70,6 +71,14 @@ OpenUrlWindow::OpenUrlWindow(QWidget* owner, const std::filesystem::path& histor
     connect(cancel_, &ImageButton::clicked, this, &QWidget::close);
     connect(list_->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { Q_EMIT confirmed(list_->currentText()); });
+}
+
+void OpenUrlWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void OpenUrlWindow::LoadUrlHistory() {

@@ -31,6 +31,10 @@ class OpenUrlWindow : public QWidget {
   Q_SIGNALS:
     void confirmed(const QString& fieldText);
 
+  protected:
+    // Esc closes it, as it closes every dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     UrlHistory history_;
     QComboBox* list_;

@@ -65,7 +65,9 @@ void PlaybackController::ResetPlayback() {
 void PlaybackController::OnStateChanged(int32_t state) {
     const bool wasLive = liveMode_;
     const auto value = static_cast<EngineState>(state);
-    if (value == EngineState::Stopped) {
+    const bool pending = hooks_.requestPending && hooks_.requestPending();
+    // While a request is pending the engines already serve (or prepare) the new channel.
+    if (value == EngineState::Stopped && !pending) {
         Call(hooks_.stopEngines);
     }
     if (value == EngineState::Stopped || value == EngineState::Opening)
@@ -76,7 +78,8 @@ void PlaybackController::OnStateChanged(int32_t state) {
             view_.SetStopEnabled(false);
             view_.ShowPauseButton(false);
             Call(hooks_.enableStopMenu, false);
-            HandleStopped(wasLive);
+            if (!pending)
+                HandleStopped(wasLive);
             break;
         case EngineState::Opening:
             view_.SetStopEnabled(true);
@@ -114,7 +117,9 @@ void PlaybackController::HandleStopped(bool wasLive) {
         ShowStatus(WelcomeText());
         return;
     }
-    if (retryAllowed_) {
+    // A source that never opened (refused, an error answer, not media) fails the same way
+    // again at once: only media that played gets the retry, and a dead source costs nothing.
+    if (retryAllowed_ && opened_) {
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
         if (UsesP2pEngine(lastAddress_)) {
@@ -124,6 +129,7 @@ void PlaybackController::HandleStopped(bool wasLive) {
             Call(hooks_.playSource, std::string(lastAddress_));
             retryingRequest_ = false;
         } else {
+            Call(hooks_.beginRequest);
             engine_.Retry(record_.address);
         }
         return;
@@ -147,6 +153,7 @@ void PlaybackController::OnBufferProgress(int32_t percent) {
 }
 
 void PlaybackController::OnOpenSucceeded() {
+    opened_ = true;
     soundOnly_ = false;
     liveMode_ = true;
     mediaOpen_ = true;
@@ -215,6 +222,7 @@ void PlaybackController::SwitchSource(int32_t number) {
 void PlaybackController::OpenResolved() {
     userStopped_ = false;
     retryAllowed_ = !retryingRequest_;
+    opened_ = false;
     engine_.OpenSource(record_,
                        [](std::string_view address) { return TitleFromAddress(address, false); });
 }

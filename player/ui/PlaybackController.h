@@ -1,7 +1,8 @@
 #pragma once
 // Playback status and recovery: turns the engine's states and events into the status line, the
 // buttons and the seek bar, owns the play/pause and stop commands and the source switch, and
-// recovers from a stop nobody asked for: one retry, then the next source, then a failure text.
+// recovers from a stop nobody asked for: one retry of media that had opened, then the next
+// source, then a failure text.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,10 @@ struct PlaybackHooks {
     std::function<void()> markPlayFailed;              // colours the channel in the page
     std::function<void()> applyHardwareDecoding;       // the saved choice, at open
     std::function<void()> afterOpenSucceeded;          // subtitles, then lyrics
+    // A play request waits for its worker: what played before it may end, and that end is
+    // neither a failure of the new channel nor a reason to recover the old one.
+    std::function<bool()> requestPending;
+    std::function<void()> beginRequest;  // the automatic retry is a request of its own
 };
 
 class PlaybackController : public StatusLine {
@@ -106,6 +111,7 @@ class PlaybackController : public StatusLine {
     bool userStopped_ = false;
     bool retryAllowed_ = false;
     bool retryingRequest_ = false;  // a P2P retry's play request is under way
+    bool opened_ = false;           // the current source reached OpenSucceeded
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;

@@ -48,7 +48,7 @@ void PlayerEngine::OpenSource(PlayRecord& record, const TitleMaker& titleFromAdd
     SetConfig(EngineConfig::UserAgent, record.uagent.empty() ? kDefaultUserAgent : record.uagent);
     SetConfig(EngineConfig::Referer, record.referer);
     SetConfig(EngineConfig::Cookie, record.cookie);
-    // A plain host name is no header; the last one that was stays in force.
+    // A plain host name is no header. The engine forgets cookie and header at the Close above.
     if (ContainsText(record.host, "="))
         SetConfig(EngineConfig::ExtraHeader, record.host);
     if (record.title.empty() && titleFromAddress)

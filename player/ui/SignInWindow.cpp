@@ -37,7 +37,7 @@ void SignInWindow::SetStatus(std::string_view text) {
     status_->setText(FromLocal(text));
 }
 
-void SignInWindow::OnBrowserBeforeNavigate(std::string_view address) {
+void SignInWindow::OnBrowserBeforeNavigate(std::string_view address, AddressOrigin) {
     if (!IsSignInSubmission(address))
         return;
     // The page cannot submit the same texts twice while its address still ends in them: a

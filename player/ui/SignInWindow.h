@@ -30,7 +30,7 @@ class SignInWindow : public QWidget, public NavigationObserver {
     QLabel* StatusLabel() const { return status_; }
 
     // OnSignInNavigate: sees every navigation and link activation of the page; never cancels.
-    void OnBrowserBeforeNavigate(std::string_view address) override;
+    void OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -39,12 +40,13 @@ std::string LocalFilePath(std::string_view address) {
 
 SubtitlesAndLyrics::SubtitlesAndLyrics(PlayerEngine& engine, SubtitleMenuPort& menu,
                                        SubtitleFileChooser& chooser, FetchFn fetch,
-                                       std::string lyricsUrl)
+                                       std::string lyricsUrl, RunWork runWork)
     : engine_(engine),
       menu_(menu),
       chooser_(chooser),
       fetch_(std::move(fetch)),
-      lyricsUrl_(std::move(lyricsUrl)) {}
+      lyricsUrl_(std::move(lyricsUrl)),
+      runWork_(std::move(runWork)) {}
 
 void SubtitlesAndLyrics::AutoLoadSubtitle(std::string_view address, bool liveMode) {
     menu_.ResetSubtitleMenu();
@@ -108,10 +110,21 @@ bool SubtitlesAndLyrics::LoadLyrics(std::string_view address, std::string_view t
     const size_t dot = FindLastText(keyword, ".");
     if (dot != std::string::npos)
         keyword.resize(dot);
-    const std::string body =
-        fetch_ ? fetch_(lyricsUrl_ + "/new/app/i/krc.php?type=0&cmd=200&keyword=" + keyword +
-                        "&timelength=" + std::to_string(engine_.GetDuration()))
-               : std::string();
+    const std::string url = lyricsUrl_ + "/new/app/i/krc.php?type=0&cmd=200&keyword=" + keyword +
+                            "&timelength=" + std::to_string(engine_.GetDuration());
+    // The worker has its own copies: it may outlive this call when its result is dropped.
+    auto reply = std::make_shared<std::string>();
+    auto download = [reply, fetch = fetch_, url] {
+        if (fetch)
+            *reply = fetch(url);
+    };
+    if (runWork_) {
+        if (!runWork_(std::move(download)))
+            return false;
+    } else {
+        download();
+    }
+    const std::string& body = *reply;
     if (!ContainsText(body, "[0")) {
         engine_.SetConfig(EngineConfig::LyricText, Gbk("[00:00.92]暂无歌词"));
         return true;

@@ -50,10 +50,14 @@ std::string LocalFilePath(std::string_view address);
 class SubtitlesAndLyrics {
   public:
     using FetchFn = std::function<std::string(std::string_view url)>;
+    // Runs the lyrics download away from the window's thread and waits for it; false when its
+    // result must be dropped (a newer request began, or the wait gave up on it). Empty: the
+    // download runs on the calling thread.
+    using RunWork = std::function<bool(std::function<void()> work)>;
 
     // `lyricsUrl` is the "kglyricsurl" setting, a base URL with its scheme.
     SubtitlesAndLyrics(PlayerEngine& engine, SubtitleMenuPort& menu, SubtitleFileChooser& chooser,
-                       FetchFn fetch, std::string lyricsUrl);
+                       FetchFn fetch, std::string lyricsUrl, RunWork runWork = {});
 
     // After every successful open of `address` (the last address played).
     void AutoLoadSubtitle(std::string_view address, bool liveMode);
@@ -61,7 +65,8 @@ class SubtitlesAndLyrics {
     void ChooseSubtitleFile();
     // Lists the engine's subtitle streams in the menu, the first one checked.
     void RefreshSubtitleStreams();
-    // After AutoLoadSubtitle. True when the media is sound only (lyrics were handed over).
+    // After AutoLoadSubtitle. True when the media is sound only (lyrics were handed over);
+    // false too when the download's result was dropped.
     bool LoadLyrics(std::string_view address, std::string_view title);
     // Menu commands 29999 (subtitles off) and 30001 up (that stream on). False for others.
     bool ChooseSubtitleItem(int command);
@@ -75,6 +80,7 @@ class SubtitlesAndLyrics {
     SubtitleFileChooser& chooser_;
     FetchFn fetch_;
     std::string lyricsUrl_;
+    RunWork runWork_;
     std::string patterns_{kBaseSubtitlePatterns};
     int streamCount_ = 0;
 };

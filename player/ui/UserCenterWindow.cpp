@@ -30,7 +30,7 @@ void UserCenterWindow::FillUserCenter(std::string_view html, std::string_view ba
     browser_->WritePage(html, baseUrl);
 }
 
-void UserCenterWindow::OnBrowserBeforeNavigate(std::string_view address) {
+void UserCenterWindow::OnBrowserBeforeNavigate(std::string_view address, AddressOrigin) {
     if (onNavigate_)
         onNavigate_(address);
 }

@@ -27,7 +27,7 @@ class UserCenterWindow : public QWidget, public NavigationObserver {
     QtChannelBrowser* Browser() const { return browser_; }
 
     // OnUserCenterBeforeNavigate; never cancels.
-    void OnBrowserBeforeNavigate(std::string_view address) override;
+    void OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

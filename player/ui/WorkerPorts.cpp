@@ -4,85 +4,62 @@
 #include <QThread>
 
 namespace norla {
-namespace {
 
-bool OnUiThread(const QObject* context) {
-    return QThread::currentThread() == context->thread();
+UiThreadCalls::UiThreadCalls(QObject* context)
+    : uiThread_(context->thread()), alive_(std::make_shared<std::atomic<bool>>(true)) {
+    // On the user-interface thread, as are the delivered calls: none runs after this.
+    QObject::connect(context, &QObject::destroyed, [alive = alive_] { alive->store(false); });
 }
 
-}  // namespace
-
-// Counts a call inside the module; refused once shutdown has begun.
-class ModuleService::Call {
-  public:
-    explicit Call(ModuleService& service) : service_(service) {
-        service_.inside_.fetch_add(1);
-        allowed_ = !service_.closing_.load();
-    }
-    ~Call() { service_.inside_.fetch_sub(1); }
-    bool Allowed() const { return allowed_; }
-
-  private:
-    ModuleService& service_;
-    bool allowed_ = false;
-};
-
-bool ModuleService::IsInitialised() {
-    Call call(*this);
-    return call.Allowed() && module_.HasEntryPoints();
+bool UiThreadCalls::OnUiThread() const {
+    return QThread::currentThread() == uiThread_;
 }
 
-std::string ModuleService::NewParseUrl(std::string_view address, std::string_view sessionId) {
-    Call call(*this);
-    if (!call.Allowed())
-        return std::string(address);
-    return module_.newparse_url(std::string(address), std::string(sessionId));
-}
-
-std::string ModuleService::ParseSite(std::string_view address) {
-    Call call(*this);
-    if (!call.Allowed())
-        return std::string(address);
-    return module_.parse_site(std::string(address));
-}
-
-bool ModuleService::UnloadWhenIdle() {
-    closing_.store(true);
-    if (inside_.load() != 0)
-        return false;
-    module_.Unload();
-    return true;
+void UiThreadCalls::Post(std::function<void()> call, bool wait) const {
+    if (!alive_->load())
+        return;
+    // Sent to the application object, which outlives every window object; a blocked worker is
+    // released when the call is dropped at the application's end.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [alive = alive_, call = std::move(call)] {
+            if (alive->load())
+                call();
+        },
+        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 void UiThreadStatus::ShowStatus(std::string_view text) {
-    if (!live_->load())
+    if (!live_->load() || !calls_.ContextAlive())
         return;
-    if (OnUiThread(context_)) {
+    if (calls_.OnUiThread()) {
         target_.ShowStatus(text);
         return;
     }
-    QMetaObject::invokeMethod(
-        context_,
+    calls_.Post(
         [live = live_, &target = target_, copy = std::string(text)] {
             if (live->load())
                 target.ShowStatus(copy);
         },
-        Qt::QueuedConnection);
+        false);
 }
 
 MessageAnswer UiThreadDialogs::ShowMessage(std::string_view text, std::string_view caption,
                                            MessageIcon icon, MessageButtons buttons) {
-    if (OnUiThread(context_))
-        return target_.ShowMessage(text, caption, icon, buttons);
     MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    // Blocks the worker until the box is answered; released without an answer when the
-    // context goes away first.
-    QMetaObject::invokeMethod(
-        context_,
+    if (!calls_.ContextAlive())
+        return answer;
+    if (calls_.OnUiThread())
+        return target_.ShowMessage(text, caption, icon, buttons);
+    // Blocks the worker until the box is answered or the call is dropped.
+    calls_.Post(
         [&, textCopy = std::string(text), captionCopy = std::string(caption)] {
             answer = target_.ShowMessage(textCopy, captionCopy, icon, buttons);
         },
-        Qt::BlockingQueuedConnection);
+        true);
     return answer;
 }
 

@@ -101,6 +101,16 @@ TEST(LoadCustomListTest, UnwritableFileGivesErrorAndStillTheSample) {
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
 }
 
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 TEST(LoadCustomListTest, DecodesUtf8AndKeepsGbk) {
     const std::string utf8 = "体育\r\n五台,tvbus://x";
     struct Case {
@@ -113,6 +123,12 @@ TEST(LoadCustomListTest, DecodesUtf8AndKeepsGbk) {
         {"ascii", "A\r\nb,tvbus://x", "A\r\nb,tvbus://x"},
         // A cut sequence at the end makes the whole file count as not UTF-8.
         {"lone C3 at end", utf8 + "\xC3", utf8 + "\xC3"},
+        // An emoji GBK cannot hold becomes "?"; the rest of the list stays readable.
+        {"utf-8 with emoji", utf8 + " 😀", Gbk(utf8) + " ?"},
+        {"utf-8 with mark", "\xEF\xBB\xBF" + utf8, Gbk(utf8)},
+        {"utf-16le with mark", "\xFF\xFE" + Utf16Bytes(u"体育\r\n五台,tvbus://x", false),
+         Gbk(utf8)},
+        {"utf-16be with mark", "\xFE\xFF" + Utf16Bytes(u"体育\r\n五台,tvbus://x", true), Gbk(utf8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -125,11 +141,26 @@ TEST(LoadCustomListTest, DecodesUtf8AndKeepsGbk) {
 }
 
 TEST(LoadCustomListTest, UnreadableFileGivesNothingSilently) {
-    test::TempDir dir;
-    test::FakeDialogs dialogs;
-    std::filesystem::create_directory(dir / "tv.txt");  // exists, cannot be read as a file
-    EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), "");
-    EXPECT_TRUE(dialogs.shown.empty());
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+    } cases[] = {
+        {"a folder in its place",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
+        {"larger than 32 MiB",
+         [](const std::filesystem::path& file) {
+             test::WriteFile(file, "A\r\nb,tvbus://x\r\n");
+             std::filesystem::resize_file(file, (std::uintmax_t{32} << 20) + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::FakeDialogs dialogs;
+        c.make(dir / "tv.txt");
+        EXPECT_EQ(LoadCustomList(dir.Path(), dialogs), "");
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
 }
 
 TEST(EditCustomListTest, CreatesMissingFileSilentlyAndOpensIt) {

@@ -15,8 +15,10 @@ class RecordingActions : public LinkActions {
     void ShowServerChannelPage() override { Add("server page"); }
     void OpenSignIn() override { Add("sign-in"); }
     void OpenUserCenter() override { Add("user center"); }
-    void PlayAddress(std::string_view address, std::string_view title) override {
-        Add("play [" + std::string(address) + "] [" + std::string(title) + "]");
+    void PlayAddress(std::string_view address, std::string_view title,
+                     AddressOrigin origin) override {
+        Add("play [" + std::string(address) + "] [" + std::string(title) + "]" +
+            (origin == AddressOrigin::Service ? " from the service" : ""));
     }
     void PlayParsedAddress(std::string_view address) override {
         Add("parsed [" + std::string(address) + "]");
@@ -40,7 +42,7 @@ class RouteLinkTest : public testing::TestWithParam<RouteCase> {};
 TEST_P(RouteLinkTest, Routes) {
     RecordingActions actions;
     LinkRouter router(actions, [] { return int64_t{0}; });
-    router.RouteLink(GetParam().address);
+    router.RouteLink(GetParam().address, AddressOrigin::User);
     EXPECT_EQ(actions.log, GetParam().actions);
 }
 
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RouteLinkTest, ChineseTitleSurvives) {
     RecordingActions actions;
     LinkRouter router(actions);
-    router.RouteLink(Gbk("x#open('中央%20一台').Play('tvbus://a')"));
+    router.RouteLink(Gbk("x#open('中央%20一台').Play('tvbus://a')"), AddressOrigin::User);
     EXPECT_EQ(actions.log, Gbk("play [tvbus://a] [中央 一台]"));
 }
 
@@ -77,13 +79,13 @@ TEST(OnBrowserBeforeNavigateTest, LinksWithinASecondOfAnAcceptedOneAreDropped) {
     LinkRouter router(actions, [&now] { return now; });
     const std::string link = "about:blank#open('A').Play('u')";
 
-    router.OnBrowserBeforeNavigate(link);
+    router.OnBrowserBeforeNavigate(link, AddressOrigin::User);
     now += 999;
-    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    router.OnBrowserBeforeNavigate("about:blank#user://login", AddressOrigin::User);
     EXPECT_EQ(actions.log, "play [u] [A]");
 
     now += 1;  // the pause has run out
-    router.OnBrowserBeforeNavigate(link);
+    router.OnBrowserBeforeNavigate(link, AddressOrigin::User);
     EXPECT_EQ(actions.log, "play [u] [A]; play [u] [A]");
 }
 
@@ -91,16 +93,39 @@ TEST(OnBrowserBeforeNavigateTest, AddressesWithoutFragmentPassAndStartNoPause) {
     RecordingActions actions;
     int64_t now = 0;
     LinkRouter router(actions, [&now] { return now; });
-    router.OnBrowserBeforeNavigate("http://m/list.html");
-    router.OnBrowserBeforeNavigate("#open('A').Play('u')");  // nothing before "#"
-    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    router.OnBrowserBeforeNavigate("http://m/list.html", AddressOrigin::User);
+    router.OnBrowserBeforeNavigate("#open('A').Play('u')",
+                                   AddressOrigin::User);  // nothing before "#"
+    router.OnBrowserBeforeNavigate("about:blank#user://login", AddressOrigin::User);
     EXPECT_EQ(actions.log, "sign-in");
 
     // An accepted link that matches no row still starts the pause.
     now = 10000;
-    router.OnBrowserBeforeNavigate("about:blank#top");
+    router.OnBrowserBeforeNavigate("about:blank#top", AddressOrigin::User);
     now += 500;
-    router.OnBrowserBeforeNavigate("about:blank#user://login");
+    router.OnBrowserBeforeNavigate("about:blank#user://login", AddressOrigin::User);
+    EXPECT_EQ(actions.log, "sign-in");
+}
+
+TEST(OnBrowserBeforeNavigateTest, ThePagesOriginTravelsWithItsPlayLinks) {
+    RecordingActions actions;
+    LinkRouter router(actions, [] { return int64_t{0}; });
+    router.RouteLink("http://m/#open('A').Play('file:///x.ts')", AddressOrigin::Service);
+    EXPECT_EQ(actions.log, "play [file:///x.ts] [A] from the service");
+}
+
+// A line break or another control character could add a command to an engine's input or a
+// header to a request: such an address is dropped whole and starts no pause.
+TEST(OnBrowserBeforeNavigateTest, AddressesWithControlCharactersAreDropped) {
+    RecordingActions actions;
+    LinkRouter router(actions, [] { return int64_t{0}; });
+    for (const std::string& bad :
+         std::vector<std::string>{"x#open('A').Play('http://h/a\nb')", "x#user://login\r",
+                                  std::string("x#open('A').Play('u") + '\0' + "')",
+                                  "x#open('A').Play('u\x7f')", "x#open('A').Play('u\tv')"})
+        router.OnBrowserBeforeNavigate(bad, AddressOrigin::User);
+    EXPECT_EQ(actions.log, "");
+    router.OnBrowserBeforeNavigate("x#user://login", AddressOrigin::User);
     EXPECT_EQ(actions.log, "sign-in");
 }
 

@@ -96,6 +96,20 @@ TEST_F(LoadSettingsTest, PhoneIsReadOnlyWithAStoredSession) {
     EXPECT_TRUE(jar_.cookies.empty());
 }
 
+// The key file lost or replaced: the stored session no longer opens, so the player starts
+// signed out and sends no cookie instead of a sealed text as the session.
+TEST_F(LoadSettingsTest, SessionThatNoLongerOpensReadsAsSignedOut) {
+    PlayerSettings login;
+    login.phone = "13800000000";
+    login.sessionId = "token-123";
+    ASSERT_TRUE(PersistSession(store_, login));
+    std::filesystem::remove(dir_ / "Norla" / "key");
+    const PlayerSettings s = Load();
+    EXPECT_EQ(s.sessionId, "");
+    EXPECT_EQ(s.phone, "");
+    EXPECT_TRUE(jar_.cookies.empty());
+}
+
 TEST_F(LoadSettingsTest, StoredSessionComesBackWithItsCookie) {
     PlayerSettings login;
     login.phone = "13800000000";

@@ -1,11 +1,15 @@
 #include "player/core/SettingsStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "player/core/SecretBox.h"
 #include "player/core/Text.h"
@@ -170,7 +174,7 @@ TEST_F(SettingsStoreTest, UnreadableFilesGiveDefaultsAndAreNotWrittenOver) {
     const std::string sealed = std::string(SecretBox::kPrefix) + std::string(64, '0');
     SettingsStore keyless(dir_ / "settings.reg", File());
     ASSERT_TRUE(keyless.WriteSettingText("sessionid", sealed));
-    EXPECT_EQ(keyless.ReadProtectedText("sessionid"), sealed);
+    EXPECT_EQ(keyless.ReadProtectedText("sessionid"), "");
     EXPECT_FALSE(keyless.WriteProtectedText("sessionid", "token"));
 
     // A file this user may not read keeps every value it holds (root reads it regardless).
@@ -196,23 +200,78 @@ TEST_F(SettingsStoreTest, SecretsAreStoredProtected) {
     EXPECT_EQ(Mode(Folder() / "key"), 0600u);
     EXPECT_EQ(fs::file_size(Folder() / "key"), 32u);
 
-    // The same sealed text moved under another name does not open there.
-    store_.WriteSettingText("other", store_.ReadSettingText("sessionid"));
-    EXPECT_EQ(store_.ReadProtectedText("other"), store_.ReadSettingText("sessionid"));
-
-    // Older clear values, and values whose key is gone, are taken as they stand.
+    // Older clear values are taken as they stand.
     store_.WriteSettingText("sessionid", "legacy-clear");
     EXPECT_EQ(store_.ReadProtectedText("sessionid"), "legacy-clear");
-    store_.WriteProtectedText("sessionid", token);
+
+    // A sealed value that does not open reads as no value, never as its sealed text: moved
+    // under another name, damaged, or under a key that was lost or replaced.
+    ASSERT_TRUE(store_.WriteProtectedText("sessionid", token));
     const std::string sealed = store_.ReadSettingText("sessionid");
+    store_.WriteSettingText("other", sealed);
+    EXPECT_EQ(store_.ReadProtectedText("other"), "");
+    store_.WriteSettingText("damaged", std::string(SecretBox::kPrefix) + "zz");
+    EXPECT_EQ(store_.ReadProtectedText("damaged"), "");
+    WriteFile(Folder() / "key", std::string(32, 'k'));
+    EXPECT_EQ(store_.ReadProtectedText("sessionid"), "");
     fs::remove(Folder() / "key");
-    EXPECT_EQ(store_.ReadProtectedText("sessionid"), sealed);
+    EXPECT_EQ(store_.ReadProtectedText("sessionid"), "");
 
     // A new key is made on the next write; an empty secret is written empty.
     ASSERT_TRUE(store_.WriteProtectedText("sessionid", token));
     EXPECT_EQ(store_.ReadProtectedText("sessionid"), token);
     ASSERT_TRUE(store_.WriteProtectedText("sessionid", ""));
     EXPECT_EQ(store_.ReadSettingText("sessionid"), "");
+}
+
+// Two copies of the player each merging their own values into the file at the same time: the
+// lock around read-merge-write keeps every value of both.
+TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
+    constexpr int kEach = 40;
+    auto writer = [this](char copy) {
+        SettingsStore store(File(), Folder() / "key");
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(store.WriteSettingInt(std::string(1, copy) + std::to_string(i), i));
+    };
+    std::thread first(writer, 'a');
+    std::thread second(writer, 'b');
+    first.join();
+    second.join();
+    for (const char copy : {'a', 'b'}) {
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(store_.ReadSettingInt(std::string(1, copy) + std::to_string(i), -1), i);
+    }
+    EXPECT_EQ(Mode(fs::path(File().string() + ".lock")), 0600u);
+}
+
+// Descriptors an engine started now would inherit (not close-on-exec), beyond the standard three.
+std::set<std::string> InheritableDescriptors() {
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            found.insert(fs::read_symlink(entry.path()).string());
+    }
+    return found;
+}
+
+TEST_F(SettingsStoreTest, WriteInTheMiddleHoldsOnlyCloseOnExecDescriptors) {
+    const std::set<std::string> before = InheritableDescriptors();
+    bool lockHeld = false;
+    std::set<std::string> during;
+    store_.SetBeforeCommitForTest([&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            lockHeld =
+                lockHeld || fs::read_symlink(entry.path(), error).filename() == "settings.reg.lock";
+        }
+        during = InheritableDescriptors();
+        return true;
+    });
+    ASSERT_TRUE(store_.WriteSettingInt("volume", 1));
+    EXPECT_TRUE(lockHeld);
+    EXPECT_EQ(during, before);
 }
 
 TEST_F(SettingsStoreTest, DamagedKeyFileIsReplacedOnTheNextWrite) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace norla {
 namespace {
 
@@ -10,8 +13,44 @@ TEST(TextTest, ConvertsBetweenUtf8AndGbk) {
     EXPECT_EQ(gbk, std::string("\xD6\xD0\xCE\xC4"));
     EXPECT_EQ(ToUtf8(gbk), "中文");
     EXPECT_EQ(Gbk("abc"), "abc");
-    // A character outside the code page becomes a question mark.
-    EXPECT_EQ(Gbk("a😀b"), "a?b");
+}
+
+// A character the other side cannot hold, or a damaged one, becomes one "?" and the rest of the
+// text stays as it was.
+struct ConversionCase {
+    const char* what;
+    std::string input;
+    std::string expected;
+};
+
+TEST(TextTest, UnconvertibleCharactersBecomeOneQuestionMark) {
+    const std::vector<ConversionCase> toGbk = {
+        {"emoji", "a😀b", "a?b"},
+        {"rare CJK (four bytes)", "\xF0\xA0\x80\x80中", "?" + Gbk("中")},
+        {"several in a row", "😀😀中", "??" + Gbk("中")},
+        {"cut sequence before ASCII",
+         "\xE4\xB8"
+         "abc",
+         "?abc"},
+        {"cut four-byte sequence before CJK",
+         "\xF0\x9F"
+         "中",
+         "?" + Gbk("中")},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "a?b"},
+    };
+    for (const ConversionCase& c : toGbk)
+        EXPECT_EQ(Gbk(c.input), c.expected) << c.what;
+
+    const std::vector<ConversionCase> toUtf8 = {
+        {"lead byte before a space", "\x81 b", "? b"},
+        {"lead byte at the end", "ab\x81", "ab?"},
+        {"lead byte before a line break", "\xD6\n\xD6\xD0", "?\n中"},
+    };
+    for (const ConversionCase& c : toUtf8)
+        EXPECT_EQ(ToUtf8(c.input), c.expected) << c.what;
 }
 
 struct BetweenCase {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "player/core/Text.h"
+#include "player/net/GzipDecoder.h"
 #include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "tests/support/TempDir.h"
@@ -164,6 +165,11 @@ TEST_F(DemoServiceTest, UpdateHostServesTheModuleItDescribesAndSignedEngines) {
     EXPECT_EQ(config.value("md5", ""), Md5Hex(module->body));
     EXPECT_GT(module->body.size(), 4092u);
     EXPECT_FALSE(module->body.starts_with("\x1f\x8b\x08"));
+    // Signed as served, so the player checks it before inflating it.
+    const auto packed = VerifySignedFile(module->body, keys_.publicKeyHex);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(UnpackModule(*packed),
+              ReadFile(std::filesystem::path(NORLA_BIN_DIR) / "norla-parse-module.so"));
 
     for (const char* engine : {"tvbus", "forceshell"}) {
         const auto file = client_->Get(std::string("/codecs/") + engine);

@@ -1,26 +1,13 @@
 #include "player/net/GzipDecoder.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "tests/support/Compress.h"
+
 namespace norla {
 namespace {
-
-std::string Gzip(std::string_view data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // Text that compresses poorly enough to span several 8192-byte pieces in and out.
 std::string Sample(size_t size) {
@@ -37,19 +24,19 @@ std::string Sample(size_t size) {
 TEST(GzipDecoderTest, DecodesOneMember) {
     const GzipDecoder decoder;
     const std::string big = Sample(200000);
-    const std::string member = Gzip(big);
+    const std::string member = test::Compress(big);
     ASSERT_GT(member.size(), 3 * 8192u);
 
     EXPECT_EQ(decoder.Decode(""), "");
     EXPECT_EQ(decoder.Decode(member), big);
-    EXPECT_EQ(decoder.Decode(member + "trailing bytes" + Gzip("second member")), big);
+    EXPECT_EQ(decoder.Decode(member + "trailing bytes" + test::Compress("second member")), big);
     EXPECT_EQ(decoder.Decode("not gzip at all"), "");
 }
 
 TEST(GzipDecoderTest, TruncatedMemberGivesWhatWasDecoded) {
     const std::string big = Sample(200000);
-    const std::string member = Gzip(big);
-    const std::string decoded = GzipDecoder().Decode(member.substr(0, member.size() / 2));
+    const std::string member = test::Compress(big);
+    const std::string decoded = GzipDecoder().Decode(member.substr(0, member.size() / 2)).value();
     EXPECT_GT(decoded.size(), 8192u);
     EXPECT_LT(decoded.size(), big.size());
     EXPECT_EQ(decoded, big.substr(0, decoded.size()));
@@ -57,15 +44,28 @@ TEST(GzipDecoderTest, TruncatedMemberGivesWhatWasDecoded) {
 
 TEST(GzipDecoderTest, UnpacksModuleFile) {
     const std::string image = Sample(30000);
-    const std::string member = Gzip(image);
+    const std::string member = test::Compress(image);
     // n = 0x31: the length byte and 49 filler bytes come before the member's flag byte.
     const std::string file = "\x31" + std::string(49, 'F') + member.substr(3);
     EXPECT_EQ(UnpackModule(file), image);
     EXPECT_EQ(UnpackModule(std::string(1, '\0') + member.substr(3)), image);
-    EXPECT_EQ(UnpackModule(""), "");
+    EXPECT_EQ(UnpackModule(""), std::nullopt);
     EXPECT_EQ(UnpackModule("\x05"
                            "abc"),
               "");
+}
+
+// A small member that inflates past the limit is refused as a whole, not cut at the limit.
+TEST(GzipDecoderTest, OutputPastTheLimitFails) {
+    const std::string text(kTextInflateLimit, 'a');
+    EXPECT_EQ(GzipDecoder().Decode(test::Compress(text))->size(), kTextInflateLimit);
+    EXPECT_EQ(GzipDecoder().Decode(test::Compress(text + "a")), std::nullopt);
+    EXPECT_EQ(GzipDecoder(100).Decode(test::Compress(std::string(101, 'a'))), std::nullopt);
+
+    const std::string module(kModuleInflateLimit + 1, '\0');
+    const std::string member = test::Compress(module);
+    ASSERT_LT(member.size(), 1u << 20);
+    EXPECT_EQ(UnpackModule(std::string(1, '\0') + member.substr(3)), std::nullopt);
 }
 
 }  // namespace

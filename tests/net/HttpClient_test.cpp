@@ -1,7 +1,6 @@
 #include "player/net/HttpClient.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "player/core/Text.h"
+#include "tests/support/Compress.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 
@@ -19,20 +19,7 @@ namespace {
 using test::FixtureServer;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// Compresses with zlib: windowBits 15 + 16 gives a gzip member, 15 a zlib (deflate) stream.
-std::string Compress(std::string_view data, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+using test::Compress;
 
 struct HeaderCase {
     const char* name;
@@ -244,7 +231,13 @@ TEST(HttpClientTest, RecognisesUtf8Text) {
         {"plain ASCII", "abc", false},
         {"two- and three-byte", "a\xC3\xA9\xE4\xB8\xAD", true},
         {"overlong lead C0 accepted", "\xC0\x80", true},
-        {"four-byte lead", "\xE4\xB8\xAD\xF0\x9F\x98\x80", false},
+        {"four-byte sequence (emoji)", "\xE4\xB8\xAD\xF0\x9F\x98\x80", true},
+        {"four-byte sequence alone (rare CJK)", "\xF0\xA0\x80\x80", true},
+        {"cut four-byte sequence",
+         "\xF0\x9F\x98"
+         "a",
+         false},
+        {"lead past the last code point", "\xF5\x80\x80\x80", false},
         {"stray continuation", "a\x80", false},
         {"cut three-byte sequence", "\xE4\xB8\xAD\xE4\xB8", false},
         {"GBK text", "\xD6\xD0\xCE\xC4", false},

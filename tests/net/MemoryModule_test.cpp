@@ -142,7 +142,7 @@ TEST(MemoryModuleTest, PackedModuleUnpacksToTheImageItWasMadeFrom) {
     const size_t member = 1 + static_cast<unsigned char>(packed[0]);
     EXPECT_NE(packed.substr(member, 3), std::string("\x1f\x8b\x08", 3));
     EXPECT_EQ(UnpackModule(packed), image);
-    EXPECT_TRUE(MemoryModule::Load(UnpackModule(packed)).IsLoaded());
+    EXPECT_TRUE(MemoryModule::Load(UnpackModule(packed).value_or("")).IsLoaded());
 }
 
 }  // namespace

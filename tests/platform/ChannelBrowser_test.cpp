@@ -12,6 +12,8 @@
 #include "player/channels/ChannelPage.h"
 #include "player/channels/LinkRouter.h"
 #include "player/core/Text.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/WebClick.h"
 
 namespace norla {
 namespace {
@@ -45,8 +47,10 @@ class PlayLog : public LinkActions {
     void ShowServerChannelPage() override { Add("server page"); }
     void OpenSignIn() override { Add("sign-in"); }
     void OpenUserCenter() override { Add("user center"); }
-    void PlayAddress(std::string_view address, std::string_view title) override {
-        Add("play [" + std::string(address) + "] [" + std::string(title) + "]");
+    void PlayAddress(std::string_view address, std::string_view title,
+                     AddressOrigin origin) override {
+        Add("play [" + std::string(address) + "] [" + std::string(title) + "]" +
+            (origin == AddressOrigin::Service ? " from the service" : ""));
     }
     void PlayParsedAddress(std::string_view address) override {
         Add("parsed [" + std::string(address) + "]");
@@ -59,9 +63,9 @@ class PlayLog : public LinkActions {
 class Recorder : public NavigationObserver {
   public:
     explicit Recorder(LinkRouter& router) : router_(router) {}
-    void OnBrowserBeforeNavigate(std::string_view address) override {
+    void OnBrowserBeforeNavigate(std::string_view address, AddressOrigin page) override {
         addresses.emplace_back(address);
-        router_.OnBrowserBeforeNavigate(address);
+        router_.OnBrowserBeforeNavigate(address, page);
     }
     std::vector<std::string> addresses;
 
@@ -102,7 +106,16 @@ class ChannelBrowserTest : public testing::Test {
         return result;
     }
 
+    // A user's click, with the mouse, after opening the link's folded category.
     void Click(const QString& id) {
+        Evaluate(QStringLiteral("(() => { const list = document.getElementById('%1')"
+                                ".closest('.boxmain'); if (list && list.style.display == 'none')"
+                                " list.style.display = 'block'; return true; })()")
+                     .arg(id));
+        ASSERT_TRUE(test::UserClick(browser, "#" + id));
+    }
+    // A click the page's own script makes.
+    void ScriptClick(const QString& id) {
         Evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(id));
     }
 
@@ -159,14 +172,27 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
     EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
 }
 
-TEST_F(ChannelBrowserTest, FragmentSetByThePageScriptArrivesOnce) {
-    ShowList("");
+// Only the user's own clicks count; a browser that trusts its pages' scripts (the sign-in
+// window's) also hears the fragments and clicks they make, once each.
+TEST_F(ChannelBrowserTest, WhatThePageScriptDoesArrivesOnlyWhenTrusted) {
+    ShowList("A\nc1,tvbus://1");
     recorder.addresses.clear();
     Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
+    ScriptClick(QStringLiteral("channel_1"));
+    Evaluate(QStringLiteral("history.replaceState(null, '', location.href.split('#')[0]); true"));
+    Pause(500);
+    EXPECT_TRUE(recorder.addresses.empty());
+
+    browser.SetPageTrust({{}, true});
+    Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
     ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    Pause(1100);
+    ScriptClick(QStringLiteral("channel_1"));
+    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 2; }));
     Pause(300);
     EXPECT_EQ(actions.lines[0], Gbk("play [u] [频道 1]"));
-    ASSERT_EQ(recorder.addresses.size(), 1u);
+    EXPECT_EQ(actions.lines[1], "play [tvbus://1] [c1]");
+    ASSERT_EQ(recorder.addresses.size(), 2u);
     EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
 }
 
@@ -201,6 +227,7 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });
     const std::string list = "http://127.0.0.1:" + std::to_string(port) + "/list.html";
+    browser.SetPageTrust({{"http://127.0.0.1:" + std::to_string(port) + "/other/path"}});
 
     const int before = loadsOk;
     browser.Navigate(list);
@@ -218,9 +245,57 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(actions.lines,
               (std::vector<std::string>{"ismytv 1", "local page", "parsed [vod:abc%20def]"}));
-    EXPECT_EQ(recorder.addresses.front(), list);  // the page load itself, no fragment
+    EXPECT_EQ(recorder.addresses.size(), 2u);  // the clicks; the page load is no link
     EXPECT_EQ(recorder.addresses.back(),
               "http://127.0.0.1:" + std::to_string(port) + "/other.html#vod:abc%20def");
+}
+
+// Pages that are not the service's own: a frame of another origin inside the service's page,
+// and a page of another host that a link led to. Their scripts and the user's clicks on them
+// route nothing; the service page's own link still plays.
+TEST_F(ChannelBrowserTest, FramesAndOtherOriginsRouteNothing) {
+    test::FixtureServer service;
+    test::FixtureServer other;
+    const std::string play = "#open('X').Play('http://127.0.0.1:9/x.ts')";
+    // Sets its own fragment as soon as it runs, and offers a link filling the whole frame.
+    const std::string hostile =
+        "<html><body style='margin:0'><a id='x' href=\"" + play +
+        "\" style='display:block;width:100%;height:100%'>x</a><script>location.hash = \"" +
+        play.substr(1) + "\"; document.title = 'ran';</script></body></html>";
+    other.Reply("/frame.html", hostile, "text/html");
+    other.Reply("/elsewhere.html", hostile, "text/html");
+    service.Reply("/list.html",
+                  "<html><body style='margin:0'><iframe id='frame' src='" +
+                      other.Url("/frame.html") +
+                      "' style='width:300px;height:120px;border:0'></iframe><br>"
+                      "<a id='good' href=\"#open('G').Play('http://127.0.0.1:9/g.ts')\">g</a><br>"
+                      "<a id='away' href='" +
+                      other.Url("/elsewhere.html") + "'>away</a></body></html>",
+                  "text/html");
+    browser.SetPageTrust({{service.Url("/")}});
+
+    int before = loadsOk;
+    browser.Navigate(service.Url("/list.html"));
+    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return other.RequestCount() >= 1; }));
+    Pause(500);
+    ASSERT_TRUE(test::UserClick(browser, "#frame"));  // lands on the frame's link
+    Pause(500);
+    EXPECT_TRUE(recorder.addresses.empty());
+
+    Click(QStringLiteral("good"));
+    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    EXPECT_EQ(actions.lines[0], "play [http://127.0.0.1:9/g.ts] [G] from the service");
+
+    Pause(1100);
+    before = loadsOk;
+    Click(QStringLiteral("away"));
+    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return browser.title() == QStringLiteral("ran"); }));
+    Click(QStringLiteral("x"));
+    Pause(500);
+    EXPECT_EQ(actions.lines.size(), 1u);
+    EXPECT_EQ(recorder.addresses.size(), 2u);  // the good link and the link that led away
 }
 
 TEST_F(ChannelBrowserTest, WrittenPageTakesStylesFromAnotherHost) {

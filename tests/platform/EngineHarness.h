@@ -82,6 +82,8 @@ class RecordingListener : public MediaEngineListener {
     void VideoSizeChanged() override {
         Check();
         ++sizeChanges;
+        if (onSizeChanged)
+            onSizeChanged();
     }
     void CodecRequest(std::string_view) override { Check(); }
 
@@ -102,6 +104,7 @@ class RecordingListener : public MediaEngineListener {
     int sizeChanges = 0;
     std::function<void(int32_t)> onState;
     std::function<void()> onOpened;
+    std::function<void()> onSizeChanged;
 };
 
 // A shown player area with an engine drawing into it (software output, no sound device).

@@ -71,22 +71,28 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     EXPECT_EQ(first.Header("Cookie"), "sid=abc, theme=darkX-Evil: 1");
     EXPECT_FALSE(first.HasHeader("X-Evil"));
     EXPECT_EQ(first.Header("X-Token"), "t1");
-    engine->Close();
 
-    // An emptied cookie is no longer sent; the extra header stays in force.
-    engine->SetConfigA(int32_t(EngineConfig::Cookie), "");
+    // A retry of the same open, without a Close, keeps them; after a Close neither goes to the
+    // next source, though nobody set them anew.
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
     ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 2; }, 10000));
-    const RecordedRequest second = fixture.LastRequest();
-    EXPECT_FALSE(second.HasHeader("Cookie"));
-    EXPECT_EQ(second.Header("X-Token"), "t1");
+    EXPECT_EQ(fixture.LastRequest().Header("X-Token"), "t1");
+    EXPECT_TRUE(fixture.LastRequest().HasHeader("Cookie"));
+    engine->Close();
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::Cookie)), "");
+    ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 3; }, 10000));
+    const RecordedRequest next = fixture.LastRequest();
+    EXPECT_FALSE(next.HasHeader("Cookie"));
+    EXPECT_FALSE(next.HasHeader("X-Token"));
     engine->Close();
 
     // A header whose name is no HTTP token is left out rather than sent malformed.
     engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "Bad Name: x=1");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 3; }, 10000));
-    EXPECT_FALSE(fixture.LastRequest().HasHeader("X-Token"));
+    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 4; }, 10000));
+    for (const std::string& name : fixture.LastRequest().HeaderNames())
+        EXPECT_EQ(name.find("Bad"), std::string::npos) << name;
     EXPECT_EQ(fixture.LastRequest().Header("User-Agent"), "NorlaTest/1.0");
     engine->Close();
     unsetenv("NORLA_LOG");

@@ -16,6 +16,18 @@ class FakeSourceActions : public SourceActions {
         pages.emplace_back(page);
         return parseResult;
     }
+    void BeginRequest() override { ++begun; }
+    bool RunRequestWork(std::function<void()> work) override {
+        work();
+        if (!meanwhile)
+            return true;
+        // A newer request handled during the wait: this one's result is dropped.
+        std::function<void()> newer = std::move(meanwhile);
+        newer();
+        return false;
+    }
+    int begun = 0;
+    std::function<void()> meanwhile;
 
     int clears = 0;
     std::vector<SourceEntry> menu;
@@ -40,9 +52,12 @@ class AddressIntakeTest : public testing::Test {
     FakeSourceActions actions;
     PlayRecord record;
     std::vector<std::string> fetched;
+    std::string searchReply;  // what the music search answers
     AddressIntake intake{actions, record, [this](std::string_view url) {
                              fetched.emplace_back(url);
-                             return std::string();
+                             if (ContainsText(url, "search.php"))
+                                 return searchReply;
+                             return std::string(R"({"url":"http://127.0.0.1/song.mp3"})");
                          }};
 };
 
@@ -122,6 +137,99 @@ TEST_F(AddressIntakeTest, MusicAddressesGoToTheSearchOnly) {
     EXPECT_TRUE(actions.pages.empty());
     EXPECT_EQ(actions.clears, 0);  // nothing found: whatever plays goes on
     EXPECT_EQ(record.title, Gbk("mp3://歌手 - 歌名"));
+}
+
+// What pages, list files and the clipboard may name. Sources the engine may never open are
+// left out as if they had no scheme; the rest keep their numbers in order.
+struct TrustCase {
+    const char* name;
+    std::string address;
+    AddressOrigin origin;
+    std::vector<std::string> listed;
+};
+
+class AddressTrustTest : public AddressIntakeTest, public testing::WithParamInterface<TrustCase> {};
+
+TEST_P(AddressTrustTest, KeepsOnlyWhatTheOriginMayName) {
+    const TrustCase& c = GetParam();
+    intake.PlayAddress(c.address, "T", c.origin);
+    EXPECT_EQ(Addresses(), c.listed);
+    EXPECT_EQ(actions.switched.size(), c.listed.empty() ? 0u : 1u);
+    if (!c.listed.empty()) {
+        EXPECT_EQ(actions.menu.back().label, Gbk("源") + std::to_string(c.listed.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressTrustTest,
+    testing::Values(
+        TrustCase{"EngineProtocolsNeverPlay",
+                  "fd://3#EDL://a#av://lavfi:testsrc#memory://x#slice://0-9@http://h/a.ts#"
+                  "lavfi://x#http://h/ok.ts",
+                  AddressOrigin::User,
+                  {"http://h/ok.ts"}},
+        TrustCase{"ServiceMayNotNameLocalFiles",
+                  "file:///etc/passwd#FILE:///x#tvbus://a",
+                  AddressOrigin::Service,
+                  {"tvbus://a"}},
+        TrustCase{"UserMayNameLocalFiles",
+                  "file:///home/u/a.mp4#tvbus://a",
+                  AddressOrigin::User,
+                  {"file:///home/u/a.mp4", "tvbus://a"}},
+        TrustCase{"ServiceIdsStayForTheService",
+                  "norla://news",
+                  AddressOrigin::Service,
+                  {"norla://news"}},
+        TrustCase{"LineFeedRefusesTheWholeText",
+                  "http://h/a.ts\n#http://h/b.ts",
+                  AddressOrigin::User,
+                  {}},
+        TrustCase{"OtherControlCharacters", "http://h/a\x01.ts", AddressOrigin::User, {}},
+        TrustCase{"Delete", "http://h/a\x7f.ts", AddressOrigin::Service, {}}),
+    [](const testing::TestParamInfo<TrustCase>& info) { return info.param.name; });
+
+TEST_F(AddressIntakeTest, ParsedPagesAreTheServicesAndRefuseControlCharacters) {
+    actions.parseResult = "file:///etc/passwd#http://parsed/a.m3u8";
+    intake.PlayParsedAddress("vod:http://h/page.html");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"http://parsed/a.m3u8"});
+    intake.PlayParsedAddress("vod:http://h/page.html\r\nX: 1");
+    EXPECT_EQ(actions.pages.size(), 1u);  // never asked
+}
+
+// What the engine itself opens: network media of the schemes TV sources use, and local files.
+TEST(MediaAddressTest, TheEngineOpensOnlyMediaSchemesAndAbsoluteFiles) {
+    for (const char* network :
+         {"http://h/a.m3u8", "HTTPS://h/a", "rtmp://h/live", "rtmps://h/x", "rtmpe://h/x",
+          "rtmpt://h/x", "rtsp://h/x", "rtsps://h/x", "rtp://239.0.0.1:5004",
+          "udp://@239.0.0.1:1234", "mms://h/x", "mmsh://h/x", "srt://h:9000"})
+        EXPECT_EQ(ClassifyMediaAddress(network), MediaAddressKind::Network) << network;
+    for (const char* local : {"/home/u/a.mp4", "file:///home/u/a.mp4"})
+        EXPECT_EQ(ClassifyMediaAddress(local), MediaAddressKind::Local) << local;
+    for (const char* refused :
+         {"fd://0", "fdclose://3", "edl://a.mkv,0,10", "av://lavfi:sine", "lavf://x", "memory://x",
+          "slice://0-1@/etc/passwd", "null://", "ftp://h/a", "tcp://h:1", "tvbus://a",
+          "relative/file.ts", "-", "", " http://h/a", "data:text/plain,x", "http://h/a\nb",
+          "http://h/a\rX-Evil: 1", "ht tp://h/"})
+        EXPECT_EQ(ClassifyMediaAddress(refused), MediaAddressKind::Refused) << refused;
+}
+
+TEST_F(AddressIntakeTest, EveryWayInBeginsARequest) {
+    intake.PlayAddress("tvbus://a", "");
+    intake.PlayParsedAddress("vod:http://h/page.html");
+    EXPECT_EQ(actions.begun, 2);
+}
+
+TEST_F(AddressIntakeTest, SongFoundAfterANewerRequestBeganIsDropped) {
+    searchReply = R"({"filename":"Song","hash":"A1"})";
+    intake.PlayAddress("mp3://singer - song", "");
+    EXPECT_EQ(record.title, "Song");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"http://127.0.0.1/song.mp3"});
+
+    actions.meanwhile = [this] { intake.PlayAddress("tvbus://b", "B"); };
+    intake.PlayAddress("mp3://singer - other", "");
+    EXPECT_EQ(record.title, "B");
+    EXPECT_EQ(Addresses(), std::vector<std::string>{"tvbus://b"});
+    EXPECT_EQ(actions.switched, (std::vector<int32_t>{1, 1}));
 }
 
 }  // namespace

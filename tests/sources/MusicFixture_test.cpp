@@ -14,6 +14,12 @@ class RecordingActions : public SourceActions {
     void FillSourceMenu(const std::vector<SourceEntry>& entries) override { menu = entries; }
     void SwitchSource(int32_t number) override { switched.push_back(number); }
     std::string ParseSite(std::string_view) override { return {}; }
+    void BeginRequest() override { ++begun; }
+    bool RunRequestWork(std::function<void()> work) override {
+        work();
+        return true;
+    }
+    int begun = 0;
     std::vector<SourceEntry> menu;
     std::vector<int32_t> switched;
 };

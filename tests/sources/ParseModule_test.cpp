@@ -2,20 +2,24 @@
 #include "player/sources/ParseModuleService.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
+#include "player/net/GzipDecoder.h"
+#include "tests/support/Compress.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
+#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {
@@ -27,20 +31,6 @@ using test::WriteFile;
 // Test programs and tools land in the same folder of the build.
 fs::path BinDirectory() {
     return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-std::string Gzip(const std::string& input) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string output(deflateBound(&stream, input.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = static_cast<uInt>(output.size());
-    deflate(&stream, Z_FINISH);
-    output.resize(stream.total_out);
-    deflateEnd(&stream);
-    return output;
 }
 
 std::string RandomBytes(size_t count) {
@@ -71,13 +61,17 @@ class ScopedEnv {
 };
 
 // Module files made once with the project's tools: the reference module signed by the
-// publisher, the same signed by a stranger, and unsigned.
+// publisher, the same signed by a stranger, and unsigned; and made here: the good module with
+// other filler bytes (a newer file of the publisher), and a publisher-signed file whose packed
+// member inflates past the module cap.
 struct ModuleFiles {
     test::TempDir folder;
     std::string publisherKey;
     std::string good;
     std::string stranger;
     std::string unsignedModule;
+    std::string refilled;
+    std::string signedBomb;
 };
 
 std::unique_ptr<ModuleFiles> MakeModuleFiles() {
@@ -102,6 +96,15 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     files->good = ReadFile(dir / "good.ax");
     files->stranger = ReadFile(dir / "stranger.ax");
     files->unsignedModule = ReadFile(dir / "unsigned.ax");
+
+    const std::string privateKey = Trim(ReplaceAll(ReadFile(dir / "publisher.key"), "\n", ""));
+    auto packed = VerifySignedFile(files->good, files->publisherKey);
+    if (!packed || packed->size() < 2)
+        return nullptr;
+    (*packed)[1] = static_cast<char>((*packed)[1] ^ 1);
+    files->refilled = SignPayload(*packed, privateKey).value_or("");
+    const std::string bomb = test::Compress(std::string(kModuleInflateLimit + 1, '\0'));
+    files->signedBomb = SignPayload(std::string(1, '\0') + bomb.substr(3), privateKey).value_or("");
     return files;
 }
 
@@ -175,19 +178,71 @@ TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTh
     EXPECT_EQ(module.parse_site("http://127.0.0.1/vod/clip"), "");
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    module.Unload();
+    EXPECT_TRUE(module.UnloadWhenIdle());
     ExpectFallbacks(module);
 }
 
+bool AppearsWithin(const fs::path& file, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The window closes while a worker is inside the module (its "init", or the sign-in's getSign):
+// shutdown leaves the module mapped under that call, and no later call gets into it.
+TEST_F(ParseModuleTest, ShutdownNeverUnloadsTheModuleUnderARunningCall) {
+    WriteFile(ModuleFile(), files_->good);
+    Describe(DigestHex(files_->good), ModuleUrl());
+    const fs::path hold = run_ / "hold";
+    for (const bool holdInit : {true, false}) {
+        SCOPED_TRACE(holdInit ? "init" : "getSign");
+        ParseModule module = Module();
+        if (!holdInit)
+            module.InitParseModule(nullptr);
+        fs::remove(hold.string() + ".in");
+        WriteFile(hold, "");
+        ScopedEnv held("NORLA_DEMO_HOLD", hold.c_str());
+        std::string sign;
+        std::thread worker([&] {
+            if (holdInit)
+                module.InitParseModule(nullptr);
+            else
+                sign = module.getSign("abc");
+        });
+        const bool inside = AppearsWithin(hold.string() + ".in", std::chrono::seconds(30));
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(module.UnloadWhenIdle());
+        ExpectFallbacks(module);  // refused without entering the module
+        fs::remove(hold);
+        worker.join();
+        // The held call finished inside a module that stayed mapped.
+        if (holdInit)
+            EXPECT_EQ(module.InitResult(), 1);
+        else
+            EXPECT_EQ(sign, DigestHex("abcnorla-demo-salt"));
+        ExpectFallbacks(module);
+    }
+}
+
+// Only a whole success answer signed by the publisher replaces the module file; whatever else
+// comes back, a good module stays in use.
 TEST_F(ParseModuleTest, UpdateRules) {
     const std::string goodDigest = DigestHex(files_->good);
+    const std::string& good = files_->good;
+    const std::string& refilled = files_->refilled;
     const std::string junk4092(4092, 'x');
     const std::string junk4093(4093, 'x');
     // The client undoes one gzip layer; a module still compressed after that is refused.
-    const std::string gzipLooking = Gzip(Gzip(RandomBytes(6000)));
+    const std::string gzipLooking = test::Compress(test::Compress(RandomBytes(6000)));
+    const std::string gzipBomb = test::Compress(std::string(kModuleInflateLimit + 1, '\0'));
     const std::string kNoDescription = "-";  // config.json answers 404
     const std::string kNoMd5 = "";           // config.json without "md5"
     const std::string kReplyFromModuleUrl = "@";
+    const std::string kAny = "0";  // a digest no file has
 
     const struct {
         const char* what;
@@ -195,30 +250,43 @@ TEST_F(ParseModuleTest, UpdateRules) {
         std::string md5;
         std::string url;
         std::optional<std::string> reply;  // the download's answer
+        int status;
         std::string fileAfter;
         int initResult;
         bool downloads;
     } cases[] = {
-        {"missing file is downloaded", std::nullopt, goodDigest, kReplyFromModuleUrl, files_->good,
-         files_->good, 1, true},
-        {"stale file is replaced", "an older module", goodDigest, kReplyFromModuleUrl, files_->good,
-         files_->good, 1, true},
-        {"upper-case digest downloads again", files_->good, ToUpperAscii(goodDigest),
-         kReplyFromModuleUrl, files_->good, files_->good, 1, true},
-        {"4092-byte reply is refused and nothing loads", files_->good, "0", kReplyFromModuleUrl,
-         junk4092, files_->good, -1, true},
-        {"4093-byte reply is written", std::nullopt, "0", kReplyFromModuleUrl, junk4093, junk4093,
-         -1, true},
-        {"gzip-compressed reply is refused", files_->good, "0", kReplyFromModuleUrl, gzipLooking,
-         files_->good, -1, true},
-        {"failed download is refused", files_->good, "0", kReplyFromModuleUrl, std::nullopt,
-         files_->good, -1, true},
-        {"address that is not http keeps the present file", files_->good, "0",
-         "ftp://127.0.0.1/module.ax", files_->stranger, files_->good, 1, false},
-        {"description without md5 keeps the present file", files_->good, kNoMd5, "", std::nullopt,
-         files_->good, 1, false},
-        {"description that cannot be fetched keeps the present file", files_->good, kNoDescription,
-         "", std::nullopt, files_->good, 1, false},
+        {"missing file is downloaded", std::nullopt, goodDigest, kReplyFromModuleUrl, good, 200,
+         good, 1, true},
+        {"stale file is replaced", "an older module", goodDigest, kReplyFromModuleUrl, good, 200,
+         good, 1, true},
+        {"upper-case digest downloads again", good, ToUpperAscii(goodDigest), kReplyFromModuleUrl,
+         good, 200, good, 1, true},
+        {"newer module of the publisher replaces the present one", good, kAny, kReplyFromModuleUrl,
+         refilled, 200, refilled, 1, true},
+        {"error answer keeps the present module", good, kAny, kReplyFromModuleUrl, refilled, 500,
+         good, 1, true},
+        {"not-found answer keeps the present module", good, kAny, kReplyFromModuleUrl, refilled,
+         404, good, 1, true},
+        {"4092-byte reply keeps the present module", good, kAny, kReplyFromModuleUrl, junk4092, 200,
+         good, 1, true},
+        {"unsigned 4093-byte reply is not written", std::nullopt, kAny, kReplyFromModuleUrl,
+         junk4093, 200, "", -1, true},
+        {"gzip-compressed reply keeps the present module", good, kAny, kReplyFromModuleUrl,
+         gzipLooking, 200, good, 1, true},
+        {"gzip bomb keeps the present module", good, kAny, kReplyFromModuleUrl, gzipBomb, 200, good,
+         1, true},
+        {"another publisher's module keeps the present one", good, kAny, kReplyFromModuleUrl,
+         files_->stranger, 200, good, 1, true},
+        {"signed module past the cap keeps the present one", good, kAny, kReplyFromModuleUrl,
+         files_->signedBomb, 200, good, 1, true},
+        {"failed download keeps the present module", good, kAny, kReplyFromModuleUrl, std::nullopt,
+         200, good, 1, true},
+        {"address that is not http keeps the present file", good, kAny, "ftp://127.0.0.1/module.ax",
+         files_->stranger, 200, good, 1, false},
+        {"description without md5 keeps the present file", good, kNoMd5, "", std::nullopt, 200,
+         good, 1, false},
+        {"description that cannot be fetched keeps the present file", good, kNoDescription, "",
+         std::nullopt, 200, good, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,13 +304,13 @@ TEST_F(ParseModuleTest, UpdateRules) {
                        "{\"md5\":\"" + c.md5 + "\",\"url\":\"" + url + "\"}");
         }
         if (c.reply)
-            host.Reply("/dl/module.ax", *c.reply);
+            host.Reply("/dl/module.ax", *c.reply, "application/octet-stream", c.status);
 
         test::FakeDialogs dialogs;
         ParseModule module({host.Url(""), files_->publisherKey, file}, dialogs);
         module.InitParseModule(nullptr);
 
-        EXPECT_EQ(ReadFile(file), c.fileAfter);
+        EXPECT_TRUE(ReadFile(file) == c.fileAfter) << "the module file changed wrongly";
         EXPECT_EQ(module.InitResult(), c.initResult);
         EXPECT_EQ(module.HasEntryPoints(), c.initResult == 1);
         std::vector<std::string> expected{"/urlparse/config.json"};
@@ -280,7 +348,8 @@ TEST_F(ParseModuleTest, DescriptionFieldsAreTheTextBetweenMarkerAndQuote) {
 }
 
 TEST_F(ParseModuleTest, ModuleFileThatCannotBeWrittenLoadsNothing) {
-    // A folder in the module file's place: the download succeeds, the write fails.
+    // A folder in the module file's place: the download succeeds, the write fails, and there is
+    // no present module to fall back on.
     fs::create_directories(ModuleFile() / "in the way");
     Describe("0", ModuleUrl());
     host_.Reply("/dl/module.ax", files_->good);

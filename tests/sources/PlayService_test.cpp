@@ -218,6 +218,7 @@ class PlaySourceTest : public testing::Test {
                           {},
                           {},
                           {},
+                          {},
                           {}};
 };
 
@@ -233,6 +234,16 @@ TEST_F(PlaySourceTest, NetworkAddressIsResolvedThenOpened) {
     EXPECT_EQ(lastAddress, "http://h/channel");
     EXPECT_EQ(record.uagent, "UA");
     EXPECT_EQ(record.title, "title set during the wait");
+}
+
+TEST_F(PlaySourceTest, RequestSupersededDuringItsWaitTouchesNothingMore) {
+    resolved = "http://cdn.test/late.m3u8";
+    ports.superseded = [] { return true; };
+    EXPECT_EQ(PlaySource("http://h/channel", record, lastAddress, ports), PlayResult::Dropped);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop engines", "resolve http://h/channel"}));
+    EXPECT_EQ(record.address, "http://h/channel");
+    EXPECT_EQ(record.uagent, "");
+    EXPECT_EQ(status.texts.size(), 1u);
 }
 
 TEST_F(PlaySourceTest, AbandonedResolutionOpensTheRequestAddress) {

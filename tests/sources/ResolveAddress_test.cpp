@@ -129,6 +129,13 @@ TEST_F(ResolveAddressTest, EmptyUrlEmptiesTheAddress) {
     EXPECT_EQ(Resolve("http://h/c").address, "");
 }
 
+TEST_F(ResolveAddressTest, AFileTheServiceNamesReadsAsNoAddress) {
+    for (const std::string url : {"file:///etc/passwd", "/home/u/.ssh/id_rsa", "FILE:///x"}) {
+        service.reply = R"({"url":")" + url + R"("})";
+        EXPECT_EQ(Resolve("http://h/c").address, "") << url;
+    }
+}
+
 TEST_F(ResolveAddressTest, WithoutTheParseModuleTheAddressStays) {
     service.initialised = false;
     service.reply = R"({"url":"http://x/y"})";

@@ -75,8 +75,10 @@ TEST_F(UrlHistoryTest, WritesCodePage936AndNeverTheClearEntry) {
     EXPECT_EQ(test::ReadFile(file), address);
     history.Load();
     EXPECT_EQ(history.Items(), (std::vector<std::string>{address, ClearHistoryEntry()}));
-    // No temporary file is left beside the history.
+    // No temporary file is left beside the history, and only the user may read it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(file).permissions(), perms::owner_read | perms::owner_write);
 }
 
 TEST_F(UrlHistoryTest, UnwritableFilePlaysNothingAndKeepsNoHalfFile) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
@@ -183,6 +184,70 @@ TEST(ChannelPageProgramBigListTest, AListLargerThanTheBrowsersWriteLimitIsShown)
               2.0 * 1024 * 1024);
     EXPECT_TRUE(page.ClickChannelLink("/live/19999.m3u8"));
     EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/live/19999.m3u8", 20000)) << player.Log();
+}
+
+// The service's page as a hostile party would shape it: a frame of another origin that sets
+// its own fragment, links naming an engine protocol, a line feed or a file of the user's, and a
+// link to another host whose script plays on its own. Nothing of it plays, the player keeps
+// running, and the page's one good link still plays.
+TEST(HostilePagesProgramTest, OnlyTheServicesOwnLinksPlay) {
+    test::Desktop desktop;
+    test::FixtureServer service;
+    test::FixtureServer other;
+    const std::string sneak = "open('X').Play('http://127.0.0.1:9/sneak.ts')";
+    const std::string hostile =
+        "<html><head><title>ran</title></head><body style='margin:0'><a id='x' href=\"#" + sneak +
+        "\" style='display:block;width:100%;height:100%'>x</a><script>location.hash = \"" + sneak +
+        "\";</script></body></html>";
+    other.Reply("/frame.html", hostile, "text/html");
+    other.Reply("/elsewhere.html", hostile, "text/html");
+    const auto link = [](const std::string& id, const std::string& href) {
+        return "<p><a id='" + id + "' href=\"" + href + "\">" + id + "</a></p>";
+    };
+    service.Reply("/list.html",
+                  "<html><body><iframe id='frame' src='" + other.Url("/frame.html") +
+                      "' style='width:300px;height:80px;border:0'></iframe>" +
+                      link("edl", "#open('E').Play('edl://http://127.0.0.1:9/edl.ts')") +
+                      link("lf", "#open('L').Play('http://127.0.0.1:9/l&#10;f.ts')") +
+                      link("file", "#open('F').Play('file:///etc/passwd')") +
+                      link("good", "#open('G').Play('http://127.0.0.1:9/good.ts')") +
+                      link("away", other.Url("/elsewhere.html")) + "</body></html>",
+                  "text/html");
+
+    test::PlayerProgram player;
+    test::WriteFile(player.Config() / "Norla/settings.reg",
+                    "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n"
+                    "\"updateurl\"=\"http://127.0.0.1:9\"\n\"mobileurl\"=\"" +
+                        service.Url("") + "\"\n\"userurl\"=\"" + service.Url("") + "\"\n");
+    test::PageProbe page(player);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    ASSERT_TRUE(page.Attach("list.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.WaitFor("document.readyState == 'complete'", 30000));
+
+    ASSERT_TRUE(page.Click("#frame"));  // lands on the frame's own link
+    for (const char* id : {"#edl", "#lf", "#file"}) {
+        ASSERT_TRUE(page.Click(id));
+        QTest::qWait(1100);  // past the link pause
+    }
+    ASSERT_TRUE(page.Click("#good"));
+    ASSERT_TRUE(player.LogShows("play: http://127.0.0.1:9/good.ts", 20000)) << player.Log();
+    QTest::qWait(1100);
+    ASSERT_TRUE(page.Click("#away"));
+    ASSERT_TRUE(page.WaitFor("document.title == 'ran'", 20000));
+    ASSERT_TRUE(page.Click("#x"));
+    QTest::qWait(1000);
+
+    const std::string log = player.Log();
+    int plays = 0;
+    for (const std::string& line : Lines(log))
+        plays += line.starts_with("play: ") ? 1 : 0;
+    EXPECT_EQ(plays, 1) << log;
+    for (const char* never : {"sneak.ts", "edl.ts", "f.ts", "passwd"})
+        EXPECT_EQ(log.find(never), std::string::npos) << never << "\n" << log;
+    EXPECT_EQ(player.Process().state(), QProcess::Running);
+    EXPECT_FALSE(player.MainWindow().isEmpty());
+    EXPECT_TRUE(player.Close());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The player's engine and playback status together on a real stream served over loopback HTTP.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "player/core/Text.h"
@@ -12,7 +14,9 @@
 #include "player/platform/qt/QtText.h"
 #include "player/ui/MainWindow.h"
 #include "player/ui/MainWindowView.h"
+#include "player/ui/PlayRequests.h"
 #include "player/ui/PlaybackController.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/PlaybackFakes.h"
@@ -108,6 +112,134 @@ TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     EXPECT_EQ(playlistRequests(), before);
     EXPECT_FALSE(window.StopButton()->isEnabled());
     engine.Destroy();
+}
+
+// Addresses the engine may not open (here after a service named them) fail like dead sources:
+// each is retried once, the chain goes on, and its end is the failure text. Unrefused, the
+// first would play a test picture.
+TEST(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
+    MainWindow window;
+    window.show();
+    MainWindowView view(window);
+    MainTimerPort timers(window.Timers());
+    MpvEngine mpv({{"ao", "null"}, {"vo", "null"}});
+    PlayerEngine engine(&mpv);
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller(engine, view, timers, record, lastAddress);
+    PlaybackController* pointer = &controller;
+    test::ControllerListener listener(pointer);
+    QWidget* area = window.PlayerArea();
+    ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
+                                          area->height(), &listener, ""));
+
+    const std::vector<SourceEntry> sources = {{1, "av://lavfi:testsrc", "1"},
+                                              {2, "edl://av://lavfi:testsrc", "2"}};
+    controller.SetSources([&]() -> const std::vector<SourceEntry>& { return sources; });
+    std::vector<std::string> played;
+    bool failed = false;
+    PlaybackHooks hooks;
+    hooks.playSource = [&](const std::string& address) {
+        played.push_back(address);
+        record.address = address;
+        controller.OpenResolved();
+    };
+    hooks.markPlayFailed = [&] { failed = true; };
+    controller.SetHooks(std::move(hooks));
+
+    controller.SwitchSource(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000)) << view.StatusText();
+    EXPECT_EQ(view.StatusText(), Gbk("播放失败,没有可用的源"));
+    EXPECT_EQ(played, (std::vector<std::string>{sources[0].address, sources[1].address}));
+    EXPECT_EQ(engine.GetState(), StateValue(EngineState::Stopped));
+    engine.Destroy();
+}
+
+// The player's engine, playback status and play requests over loopback, wired as the player
+// wires them, with a channel of two sources.
+class FailoverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ServeHls(server, folder, 20);
+        window.show();
+        PlayRequestPorts ports{controller, dialogs, {}, {}, {}, {}, {}, {}};
+        ports.stop = [this] { controller.Stop(); };
+        ports.open = [this] { controller.OpenResolved(); };
+        requests = std::make_unique<PlayRequests>(record, lastAddress, std::move(ports));
+        PlaybackHooks hooks;
+        hooks.playSource = [this](const std::string& address) { requests->PlaySource(address); };
+        hooks.requestPending = [this] { return requests->Pending(); };
+        hooks.beginRequest = [this] { requests->Begin(); };
+        hooks.markPlayFailed = [this] { ++failures; };
+        controller.SetHooks(std::move(hooks));
+        controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
+        QWidget* area = window.PlayerArea();
+        ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()),
+                                              area->width(), area->height(), &listener, ""));
+    }
+    void TearDown() override { engine.Destroy(); }
+
+    // Milliseconds from the click on the channel to the backup's first frame; -1 when it
+    // never plays within `limitMs`.
+    qint64 ClickUntilBackupPlays(const std::string& first, int limitMs) {
+        sources = {{1, first, "源1"}, {2, backup, "源2"}};
+        controller.ResetSourceNumber();
+        QElapsedTimer clock;
+        clock.start();
+        controller.SwitchSource(1);
+        const bool played = QTest::qWaitFor(
+            [&] {
+                return record.address == backup &&
+                       engine.GetState() == StateValue(EngineState::Playing);
+            },
+            limitMs);
+        return played ? clock.elapsed() : -1;
+    }
+
+    test::TempDir folder;
+    test::FixtureServer server;
+    const std::string backup = server.Url("/hls/stream.m3u8");
+    MainWindow window;
+    MainWindowView view{window};
+    MainTimerPort timers{window.Timers()};
+    MpvEngine mpv{MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}};
+    PlayerEngine engine{&mpv};
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller{engine, view, timers, record, lastAddress};
+    PlaybackController* pointer = &controller;
+    test::ControllerListener listener{pointer};
+    test::FakeDialogs dialogs;
+    std::unique_ptr<PlayRequests> requests;
+    std::vector<SourceEntry> sources;
+    int failures = 0;
+};
+
+TEST_F(FailoverTest, DeadFirstSourceFailsAtOnceAndTheBackupPlays) {
+    server.Reply("/gone.m3u8", "", "text/plain", 404);
+    server.Reply("/broken.m3u8", "", "text/plain", 500);
+    server.Reply("/page.m3u8", "<html><body>moved</body></html>", "text/html");
+    const std::pair<const char*, std::string> cases[] = {
+        {"refused", "http://127.0.0.1:9/live.m3u8"},
+        {"404", server.Url("/gone.m3u8")},
+        {"500", server.Url("/broken.m3u8")},
+        {"not media", server.Url("/page.m3u8")},
+    };
+    for (const auto& [name, address] : cases) {
+        const qint64 ms = ClickUntilBackupPlays(address, 20000);
+        ASSERT_GE(ms, 0) << name;
+        // Far below the network time-out: nothing waited for one.
+        EXPECT_LT(ms, 5000) << name;
+        std::printf("failover %s: %lld ms\n", name, static_cast<long long>(ms));
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(FailoverTest, SilentSourceEndsWithinTheNetworkTimeOutAndTheChainGoesOn) {
+    test::SilentListener silent;
+    const qint64 ms = ClickUntilBackupPlays(silent.Url("/live.m3u8"), 30000);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 14000);  // one time-out of 10 s, not one per attempt
 }
 
 }  // namespace

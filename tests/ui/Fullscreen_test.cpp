@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -43,7 +44,7 @@ int NativeChildren(WId window) {
     return before == QStringLiteral("no") ? 0 : before.toInt();
 }
 
-TEST(FullscreenTest, PlayerAreaAndEngineWindowMoveToTheFullscreenWindowAndBack) {
+TEST(FullscreenTest, PlayerAreaEngineWindowAndSeekBarMoveToTheFullscreenWindowAndBack) {
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -77,6 +78,23 @@ TEST(FullscreenTest, PlayerAreaAndEngineWindowMoveToTheFullscreenWindowAndBack) 
     fullscreen.EnterFullscreen();  // already there
     EXPECT_EQ(fullscreen.Window(), screen);
 
+    // The bottom-edge seek bar shows over the fullscreen window and takes a real click there.
+    EXPECT_EQ(window.SeekBarTop(), screen->geometry().bottom() + 1 - 24);
+    SeekBar* seek = window.Seek();
+    int pressedAt = -1;
+    QObject::connect(seek, &SeekBar::leftPressed, [&](int x) { pressedAt = x; });
+    window.PlacePopups();
+    seek->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(seek));
+    EXPECT_EQ(seek->geometry().bottom(), screen->geometry().bottom());
+    const QPoint target = seek->geometry().center();
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(target.x()),
+                                            QString::number(target.y()), "click", "1"}),
+              0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressedAt >= 0; }, 5000));
+    EXPECT_NEAR(pressedAt, seek->width() / 2, 2);
+    seek->hide();
+
     fullscreen.ToggleFullscreen();
     QTest::qWait(200);
     EXPECT_FALSE(fullscreen.Active());
@@ -87,10 +105,12 @@ TEST(FullscreenTest, PlayerAreaAndEngineWindowMoveToTheFullscreenWindowAndBack) 
     EXPECT_EQ(player->geometry(), QRect(0, 0, window.width() - 260, window.height() - 50));
     EXPECT_TRUE(menus.IsEnabled(command::kOpenFile));
     EXPECT_EQ(ToUtf8(menus.Text(command::kFullscreen)), "全屏(&Q)");
+    EXPECT_EQ(seek->parentWidget(), &window);
     engine.Destroy();
 }
 
-TEST(InputShortcutsTest, KeysActWhereverTheFocusIsAndStillType) {
+// The shortcuts act wherever the focus is, but Space and Ctrl+V typed into a field only type.
+TEST(InputShortcutsTest, KeysActWhereverTheFocusIsAndOnlyTypeInAField) {
     std::vector<std::string> calls;
     bool fullscreen = false;
     ShortcutActions actions;
@@ -105,21 +125,87 @@ TEST(InputShortcutsTest, KeysActWhereverTheFocusIsAndStillType) {
 
     QWidget window;
     auto* field = new QLineEdit(&window);
-    (new QVBoxLayout(&window))->addWidget(field);
+    auto* button = new QPushButton(QStringLiteral("button"), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(button);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
     QWindow* native = window.windowHandle();
 
-    QTest::keyClick(native, Qt::Key_U, Qt::ControlModifier);
-    QTest::keyClick(native, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClick(native, 'a');
+    struct Case {
+        QWidget* focus;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {field, {"openUrl", "fullscreen", "leave"}},
+        {button, {"openUrl", "fullscreen", "playPause", "paste", "leave"}},
+    };
+    for (const Case& c : cases) {
+        c.focus->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.focus->hasFocus(); }));
+        calls.clear();
+        fullscreen = false;
+        QTest::keyClick(native, Qt::Key_U, Qt::ControlModifier);
+        QTest::keyClick(native, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(native, 'a');
+        QTest::keyClick(native, ' ');
+        QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(native, Qt::Key_Escape);
+        fullscreen = true;
+        QTest::keyClick(native, Qt::Key_Escape);
+        EXPECT_EQ(calls, c.calls) << c.focus->metaObject()->className();
+    }
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("a "))) << field->text().toStdString();
+}
+
+// The sign-in page's inputs are fields of a page in the browser; a password input is one too.
+TEST(InputShortcutsTest, SpaceAndCtrlVInAPageInputOnlyType) {
+    int paste = 0;
+    int playPause = 0;
+    ShortcutActions actions;
+    actions.pasteAddress = [&] { ++paste; };
+    actions.togglePlayPause = [&] { ++playPause; };
+    InputShortcuts shortcuts(std::move(actions));
+    shortcuts.Install();
+    QWebEngineView page;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    page.setHtml(QStringLiteral("<input id='phone'><input id='password' type='password'><p>x</p>"),
+                 QUrl(QStringLiteral("http://127.0.0.1/")));
+    page.resize(300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.setFocus();
+    QWindow* native = page.windowHandle();
+    const auto script = [&](const QString& code) {
+        QVariant result;
+        bool done = false;
+        page.page()->runJavaScript(code, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << code.toStdString();
+        return result;
+    };
+
+    for (const QString& id : {QStringLiteral("phone"), QStringLiteral("password")}) {
+        script(QStringLiteral("document.getElementById('%1').focus()").arg(id));
+        ASSERT_TRUE(QTest::qWaitFor([] { return InputShortcuts::TypingIntoText(); }, 10000))
+            << id.toStdString();
+        QTest::keyClick(native, ' ');
+        QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
+        const QString value = QStringLiteral("document.getElementById('%1').value").arg(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script(value).toString().startsWith(' '); }))
+            << id.toStdString();
+        EXPECT_EQ(paste + playPause, 0) << id.toStdString();
+    }
+    // Off the inputs, on the page itself, Space is the player's again.
+    script(QStringLiteral("document.activeElement.blur()"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !InputShortcuts::TypingIntoText(); }, 10000));
     QTest::keyClick(native, ' ');
-    QTest::keyClick(native, Qt::Key_Escape);
-    fullscreen = true;
-    QTest::keyClick(native, Qt::Key_Escape);
-    EXPECT_EQ(calls, (std::vector<std::string>{"openUrl", "fullscreen", "playPause", "leave"}));
-    EXPECT_EQ(field->text(), QStringLiteral("a "));
+    EXPECT_EQ(playPause, 1);
 }
 
 TEST(InputShortcutsTest, RightReleaseOnThePageShowsThePageMenuUnlessAnAccountWindowIsOpen) {

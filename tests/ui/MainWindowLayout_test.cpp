@@ -35,6 +35,8 @@ TEST_P(MainWindowLayoutTest, FollowsTheClientSize) {
     EXPECT_EQ(p.seekBar, (Box{120, 50 + h - 50, w - 280, 24}));
     EXPECT_EQ(p.hoverTip, (Box{120, 50 + h - 50 - 25, 60, 20}));
     EXPECT_EQ(p.volumePopup, (Box{234, 50 + h - 38 - 82, 30, 100}));
+    // In full screen the bar lies inside the screen's bottom edge.
+    EXPECT_EQ(ComputeFullscreenSeekBar({w, 0, w, h}), (Box{w + 20, h - 24, w - 20, 24}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowLayoutTest,
@@ -52,10 +54,19 @@ TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
     EXPECT_EQ(window.StopButton()->isEnabled(), false);
     EXPECT_TRUE(window.PauseButton()->isHidden());
 
-    window.SetFullscreenActive(true);
+    QWidget screen;
+    screen.setGeometry(0, 0, 1280, 1024);
+    window.SetFullscreenWindow(&screen);
     window.resize(1000, 600);
     QApplication::processEvents();
     EXPECT_EQ(window.PlayerArea()->width(), client.width() - 260);
+    // The seek bar and its tip float over the fullscreen window, along its bottom.
+    EXPECT_EQ(window.Seek()->parentWidget(), &screen);
+    EXPECT_EQ(window.Tip()->parentWidget(), &screen);
+    EXPECT_EQ(window.SeekBarTop(), 1000);
+    window.SetFullscreenWindow(nullptr);
+    EXPECT_EQ(window.Seek()->parentWidget(), &window);
+    EXPECT_EQ(window.SeekBarTop(), window.frameGeometry().top() + window.Layout().player.height);
     window.close();
 }
 

@@ -199,7 +199,7 @@ TEST_F(DisplayOptionsTest, FirstStartAppliesAndStoresTheDefaults) {
 
     EXPECT_EQ(mpv.config[404], "0");
     EXPECT_EQ(mpv.config[305], "1");
-    EXPECT_EQ(mpv.config[204], "16;9");
+    EXPECT_EQ(mpv.config.at(204), "");  // automatic: no ratio of its own
     EXPECT_EQ(mpv.config[209], "1");
     EXPECT_EQ(mpv.config[210], "CUDA");
     for (const int32_t id : {10011, 10017, 10052, 10006})
@@ -241,22 +241,16 @@ TEST_F(DisplayOptionsTest, ChoicesSurviveANewStart) {
     EXPECT_FALSE(fresh.IsChecked(10006));
 }
 
-TEST_F(DisplayOptionsTest, AutomaticRatioLeavesWidePicturesAlone) {
+TEST_F(DisplayOptionsTest, AutomaticRatioLiftsAnyRatioWhateverThePicture) {
     SettingsStore store = Store();
     PlayerSettings settings = Stored(store);
     DisplayOptions options(engine, settings, store, menus);
-    struct Case {
-        std::string aspect;
-        int32_t width;
-        bool forced;
-    };
-    for (const Case& c : {Case{"", 1920, true}, Case{"4;3", 1279, true}, Case{"4;3", 1280, false},
-                          Case{"16;9", 1920, false}}) {
-        mpv.config.erase(204);
-        mpv.config[203] = c.aspect;
-        mpv.width = c.width;
+    for (const int32_t width : {0, 640, 1920}) {
+        mpv.width = width;
+        options.SetAspectRatio(10016);
+        EXPECT_EQ(mpv.config[204], "16;9");
         options.SetAspectRatio(10017);
-        EXPECT_EQ(mpv.config.count(204) == 1, c.forced) << c.aspect << " " << c.width;
+        EXPECT_EQ(mpv.config[204], "") << width;
     }
     // A stored value outside the range is kept but changes nothing else.
     mpv.config.erase(204);
@@ -264,6 +258,44 @@ TEST_F(DisplayOptionsTest, AutomaticRatioLeavesWidePicturesAlone) {
     EXPECT_EQ(mpv.config.count(204), 0u);
     EXPECT_TRUE(menus.IsChecked(10017));
     EXPECT_EQ(ReadSetting(store, setting::kRatio), 4);
+}
+
+// The options are applied at start and again on every open: only a changed value is written.
+TEST_F(DisplayOptionsTest, TheStoreIsWrittenOnlyWhenAValueChanges) {
+    int writes = 0;
+    const auto counted = [&](SettingsStore& store) {
+        store.SetBeforeCommitForTest([&] {
+            ++writes;
+            return true;
+        });
+    };
+    {
+        SettingsStore store = Store();
+        counted(store);
+        PlayerSettings settings = Stored(store);
+        DisplayOptions options(engine, settings, store, menus);
+        options.ApplyStored();
+        EXPECT_EQ(writes, 4);  // a first start stores the defaults
+    }
+    writes = 0;
+    SettingsStore store = Store();
+    counted(store);
+    PlayerSettings settings = Stored(store);
+    DisplayOptions options(engine, settings, store, menus);
+    options.ApplyStored();
+    for (int open = 0; open < 3; ++open) {
+        options.ReapplyHardwareDecoding();
+        options.ReapplyAspectRatio();
+    }
+    EXPECT_EQ(writes, 0);
+    options.SetAspectRatio(10015);
+    options.SetAspectRatio(10015);
+    options.ReapplyAspectRatio();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(ReadSetting(store, setting::kRatio), 10015);
+    options.SetQualityEnhancement(0);
+    options.SetSoundChannel(10011);
+    EXPECT_EQ(writes, 2);
 }
 
 TEST_F(DisplayOptionsTest, HardwareItemShowsWhatTheEngineReports) {

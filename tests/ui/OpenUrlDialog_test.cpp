@@ -81,7 +81,7 @@ TEST_F(OpenUrlDialogTest, ConfirmedAddressIsStoredFirstAndPlayedByTheTimer) {
     EXPECT_EQ(record.title, "tvbus://new");
 }
 
-TEST_F(OpenUrlDialogTest, LocalPathClosesWithoutPlayingAndCancelKeepsTheHistory) {
+TEST_F(OpenUrlDialogTest, LocalPathClosesWithoutPlayingAndCancelOrEscKeepTheHistory) {
     SetClipboard(QStringLiteral("no address here"));
     dialog.OpenUrlWindow();
     EXPECT_EQ(dialog.Window()->List()->currentText(), QString());
@@ -92,12 +92,19 @@ TEST_F(OpenUrlDialogTest, LocalPathClosesWithoutPlayingAndCancelKeepsTheHistory)
     EXPECT_FALSE(pending);
     EXPECT_FALSE(fs::exists(file));
 
-    dialog.OpenUrlWindow();
-    dialog.Window()->List()->setEditText(QStringLiteral("http://x/y"));
-    QTest::mouseClick(dialog.Window()->CancelButton(), Qt::LeftButton);
-    QTest::qWait(10);
-    EXPECT_EQ(dialog.Window(), nullptr);
-    EXPECT_FALSE(fs::exists(file));
+    // Cancel, and Esc typed in the field, close it with nothing stored or played.
+    for (const bool escape : {false, true}) {
+        dialog.OpenUrlWindow();
+        dialog.Window()->List()->setEditText(QStringLiteral("http://x/y"));
+        if (escape)
+            QTest::keyClick(dialog.Window()->List(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog.Window()->CancelButton(), Qt::LeftButton);
+        QTest::qWait(10);
+        EXPECT_EQ(dialog.Window(), nullptr) << escape;
+        EXPECT_FALSE(pending);
+        EXPECT_FALSE(fs::exists(file));
+    }
 }
 
 TEST_F(OpenUrlDialogTest, ChoosingTheClearEntryDeletesTheHistory) {

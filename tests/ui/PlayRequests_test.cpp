@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -91,6 +92,67 @@ TEST_F(PlayRequestsTest, AbandonedWorkerNeverWritesALaterRequestsRecord) {
     QTest::qWait(50);
     EXPECT_EQ(record.address, "http://127.0.0.1/live/second.m3u8");
     EXPECT_EQ(record.cookie, "");
+}
+
+TEST_F(PlayRequestsTest, NewestRequestWinsOverASlowerOlderOne) {
+    auto olderStopped = std::make_shared<std::atomic<bool>>(false);
+    // The older channel resolves only once it is told to stop, and answers even then.
+    resolver = [olderStopped](PlayRecord& own, std::stop_token abandoned) {
+        while (!abandoned.stop_requested())
+            std::this_thread::sleep_for(5ms);
+        olderStopped->store(true);
+        own.address = "http://127.0.0.1/live/slow.m3u8";
+        own.cookie = "slow";
+    };
+    bool pendingDuringWait = false;
+    // The second click arrives during the first one's wait, as a window event does.
+    QTimer::singleShot(10, [&] {
+        pendingDuringWait = requests->Pending();
+        record.title = "Fast";
+        resolver = [](PlayRecord& own, std::stop_token) {
+            own.address = "http://127.0.0.1/live/fast.m3u8";
+        };
+        requests->PlaySource("http://127.0.0.1/channel/fast");
+    });
+    record.title = "Slow";
+    requests->PlaySource("http://127.0.0.1/channel/slow");
+
+    EXPECT_TRUE(pendingDuringWait);
+    EXPECT_FALSE(requests->Pending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return olderStopped->load(); }, 3000));
+    EXPECT_EQ(steps, (std::vector<std::string>{"stopEngines", "stopEngines", "stop",
+                                               "open http://127.0.0.1/live/fast.m3u8"}));
+    EXPECT_EQ(record.address, "http://127.0.0.1/live/fast.m3u8");
+    EXPECT_EQ(record.cookie, "");
+    EXPECT_EQ(record.title, "Fast");
+    EXPECT_EQ(lastAddress, "http://127.0.0.1/channel/fast");
+    EXPECT_EQ(status.texts.size(), 2u);  // the two "opening" texts, nothing after
+}
+
+TEST_F(PlayRequestsTest, WaitEndsFinishedSupersededOrAbandoned) {
+    requests->Begin();
+    EXPECT_EQ(requests->Wait([](std::stop_token) {}, 1000ms), WaitEnd::Finished);
+
+    WaitEnd inner = WaitEnd::Abandoned;
+    QTimer::singleShot(10, [&] {
+        requests->Begin();
+        inner = requests->Wait([](std::stop_token) {}, 1000ms);
+    });
+    const WaitEnd superseded = requests->Wait(
+        [](std::stop_token abandoned) {
+            while (!abandoned.stop_requested())
+                std::this_thread::sleep_for(5ms);
+        },
+        1000ms);
+    EXPECT_EQ(superseded, WaitEnd::Superseded);
+    EXPECT_EQ(inner, WaitEnd::Finished);
+    EXPECT_EQ(requests->Wait(
+                  [](std::stop_token abandoned) {
+                      while (!abandoned.stop_requested())
+                          std::this_thread::sleep_for(5ms);
+                  },
+                  100ms),
+              WaitEnd::Abandoned);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ class PlaybackTest : public testing::Test {
         hooks.markPlayFailed = [this] { ++failures; };
         hooks.stopEngines = [this] { ++engineStops; };
         hooks.openFileCommand = [this] { ++openFileCommands; };
+        hooks.requestPending = [this] { return pending; };
+        hooks.beginRequest = [this] { ++begun; };
         hooks.checkSourceMenu = [this](int32_t id, bool checked) {
             checks.push_back(std::to_string(id) + (checked ? "+" : "-"));
         };
@@ -70,6 +72,8 @@ class PlaybackTest : public testing::Test {
     int failures = 0;
     int engineStops = 0;
     int openFileCommands = 0;
+    bool pending = false;
+    int begun = 0;
 };
 
 TEST_F(PlaybackTest, EachStateSetsTheButtonsAndTheStatus) {
@@ -110,13 +114,17 @@ TEST_F(PlaybackTest, BrokenLiveStreamIsRetriedOnceThenTheNextSourceThenGivenUp) 
     EXPECT_EQ(engine.opened.back(), sources[0].address);
     EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], sources[0].address);
     EXPECT_FALSE(controller.RetryAllowed());
+    EXPECT_EQ(begun, 1);  // the retry is a request of its own
 
-    engine.End();  // the retry broke too: on to source 2, which may be retried again
+    engine.Start();
+    engine.End();  // the retry played and broke too: on to source 2, which may be retried again
     EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
     EXPECT_EQ(checks, (Texts{"1001+", "1001-", "1002+"}));
     EXPECT_TRUE(controller.RetryAllowed());
 
+    engine.Start();
     engine.End();
+    engine.Start();
     engine.End();
     EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
     EXPECT_EQ(failures, 1);
@@ -148,6 +156,47 @@ TEST_F(PlaybackTest, BrokenP2pStreamIsRetriedByPreparingTheChannelAgain) {
         EXPECT_EQ(requests.size(), 1u);
         EXPECT_EQ(failures, 1);
     }
+}
+
+TEST_F(PlaybackTest, SourceThatNeverOpenedGoesStraightToTheNext) {
+    sources = {{1, "http://127.0.0.1:9/dead.m3u8", "源1"},
+               {2, "http://127.0.0.1/live/two.m3u8", "源2"}};
+    controller.SwitchSource(1);
+    engine.End();  // refused while opening
+    EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
+    EXPECT_EQ(engine.opened, (Texts{sources[0].address, sources[1].address}));
+    engine.End();
+    EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(PlaybackTest, RetryOfAP2pChannelPreparesItAgain) {
+    sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
+    controller.SwitchSource(1);
+    lastAddress = sources[0].address;  // as the play request sets it
+    engine.Start();
+    engine.End();  // the engine died: its local address is gone
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one"}));
+    EXPECT_FALSE(controller.RetryAllowed());
+    engine.Start();
+    engine.End();
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one", "tvbus://two"}));
+}
+
+TEST_F(PlaybackTest, EndOfTheOldStreamWhileARequestIsPendingStartsNoRecovery) {
+    sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
+    controller.SwitchSource(1);
+    engine.Start();
+    const int stopsBefore = engineStops;
+    view.history.clear();
+    pending = true;  // a new channel is being prepared
+    engine.End();    // the engines dropped the old channel, so its stream ends
+    EXPECT_EQ(requests, Texts{sources[0].address});
+    EXPECT_EQ(engine.opened.size(), 1u);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(engineStops, stopsBefore);  // the new channel's engine is left alone
+    EXPECT_TRUE(view.history.empty());
+    EXPECT_FALSE(view.stopEnabled);
 }
 
 TEST_F(PlaybackTest, MediaWithADurationThatEndsShowsTheWelcomeText) {

@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "B"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
-TEST(PlayerEngineTest, AHeaderStaysInForceUntilAnotherSourceNamesOne) {
+// The engine itself forgets the first source's header at the Close of the second open.
+TEST(PlayerEngineTest, APlainHostSendsNoHeaderOfItsOwn) {
     RecordingEngine engine;
     PlayerEngine player(&engine);
     ASSERT_TRUE(player.Create(9, 0, 0, 10, 10, nullptr));

@@ -20,6 +20,7 @@
 #include "player/ui/AccountWindows.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebClick.h"
 
 namespace norla {
 namespace {
@@ -248,7 +249,11 @@ TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
     windows_->OpenUserCenter();  // a second open does nothing
     EXPECT_EQ(windows_->UserCenterIfOpen(), window);
 
+    // The user's own click: the page's scripts speak for nobody here.
     Evaluate(page, "document.querySelector('a.weui_cell').click(); true");
+    WaitUntil([] { return false; }, 300);
+    ASSERT_NE(windows_->UserCenterIfOpen(), nullptr);
+    ASSERT_TRUE(test::UserClick(*window->Browser(), "a.weui_cell"));
     ASSERT_TRUE(WaitUntil([&] { return windows_->UserCenterIfOpen() == nullptr; }));
     EXPECT_EQ(refreshes_, 1);
     EXPECT_FALSE(timers_.IsRunning(kSignOutTimer));

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/core/Text.h"
@@ -297,6 +298,26 @@ TEST_F(SubtitlesAndLyricsTest, StreamedSongNeverWritesALyricFile) {
     lyrics.Reply(kLyricsPath, "");
     EXPECT_TRUE(feature->LoadLyrics(address, "radio"));
     EXPECT_EQ(player.GetConfig(EngineConfig::LyricText), Gbk("[00:00.92]暂无歌词"));
+}
+
+TEST_F(SubtitlesAndLyricsTest, LyricsDownloadedForAnOlderRequestAreDropped) {
+    lyrics.Reply(kLyricsPath, "[00:00.50]line\n");
+    const std::string song = Place("song.m4a", "song.m4a");
+    int runs = 0;
+    // The download runs away from this thread; a newer request began before it ended.
+    SubtitlesAndLyrics feature(player, menu, chooser, FetchUrl, lyrics.Url(""),
+                               [&runs](std::function<void()> work) {
+                                   ++runs;
+                                   std::thread(std::move(work)).join();
+                                   return false;
+                               });
+    OpenAndWait(song);
+    const std::string before = player.GetConfig(EngineConfig::LyricText);
+    EXPECT_FALSE(feature.LoadLyrics(song, "song.m4a"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(lyrics.RequestCount(), 1u);
+    EXPECT_EQ(player.GetConfig(EngineConfig::LyricText), before);
+    EXPECT_FALSE(std::filesystem::exists(folder / "song.lrc"));
 }
 
 TEST_F(SubtitlesAndLyricsTest, VideoIsNotSoundOnly) {

@@ -82,6 +82,20 @@ class DownloadTest : public testing::Test {
                                        return sink.write(body_.data() + offset, 3000);
                                    });
         });
+        s.On("GET", "/cut-chunked", [this](const httplib::Request&, httplib::Response& r) {
+            // No length announced: only the transfer's end tells that it was cut.
+            r.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                    return offset < 3000 && sink.write(body_.data() + offset, 1000);
+                });
+        });
+        s.On("GET", "/too-large", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content_provider(static_cast<size_t>(Cls_DownLoad::kLargestFile) + 1,
+                                   "application/octet-stream",
+                                   [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                       return offset < 3000 && sink.write(body_.data(), 1000);
+                                   });
+        });
         s.On("GET", "/moved",
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/sized"); });
     }
@@ -102,6 +116,7 @@ TEST_F(DownloadTest, WritesTheAnnouncedBodyIn512ByteChunks) {
     EXPECT_EQ(test::ReadFile(file_), body_);
     EXPECT_EQ(downloader.AnnouncedSize(), 5000);
     EXPECT_EQ(downloader.Received(), 5000);
+    EXPECT_TRUE(downloader.Completed());
     ASSERT_EQ(events.progress.size(), 10u);  // nine full chunks and 392 bytes
     qint64 previous = 0;
     for (const Progress& p : events.progress) {
@@ -141,6 +156,7 @@ TEST_F(DownloadTest, WithoutContentLengthTheSizeIsZero) {
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 9, 6}));
     EXPECT_EQ(test::ReadFile(file_), body_);
     EXPECT_EQ(downloader.AnnouncedSize(), 0);
+    EXPECT_TRUE(downloader.Completed());
     for (const Progress& p : events.progress)
         EXPECT_EQ(p.announced, 0);
 }
@@ -153,9 +169,11 @@ TEST_F(DownloadTest, StopEndsAfterTheFirstChunk) {
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(events.progress.size(), 1u);
     EXPECT_EQ(test::ReadFile(file_), body_.substr(0, 512));
+    EXPECT_FALSE(downloader.Completed());
 
     // The flag was used up: the next download runs to its end.
     EXPECT_EQ(downloader.DLFile(Url("/sized"), Q(file_), 5000), 5000);
+    EXPECT_TRUE(downloader.Completed());
 }
 
 TEST_F(DownloadTest, BrokenTransferEndsWithFewerBytesThanAnnounced) {
@@ -165,6 +183,17 @@ TEST_F(DownloadTest, BrokenTransferEndsWithFewerBytesThanAnnounced) {
     EXPECT_EQ(events.states, (std::vector<int>{1, 2, 3, 4, 9, 6}));
     EXPECT_EQ(downloader.AnnouncedSize(), 5000);
     EXPECT_EQ(std::filesystem::file_size(file_), 3000u);
+    EXPECT_FALSE(downloader.Completed());
+}
+
+// Transfers that end early without the announced size telling it, and one past the size limit.
+TEST_F(DownloadTest, CutOrOversizedTransferIsNotComplete) {
+    for (const char* path : {"/cut-chunked", "/too-large"}) {
+        SCOPED_TRACE(path);
+        Cls_DownLoad downloader;
+        EXPECT_LE(downloader.DLFile(Url(path), Q(file_), 5000), 3000);
+        EXPECT_FALSE(downloader.Completed());
+    }
 }
 
 TEST_F(DownloadTest, AddressThatDoesNotOpenWritesNothing) {
@@ -178,6 +207,7 @@ TEST_F(DownloadTest, AddressThatDoesNotOpenWritesNothing) {
         EXPECT_EQ(events.states, (std::vector<int>{1, 2, 8, 6}));
         EXPECT_TRUE(events.progress.empty());
         EXPECT_FALSE(std::filesystem::exists(file_));
+        EXPECT_FALSE(downloader.Completed());
     }
 }
 

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
@@ -33,7 +36,10 @@ class Form1Test : public testing::Test {
     }
 
     std::unique_ptr<Form1> MakeForm(const std::string& path, const QString& target) {
-        Form1Options options{{Url(path), QStringLiteral("Tool"), target},
+        return MakeFormFor(Url(path), target);
+    }
+    std::unique_ptr<Form1> MakeFormFor(const QString& address, const QString& target) {
+        Form1Options options{{address, QStringLiteral("Tool"), target},
                              QString::fromStdString(keys_.publicKeyHex),
                              Q(updaterDir_.Path()),
                              [this](const QString& caption, const QString& text) {
@@ -166,9 +172,19 @@ TEST(LoadingTest, ForegroundBarAndPercentFollowTheValue) {
     EXPECT_TRUE(foreLabel->isHidden());
 }
 
+// The names in a folder: what a finished or failed update leaves behind.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The whole road: the timer starts the download into the updater's folder, the window shows
-// the progress, and the verified program runs.
+// the progress, and the verified program replaces the old one and runs.
 TEST_F(Form1Test, DownloadsVerifiesAndRunsAfterTheTimer) {
+    test::WriteFile(updaterDir_ / "app.run", "old program");
     auto form = MakeForm("/signed", QStringLiteral("app.run"));
     form->show();
     ASSERT_TRUE(test::WaitFor([this] { return ended_ > 0; }));
@@ -178,29 +194,42 @@ TEST_F(Form1Test, DownloadsVerifiesAndRunsAfterTheTimer) {
     EXPECT_EQ(ended_, 1);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(test::ReadFile(updaterDir_ / "app.run"), program_);
+    EXPECT_EQ(Names(updaterDir_.Path()), std::vector<std::string>{"app.run"});
     EXPECT_EQ(Text(*form, "Label1"), QStringLiteral("正在下载Tool,已完成 100 %"));
     EXPECT_EQ(Text(*form, "Label5"), QStringLiteral("0 KB"));  // a few hundred bytes
     EXPECT_EQ(Child<Loading>(*form, "Loading")->Value(), 100);
     EXPECT_FALSE(Child<QPushButton>(*form, "CommandOK")->isEnabled());
 }
 
-TEST_F(Form1Test, FailedDownloadIsNotRunAndTheUserIsTold) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/unsigned", "文件签名校验失败,未运行 "},
-        {"/broken", "文件下载不完整,未运行 "},
+// Whatever goes wrong, the installed program stays as it was, byte for byte, and nothing else is
+// left in its folder.
+TEST_F(Form1Test, FailedDownloadLeavesTheOldProgramAndTheUserIsTold) {
+    const QString deadHost =
+        QStringLiteral("http://127.0.0.1:%1/signed").arg(test::ClosedLoopbackPort());
+    const struct {
+        const char* what;
+        QString address;
+        const char* message;
+    } cases[] = {
+        {"not signed", Url("/unsigned"), "文件签名校验失败,未运行 "},
+        {"cut transfer", Url("/broken"), "文件下载不完整,未运行 "},
+        {"error answer", Url("/missing"), "文件下载不完整,未运行 "},
+        {"dead host", deadHost, "文件下载不完整,未运行 "},
     };
     const auto target = dir_ / "app.run";
-    for (const auto& [path, message] : cases) {
-        SCOPED_TRACE(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(target, "old program");
         messages_.clear();
         ended_ = 0;
-        auto form = MakeForm(path, Q(target));
+        auto form = MakeFormFor(c.address, Q(target));
         form->StartDownload();
 
         EXPECT_EQ(ended_, 1);
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], QStringLiteral("Tool|") + QString::fromUtf8(message) + Q(target));
-        EXPECT_FALSE(QFile::permissions(Q(target)) & QFileDevice::ExeOwner);
+        EXPECT_EQ(messages_[0], QStringLiteral("Tool|") + QString::fromUtf8(c.message) + Q(target));
+        EXPECT_EQ(test::ReadFile(target), "old program");
+        EXPECT_EQ(Names(dir_.Path()), std::vector<std::string>{"app.run"});
     }
     test::Pause(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(marker_));
@@ -212,6 +241,7 @@ TEST_F(Form1Test, CancelBeforeWritingEndsAfterOneChunk) {
         SCOPED_TRACE(byClose ? "close while connecting" : "cancel before the start");
         ended_ = 0;
         const auto target = dir_ / "app.run";
+        test::WriteFile(target, "old program");
         auto form = MakeForm("/unsigned", Q(target));
         if (byClose) {
             QObject::connect(&form->Cdf(), &Cls_DownLoad::entDLFileStatus, form.get(),
@@ -226,21 +256,11 @@ TEST_F(Form1Test, CancelBeforeWritingEndsAfterOneChunk) {
 
         EXPECT_EQ(ended_, 1);
         EXPECT_TRUE(messages_.empty());
-        EXPECT_EQ(std::filesystem::file_size(target), 512u);  // left for the next start to delete
+        EXPECT_EQ(form->Cdf().Received(), 512);
+        EXPECT_EQ(test::ReadFile(target), "old program");
+        EXPECT_EQ(Names(dir_.Path()), std::vector<std::string>{"app.run"});
     }
     EXPECT_FALSE(std::filesystem::exists(marker_));
-}
-
-TEST_F(Form1Test, FailedAddressReportsTheMissingTargetAfterDeletingTheOldFile) {
-    const auto target = dir_ / "app.run";
-    test::WriteFile(target, signed_);  // an earlier download must not be run
-    auto form = MakeForm("/missing", Q(target));
-    form->StartDownload();
-
-    EXPECT_EQ(ended_, 1);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], QStringLiteral("Tool|未找到路径 ") + Q(target));
-    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

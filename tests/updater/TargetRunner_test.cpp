@@ -33,9 +33,15 @@ class TargetRunnerTest : public testing::Test {
         return static_cast<std::int64_t>(bytes.size());
     }
 
+    // A whole download of `size` bytes at download_.
     RunRequest Request(const QString& target, std::int64_t size) const {
-        return {target, Q(updaterDir_.Path()), size, size,
-                QString::fromStdString(keys_.publicKeyHex)};
+        return {target,
+                Q(updaterDir_.Path()),
+                size,
+                size,
+                QString::fromStdString(keys_.publicKeyHex),
+                Q(download_),
+                true};
     }
 
     bool MarkerAppears() const {
@@ -46,15 +52,17 @@ class TargetRunnerTest : public testing::Test {
     test::TempDir dir_;
     test::TempDir updaterDir_;
     const std::filesystem::path marker_ = dir_ / "marker";
+    const std::filesystem::path download_ = dir_ / ".setup.run.part";
     const std::string program_ = test::MarkerProgram(marker_);
     SigningKeyPair keys_;
     SigningKeyPair otherKeys_;
 };
 
-TEST_F(TargetRunnerTest, SignedProgramRunsWithoutItsSignature) {
+TEST_F(TargetRunnerTest, SignedProgramReplacesTheTargetAndRunsWithoutItsSignature) {
     const auto file = dir_ / "setup.run";
+    test::WriteFile(file, "old program");
     const RunResult result =
-        RunDownloadedFile(Request(Q(file), Place(file, program_, keys_.privateKeyHex)));
+        RunDownloadedFile(Request(Q(file), Place(download_, program_, keys_.privateKeyHex)));
 
     EXPECT_EQ(result.outcome, RunOutcome::kStarted);
     EXPECT_EQ(result.path, Q(file));
@@ -64,48 +72,57 @@ TEST_F(TargetRunnerTest, SignedProgramRunsWithoutItsSignature) {
     EXPECT_TRUE(QFile::permissions(Q(file)) & QFileDevice::ExeOwner);
 }
 
-TEST_F(TargetRunnerTest, BareNameIsFoundInTheUpdaterFolder) {
-    const std::int64_t size = Place(updaterDir_ / "setup.run", program_, keys_.privateKeyHex);
+TEST_F(TargetRunnerTest, BareNameIsInstalledInTheUpdaterFolder) {
+    const std::int64_t size = Place(download_, program_, keys_.privateKeyHex);
     const RunResult result = RunDownloadedFile(Request(QStringLiteral("setup.run"), size));
     EXPECT_EQ(result.outcome, RunOutcome::kStarted);
     EXPECT_EQ(result.path, Q(updaterDir_ / "setup.run"));
+    EXPECT_EQ(test::ReadFile(updaterDir_ / "setup.run"), program_);
     EXPECT_TRUE(MarkerAppears());
 }
 
-TEST_F(TargetRunnerTest, FilesThatFailAreNotRun) {
+// Only a verified program takes the target's place; a program that then fails to start was
+// still the publisher's.
+TEST_F(TargetRunnerTest, FilesThatFailAreNotRunAndLeaveTheTarget) {
     struct Case {
         const char* name;
         std::string program;
         std::string signer;  // empty: unsigned
         std::int64_t missingBytes;
+        bool complete;
         RunOutcome outcome;
         const char* message;
     };
     const Case cases[] = {
-        {"unsigned", program_, "", 0, RunOutcome::kBadSignature, "文件签名校验失败,未运行 "},
-        {"other publisher", program_, otherKeys_.privateKeyHex, 0, RunOutcome::kBadSignature,
+        {"unsigned", program_, "", 0, true, RunOutcome::kBadSignature, "文件签名校验失败,未运行 "},
+        {"other publisher", program_, otherKeys_.privateKeyHex, 0, true, RunOutcome::kBadSignature,
          "文件签名校验失败,未运行 "},
-        {"short of the announced size", program_, keys_.privateKeyHex, 1, RunOutcome::kIncomplete,
+        {"short of the announced size", program_, keys_.privateKeyHex, 1, true,
+         RunOutcome::kIncomplete, "文件下载不完整,未运行 "},
+        {"transfer cut", program_, keys_.privateKeyHex, 0, false, RunOutcome::kIncomplete,
          "文件下载不完整,未运行 "},
-        {"signed but not a program", "plain text\n", keys_.privateKeyHex, 0,
+        {"signed but not a program", "plain text\n", keys_.privateKeyHex, 0, true,
          RunOutcome::kStartFailed, "无法运行 "},
     };
+    const auto file = dir_ / "setup.run";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = dir_ / "setup.run";
-        const std::int64_t size = Place(file, c.program, c.signer);
-        RunRequest request = Request(Q(file), size);
+        test::WriteFile(file, "old program");
+        RunRequest request = Request(Q(file), Place(download_, c.program, c.signer));
         request.received -= c.missingBytes;
+        request.complete = c.complete;
 
         const RunResult result = RunDownloadedFile(request);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(RunFailureText(result, Q(file)), QString::fromUtf8(c.message) + Q(file));
+        EXPECT_EQ(test::ReadFile(file),
+                  c.outcome == RunOutcome::kStartFailed ? c.program : "old program");
     }
     test::Pause(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 
-TEST_F(TargetRunnerTest, MissingFileIsReportedWithTheTarget) {
+TEST_F(TargetRunnerTest, MissingDownloadIsReportedWithTheTarget) {
     const RunResult result = RunDownloadedFile(Request(QStringLiteral("absent.run"), 0));
     EXPECT_EQ(result.outcome, RunOutcome::kNotFound);
     EXPECT_EQ(RunFailureText(result, QStringLiteral("absent.run")),

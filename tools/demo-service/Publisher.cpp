@@ -44,18 +44,20 @@ PublishedFiles Publish(const fs::path& binDir, const std::string& privateKeyHex,
     fs::create_directories(out / "urlparse", error);
     fs::create_directories(out / "codecs", error);
 
+    // The signature covers the packed file as served, so a download is checked before anything
+    // inflates it.
     const fs::path module = out / "urlparse" / "mediaplayer.ax";
-    const fs::path signedImage = out / "urlparse" / "module.signed";
+    const fs::path packedImage = out / "urlparse" / "module.packed";
     fs::remove(module, error);
-    if (SignFile(binDir / "norla-parse-module.so", privateKeyHex, signedImage) &&
-        RunProgram(
-            {(binDir / "norla-packmodule").string(), signedImage.string(), module.string()})) {
-        if (const auto packed = ReadWhole(module)) {
+    if (RunProgram({(binDir / "norla-packmodule").string(),
+                    (binDir / "norla-parse-module.so").string(), packedImage.string()}) &&
+        SignFile(packedImage, privateKeyHex, module)) {
+        if (const auto signedModule = ReadWhole(module)) {
             files.module = true;
-            files.moduleMd5 = Md5Hex(*packed);
+            files.moduleMd5 = Md5Hex(*signedModule);
         }
     }
-    fs::remove(signedImage, error);
+    fs::remove(packedImage, error);
 
     for (const char* name : {"tvbus", "forceshell"}) {
         fs::remove(out / "codecs" / name, error);

@@ -11,8 +11,8 @@ struct PublishedFiles {
     int codecs = 0;  // engine programs written under codecs/
 };
 
-// Signs `binDir`/norla-parse-module.so with `privateKeyHex`, packs it with
-// `binDir`/norla-packmodule into `out`/urlparse/mediaplayer.ax, and signs `binDir`/tvbus and
+// Packs `binDir`/norla-parse-module.so with `binDir`/norla-packmodule, signs the packed file with
+// `privateKeyHex` into `out`/urlparse/mediaplayer.ax, and signs `binDir`/tvbus and
 // `binDir`/forceshell into `out`/codecs/. Files that are missing in `binDir` are left out.
 PublishedFiles Publish(const std::filesystem::path& binDir, const std::string& privateKeyHex,
                        const std::filesystem::path& out);

@@ -1,5 +1,7 @@
 // Reference parse module for the demo and the tests. Rules: see README.md beside this file.
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -69,14 +71,30 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// NORLA_DEMO_HOLD: tests keep a call inside the module. The call makes "<file>.in" and then
+// waits while <file> exists (a minute at most).
+void HoldWhileAsked() {
+    const char* hold = std::getenv("NORLA_DEMO_HOLD");
+    if (hold == nullptr || *hold == '\0')
+        return;
+    const int entered =
+        ::open((std::string(hold) + ".in").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (entered >= 0)
+        ::close(entered);
+    for (int waited = 0; waited < 60000 && ::access(hold, F_OK) == 0; waited += 5)
+        ::usleep(5000);
+}
+
 }  // namespace
 
 NORLA_EXPORT int init(void*) {
+    HoldWhileAsked();
     const char* forced = std::getenv("NORLA_DEMO_INIT_RESULT");
     return forced != nullptr && *forced != '\0' ? std::atoi(forced) : 1;
 }
 
 NORLA_EXPORT const char* getSign(const char* text) {
+    HoldWhileAsked();
     std::string input = text != nullptr ? text : "";
     input.append(Setting("NORLA_DEMO_SALT", kDefaultSalt));
     signAnswer = Md5Hex(input);

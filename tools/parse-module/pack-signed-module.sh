@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Signs the reference parse module and packs it into a module file.
+# Packs the reference parse module into a module file and signs the packed bytes, so the player
+# can check a download before it inflates or keeps it.
 # usage: pack-signed-module.sh <bin-dir> <private-key-file> <out.ax>
 set -euo pipefail
 if [ $# -ne 3 ]; then
@@ -7,7 +8,7 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 bin=$1 key=$2 out=$3
-signed=$(mktemp)
-trap 'rm -f "$signed"' EXIT
-"$bin/norla-sign" sign "$key" "$bin/norla-parse-module.so" "$signed"
-"$bin/norla-packmodule" "$signed" "$out"
+packed=$(mktemp)
+trap 'rm -f "$packed"' EXIT
+"$bin/norla-packmodule" "$bin/norla-parse-module.so" "$packed"
+"$bin/norla-sign" sign "$key" "$packed" "$out"

@@ -8,13 +8,19 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
+#include "player/platform/MediaAddress.h"
 #include "player/platform/qt/MpvNames.h"
+#include "player/platform/qt/XErrors.h"
 
 namespace norla {
 namespace {
+
+// The system's certificate authorities, which mpv does not read by itself.
+constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 
 const char* EndReasonName(mpv_end_file_reason reason) {
     switch (reason) {
@@ -73,6 +79,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
 
     // Qt sets the numeric locale from the environment; mpv refuses to start under any but "C".
     std::setlocale(LC_NUMERIC, "C");
+    if (!KeepXErrorsNonFatal())
+        LogEvent("engine", "X errors stay fatal: Xlib's error handler setter not found");
     MpvHandle mpv(mpv_create());
     if (!mpv)
         return false;
@@ -95,6 +103,10 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kOsc, "no"},
         {mpvname::kLoadScripts, "no"},
         {mpvname::kYtdl, "no"},  // never hand addresses to an outside downloader
+        // Nothing of the user's own mpv set-up applies: no saved positions and their options.
+        {mpvname::kResumePlayback, "no"},
+        // A stream whose certificate does not check out fails like a dead source.
+        {mpvname::kTlsVerify, "yes"},
         {mpvname::kDefaultBindings, "no"},
         {mpvname::kVoKeyboard, "no"},
         // Pointer events then reach the parent window, which reports them to the listener.
@@ -116,6 +128,9 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv.get(), name, value);
+    std::error_code noError;
+    if (std::filesystem::exists(kSystemCaFile, noError))
+        mpv_set_option_string(mpv.get(), mpvname::kTlsCaFile, kSystemCaFile);
     for (const auto& [name, value] : extraOptions_) {
         mpv_set_option_string(mpv.get(), name.c_str(), value.c_str());
     }
@@ -365,6 +380,12 @@ bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int32_t MpvEngine::OpenA(std::string_view address) {
+    if (ClassifyMediaAddress(address) == MediaAddressKind::Refused) {
+        if (!mpv_)
+            return -1;
+        RefuseOpen(address);
+        return 0;
+    }
     LogEvent("engine", "OpenA " + std::string(address));
     if (!mpv_)
         return -1;
@@ -385,8 +406,35 @@ int32_t MpvEngine::OpenA(std::string_view address) {
     return 0;
 }
 
+void MpvEngine::RefuseOpen(std::string_view address) {
+    // The address may hold anything: the log shows it without its control characters.
+    std::string shown(address);
+    std::replace_if(
+        shown.begin(), shown.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+    LogEvent("engine", "refused " + shown);
+    // What played stops, as an open replaces it; the open fails on the next turn of the event
+    // loop, so retry and failover run as for a source that cannot be read.
+    entry_ = 0;
+    buffering_ = false;
+    stopQueued_ = false;
+    Command({mpvname::kStop});
+    ChangeState(StateValue(EngineState::Opening));
+    const uint64_t refusal = ++refusals_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, refusal] {
+            if (refusal != refusals_ || entry_ != 0 || state_ != StateValue(EngineState::Opening))
+                return;
+            LogEvent("engine", "end error refused");
+            ChangeState(StateValue(EngineState::Stopped));
+        },
+        Qt::QueuedConnection);
+}
+
 int32_t MpvEngine::Close() {
     LogEvent("engine", "Close");
+    ForgetRequestHeaders();
     if (!mpv_ || (state_ == StateValue(EngineState::Stopped) && entry_ == 0))
         return 0;
     // Synchronous, as callers expect: once Close returns, nothing is loaded and the stop

@@ -58,6 +58,9 @@ class MpvEngine : public QObject, public MediaEngine {
     int32_t SetConfigA(int32_t id, std::string_view value) override;
     void Destroy() override;
 
+    // The value of an mpv option or property as text; empty when unknown. For tests and reports.
+    std::string ReadOption(const char* name) const { return TextProperty(name); }
+
     // The window mpv draws into and the idle logo, for the caller's layout and for tests.
     QWidget* VideoWidget() const { return video_; }
     QLabel* LogoLabel() const { return logo_; }
@@ -76,9 +79,13 @@ class MpvEngine : public QObject, public MediaEngine {
     // The mpv stop that Close leaves to the event loop.
     void FinishClose();
     void ShowLogoWhenIdle();
+    // An address the engine may not open fails like a source that cannot be read.
+    void RefuseOpen(std::string_view address);
 
     // Configuration (MpvEngineConfig.cpp).
     void ApplyHeaders();
+    // A source's cookie and extra header last for its open only.
+    void ForgetRequestHeaders();
     void ApplyHardwareDecoding();
     void ApplySoundChannel(std::string_view value);
     void AddSubtitle(const std::string& utf8Source, const char* title);
@@ -118,6 +125,7 @@ class MpvEngine : public QObject, public MediaEngine {
     int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
+    uint64_t refusals_ = 0;        // counts refused opens; a later call outdates a pending failure
     bool stopQueued_ = false;      // Close has left mpv's stop to the event loop
     bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;

@@ -226,6 +226,16 @@ void MpvEngine::ApplyHeaders() {
     mpv_set_property(mpv_.get(), mpvname::kHeaderFields, MPV_FORMAT_NODE, &node);
 }
 
+void MpvEngine::ForgetRequestHeaders() {
+    config_.erase(static_cast<int32_t>(EngineConfig::Cookie));
+    config_.erase(static_cast<int32_t>(EngineConfig::ExtraHeader));
+    if (cookie_.empty() && extraHeader_.empty())
+        return;
+    cookie_.clear();
+    extraHeader_.clear();
+    ApplyHeaders();
+}
+
 void MpvEngine::ApplyHardwareDecoding() {
     // Whatever method is named, on Linux the safe automatic choice finds VA-API, VDPAU or NVDEC.
     SetText(mpvname::kHwdec, hardware_ ? "auto-safe" : "no");

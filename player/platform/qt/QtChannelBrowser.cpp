@@ -19,21 +19,25 @@ namespace {
 constexpr char kScheme[] = "norla";
 constexpr char kReporterName[] = "norlaLinks";
 
-// Runs in its own world at document creation, before the page's scripts: a capture-phase click
-// listener sees each activation before the default action. The address is the href as written,
-// resolved against the document; only spaces are encoded. Fragment changes made by the page's
-// own script arrive through hashchange.
+// Runs in the main frame's own world at document creation, before the page's scripts: a
+// capture-phase click listener sees each activation before the default action. The address is
+// the href as written, resolved against the document; only spaces are encoded. Fragment changes
+// made by the page's own script arrive through hashchange. Each report names the document it
+// came from and whether the user's own click made it, which the page's scripts cannot fake
+// from their world.
 constexpr char kLinkScript[] = R"JS(
 (function () {
   if (window.__norlaLinks || typeof qt === 'undefined' || !qt.webChannelTransport) return;
   window.__norlaLinks = true;
   var reporter = null, waiting = [], clickedUrl = null;
-  function send(address) {
-    if (reporter) reporter.activate(address); else waiting.push(address);
+  function report(item) { reporter.activate(item[0], item[1], item[2]); }
+  function send(address, byUser) {
+    var item = [address, location.href, byUser];
+    if (reporter) report(item); else waiting.push(item);
   }
   new QWebChannel(qt.webChannelTransport, function (channel) {
     reporter = channel.objects.norlaLinks;
-    waiting.forEach(function (address) { reporter.activate(address); });
+    waiting.forEach(report);
     waiting = [];
   });
   function asWritten(anchor) {
@@ -55,15 +59,23 @@ constexpr char kLinkScript[] = R"JS(
       node = node.parentNode;
     if (!node) return;
     clickedUrl = node.href;
-    send(asWritten(node));
+    send(asWritten(node), event.isTrusted);
   }, true);
   window.addEventListener('hashchange', function (event) {
     var fromClick = event.newURL === clickedUrl;
     clickedUrl = null;
-    if (!fromClick) send(wide(event.newURL));
+    if (!fromClick) send(wide(event.newURL), false);
   });
 })();
 )JS";
+
+int DefaultPort(const QUrl& url) {
+    if (url.scheme() == QLatin1String("http"))
+        return 80;
+    if (url.scheme() == QLatin1String("https"))
+        return 443;
+    return -1;
+}
 
 QString FromGbk(std::string_view text) {
     return QString::fromStdString(ToUtf8(text));
@@ -89,11 +101,16 @@ QWebEngineScript LinkScript() {
     script.setSourceCode(QString::fromUtf8(source));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
+    script.setRunsOnSubFrames(false);
     return script;
 }
 
 }  // namespace
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.isValid() && b.isValid() && !a.scheme().isEmpty() && a.scheme() == b.scheme() &&
+           a.host() == b.host() && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
 
 QString DecodeWideEscapes(const QString& address) {
     static const QRegularExpression wideRun(QStringLiteral("(?:%[89a-fA-F][0-9a-fA-F])+"));
@@ -136,9 +153,9 @@ bool ReportingPage::acceptNavigationRequest(const QUrl& url, NavigationType type
                                             bool isMainFrame) {
     // Link clicks come from the page script. A reload or a step through the history is no new
     // request: reporting it would play the last clicked channel again.
-    if (type != NavigationTypeLinkClicked && type != NavigationTypeReload &&
-        type != NavigationTypeBackForward)
-        deliver_(DecodeWideEscapes(url.toString(QUrl::FullyEncoded)));
+    if (isMainFrame && type != NavigationTypeLinkClicked && type != NavigationTypeReload &&
+        type != NavigationTypeBackForward && type != NavigationTypeTyped)
+        scriptNavigation_(url);
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
@@ -154,9 +171,12 @@ QtChannelBrowser::QtChannelBrowser(QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent) {
     if (profile == nullptr)
         profile = QWebEngineProfile::defaultProfile();
-    const auto deliver = [this](const QString& address) { Deliver(address); };
-    auto* page = new ReportingPage(profile, deliver, this);
+    auto* page = new ReportingPage(
+        profile, [this](const QUrl& target) { OnScriptNavigation(target); }, this);
     auto* channel = new QWebChannel(page);
+    const auto deliver = [this](const QString& address, const QUrl& document, bool byUser) {
+        Deliver(address, document, byUser);
+    };
     channel->registerObject(kReporterName, new LinkReporter(deliver, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     page->scripts().insert(LinkScript());
@@ -199,9 +219,42 @@ void QtChannelBrowser::RunScript(std::string_view script) {
     page()->runJavaScript(FromGbk(script));
 }
 
-void QtChannelBrowser::Deliver(const QString& address) {
-    if (observer_ != nullptr)
-        observer_->OnBrowserBeforeNavigate(Gbk(address.toStdString()));
+void QtChannelBrowser::SetPageTrust(const PageTrust& trust) {
+    serviceOrigins_.clear();
+    for (const std::string& address : trust.serviceUrls) {
+        const QUrl url(FromGbk(address));
+        if (url.isValid() && !url.host().isEmpty())
+            serviceOrigins_.append(url);
+    }
+    scriptNavigations_ = trust.scriptNavigations;
+}
+
+std::optional<AddressOrigin> QtChannelBrowser::TrustOf(const QUrl& page) const {
+    if (page.scheme() == QLatin1String(kScheme))
+        return AddressOrigin::User;
+    for (const QUrl& origin : serviceOrigins_) {
+        if (SameOrigin(page, origin))
+            return AddressOrigin::Service;
+    }
+    return std::nullopt;
+}
+
+void QtChannelBrowser::Deliver(const QString& address, const QUrl& document, bool byUser) {
+    // The document must be the one the main frame shows: a report still in flight from a page
+    // that was left counts for nothing.
+    const QUrl shown = url();
+    const std::optional<AddressOrigin> origin = TrustOf(shown);
+    if (observer_ == nullptr || !origin || !SameOrigin(shown, document))
+        return;
+    if (!byUser && !scriptNavigations_)
+        return;
+    observer_->OnBrowserBeforeNavigate(Gbk(address.toStdString()), *origin);
+}
+
+void QtChannelBrowser::OnScriptNavigation(const QUrl& target) {
+    // A trusted page may lead its script only within its own origin.
+    if (scriptNavigations_ && SameOrigin(url(), target))
+        Deliver(DecodeWideEscapes(target.toString(QUrl::FullyEncoded)), target, false);
 }
 
 }  // namespace norla

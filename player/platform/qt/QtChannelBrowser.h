@@ -3,9 +3,17 @@
 // scheme (no size limit, a real base URL so "#..." links stay in the page), and an injected
 // document script reports every link activation through a web channel, so that a second click
 // on the same link, which changes no URL, still reaches the observer.
+//
+// Only the main frame speaks to the player, and only while it shows the written page or a page
+// of a trusted service origin: frames of advertisers and sites a link leads to route nothing.
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWebEngineView>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "player/platform/ChannelBrowser.h"
 
@@ -14,6 +22,15 @@ class QWebEngineProfile;
 namespace norla {
 
 class WrittenPages;
+
+// The pages a browser listens to besides its written page.
+struct PageTrust {
+    std::vector<std::string> serviceUrls;  // addresses (GBK) whose origins are the service's
+    // Also what a trusted page's script does on its own (clicks it makes, fragments it sets,
+    // navigations it starts); otherwise only the user's own clicks count. For the sign-in page,
+    // which submits through its script.
+    bool scriptNavigations = false;
+};
 
 class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     Q_OBJECT
@@ -27,19 +44,26 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     explicit QtChannelBrowser(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
     ~QtChannelBrowser() override;
 
-    // Receives every activation and navigation; nullptr to stop. Not owned.
+    // Receives the activations of trusted pages; nullptr to stop. Not owned.
     void SetObserver(NavigationObserver* observer) { observer_ = observer; }
+    void SetPageTrust(const PageTrust& trust);
 
     void WritePage(std::string_view html, std::string_view baseUrl) override;
     void Navigate(std::string_view address) override;
     void Refresh() override;
     void RunScript(std::string_view script) override;
 
-    // Hands an address from the page (UTF-16) to the observer as GBK.
-    void Deliver(const QString& address);
-
   private:
+    // The origin a page counts as, or nothing when it is not trusted.
+    std::optional<AddressOrigin> TrustOf(const QUrl& page) const;
+    // Hands an address from the document at `document` (UTF-16) to the observer as GBK, when
+    // that document is the main frame's and trusted.
+    void Deliver(const QString& address, const QUrl& document, bool byUser);
+    void OnScriptNavigation(const QUrl& target);
+
     NavigationObserver* observer_ = nullptr;
+    QList<QUrl> serviceOrigins_;
+    bool scriptNavigations_ = false;
     QPointer<WrittenPages> pages_;
     QString writtenKey_;  // this browser's page in pages_
 };

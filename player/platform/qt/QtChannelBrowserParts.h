@@ -23,33 +23,41 @@ class WrittenPages : public QWebEngineUrlSchemeHandler {
     quint64 serial_ = 0;
 };
 
-// The page script's end of the web channel.
+// The page script's end of the web channel: the address, the address of the document it came
+// from, and whether a user's own click made it.
 class LinkReporter : public QObject {
     Q_OBJECT
   public:
-    explicit LinkReporter(std::function<void(const QString&)> deliver, QObject* parent)
+    using Deliver = std::function<void(const QString&, const QUrl&, bool)>;
+    explicit LinkReporter(Deliver deliver, QObject* parent)
         : QObject(parent), deliver_(std::move(deliver)) {}
   public slots:
-    void activate(const QString& address) { deliver_(address); }
+    void activate(const QString& address, const QString& document, bool byUser) {
+        deliver_(address, QUrl(document), byUser);
+    }
 
   private:
-    std::function<void(const QString&)> deliver_;
+    Deliver deliver_;
 };
 
-// Reports new navigations other than link clicks (those come from the page script).
+// Hands on the main frame's new navigations other than link clicks (those come from the page
+// script), our own loads, reloads and steps through the history: what a page's script starts.
 class ReportingPage : public QWebEnginePage {
     Q_OBJECT
   public:
-    ReportingPage(QWebEngineProfile* profile, std::function<void(const QString&)> deliver,
+    ReportingPage(QWebEngineProfile* profile, std::function<void(const QUrl&)> scriptNavigation,
                   QObject* parent)
-        : QWebEnginePage(profile, parent), deliver_(std::move(deliver)) {}
+        : QWebEnginePage(profile, parent), scriptNavigation_(std::move(scriptNavigation)) {}
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
   private:
-    std::function<void(const QString&)> deliver_;
+    std::function<void(const QUrl&)> scriptNavigation_;
 };
+
+// True when both addresses have the same scheme, host and port.
+bool SameOrigin(const QUrl& a, const QUrl& b);
 
 // Percent-encoded UTF-8 runs back to text; every other escape ("%20" included) stays.
 QString DecodeWideEscapes(const QString& address);

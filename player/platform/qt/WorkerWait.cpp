@@ -11,8 +11,14 @@
 namespace norla {
 
 bool RunWorkerWait(std::function<void(std::stop_token)> work, std::chrono::milliseconds idle) {
+    return RunStoppableWorkerWait(std::move(work), idle, std::stop_source());
+}
+
+bool RunStoppableWorkerWait(std::function<void(std::stop_token)> work,
+                            std::chrono::milliseconds idle, std::stop_source stop) {
+    if (stop.stop_requested())
+        return false;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::stop_source stop;
     std::thread([done, token = stop.get_token(), work = std::move(work)]() {
         work(token);
         done->store(true);
@@ -29,6 +35,8 @@ bool RunWorkerWait(std::function<void(std::stop_token)> work, std::chrono::milli
     bool idlePassed = false;
     QObject::connect(&idleTimer, &QTimer::timeout, [&idlePassed] { idlePassed = true; });
     while (!done->load()) {
+        if (stop.stop_requested())
+            return false;
         idlePassed = false;
         idleTimer.start(idle);
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
@@ -37,7 +45,7 @@ bool RunWorkerWait(std::function<void(std::stop_token)> work, std::chrono::milli
             return false;
         }
     }
-    return true;
+    return !stop.stop_requested();
 }
 
 }  // namespace norla
