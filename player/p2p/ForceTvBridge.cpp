@@ -137,6 +137,11 @@ bool ForceTvBridge::EnsureForceTv(std::stop_token abandoned) {
 }
 
 std::string ForceTvBridge::OpenForceTvChannel(std::string_view address, std::stop_token abandoned) {
+    ++opening_;
+    struct Leave {
+        std::atomic<int>& opening;
+        ~Leave() { --opening; }
+    } leave{opening_};
     const std::string unchanged(address);
     if (!EnsureForceTv(abandoned))
         return unchanged;
@@ -172,15 +177,17 @@ std::string ForceTvBridge::OpenForceTvChannel(std::string_view address, std::sto
         command += QueryParametersText(parameters);
     }
 
-    if (!WaitForCommands(abandoned))
-        return unchanged;
-    const std::string reply = Fetch(command);
-    if (reply.empty()) {
-        // The engine no longer answers: the next request starts a fresh one.
-        std::lock_guard lock(startMutex_);
-        if (!Answers())
-            DropEngine();
-        return unchanged;
+    std::string reply;
+    // An engine that died a moment ago (not noticed yet) is replaced, and asked once more.
+    for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
+        if ((attempt > 0 && !EnsureForceTv(abandoned)) || !WaitForCommands(abandoned))
+            return unchanged;
+        reply = Fetch(command);
+        if (reply.empty()) {
+            std::lock_guard lock(startMutex_);
+            if (!Answers())
+                DropEngine();
+        }
     }
     if (!ContainsText(reply, "reason=\"success\""))
         return unchanged;
@@ -193,6 +200,11 @@ void ForceTvBridge::StopForceTvChannels() {
     std::lock_guard lock(commandMutex_);
     commands_.push_back(base_ + "cmd.xml?cmd=stop_all_chan");
     commandsChanged_.notify_all();
+}
+
+void ForceTvBridge::StopPlayedForceTvChannels() {
+    if (opening_ == 0)
+        StopForceTvChannels();
 }
 
 bool ForceTvBridge::WaitForCommands(std::stop_token abandoned) {

@@ -54,6 +54,8 @@ class ForceTvBridge {
     std::string OpenForceTvChannel(std::string_view address, std::stop_token abandoned = {});
     // Queues the stop command and returns at once; a later channel is switched only after it.
     void StopForceTvChannels();
+    // The same, unless a channel is being opened meanwhile (for a newer request).
+    void StopPlayedForceTvChannels();
     // The shutdown command; the engine is then given a moment to end and ended if it does
     // not. No engine starts afterwards.
     void ExitForceTv();
@@ -81,7 +83,8 @@ class ForceTvBridge {
     const std::string base_;
     std::atomic<bool> ready_{false};
     std::atomic<bool> shutDown_{false};
-    std::mutex startMutex_;  // one start at a time; guards child_
+    std::atomic<int> opening_{0};  // OpenForceTvChannel calls under way
+    std::mutex startMutex_;        // one start at a time; guards child_
     ChildProcess child_;
 
     // Commands sent without a caller waiting: the window's thread never waits on the engine.

@@ -90,7 +90,9 @@ std::string TvBusBridge::StartChannel(std::string_view address, std::stop_token 
     const auto replaced = [this, mine] { return channelSerial_ != mine || closing_; };
     prepared_.clear();
     channel_ = address;
-    changed_.wait(lock, abandoned, [&] { return inited_ || ended_ || replaced(); });
+    delivered_ = false;
+    // No engine at all (its program could not be had) fails at once.
+    changed_.wait(lock, abandoned, [&] { return inited_ || !started_ || ended_ || replaced(); });
     if (abandoned.stop_requested() || replaced() || !inited_) {
         return unchanged;
     }
@@ -101,6 +103,7 @@ std::string TvBusBridge::StartChannel(std::string_view address, std::stop_token 
         return unchanged;
     }
     if (!prepared_.empty()) {
+        delivered_ = true;
         return prepared_;
     }
     StopChannelLocked();
@@ -112,6 +115,13 @@ void TvBusBridge::StopChannel() {
     StopChannelLocked();
 }
 
+void TvBusBridge::StopPlayedChannel() {
+    std::lock_guard lock(mutex_);
+    if (delivered_) {
+        StopChannelLocked();
+    }
+}
+
 void TvBusBridge::StopChannelLocked() {
     if (channel_.empty()) {
         return;
@@ -121,6 +131,7 @@ void TvBusBridge::StopChannelLocked() {
     }
     channel_.clear();
     prepared_.clear();
+    delivered_ = false;
     ++channelSerial_;  // a start still waiting for its channel returns at once
     changed_.notify_all();
 }

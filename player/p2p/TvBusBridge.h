@@ -43,6 +43,8 @@ class TvBusBridge {
     std::string StartChannel(std::string_view address, std::stop_token abandoned = {});
     // Stops the current channel, including one still being prepared.
     void StopChannel();
+    // Stops the current channel only once its stream was handed out by StartChannel.
+    void StopPlayedChannel();
     // Ends the engine and the reader for good: no thread of the bridge runs afterwards and no
     // engine starts again.
     void Quit();
@@ -75,6 +77,7 @@ class TvBusBridge {
     bool ended_ = false;  // the engine's output ended: it is gone or no longer talks
     std::string prepared_;
     std::string channel_;
+    bool delivered_ = false;      // the current channel's stream was handed out
     uint64_t channelSerial_ = 0;  // changes with every start and stop of a channel
     bool closing_ = false;
     int callsInside_ = 0;

@@ -15,6 +15,7 @@ class TvBusBridgePort : public TvBusPort {
         return bridge_.StartChannel(address, stop);
     }
     void StopChannel() override { bridge_.StopChannel(); }
+    void StopPlayedChannel() override { bridge_.StopPlayedChannel(); }
 
   private:
     TvBusBridge& bridge_;
@@ -28,6 +29,7 @@ class ForceTvBridgePort : public ForceTvPort {
     }
     bool IsRunning() override { return bridge_.IsReady(); }
     void StopForceTvChannels() override { bridge_.StopForceTvChannels(); }
+    void StopPlayedForceTvChannels() override { bridge_.StopPlayedForceTvChannels(); }
 
   private:
     ForceTvBridge& bridge_;

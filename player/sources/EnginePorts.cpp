@@ -10,6 +10,12 @@ void StopEngines(TvBusPort& tvBus, ForceTvPort& forceTv) {
         forceTv.StopForceTvChannels();
 }
 
+void StopPlayedChannels(TvBusPort& tvBus, ForceTvPort& forceTv) {
+    tvBus.StopPlayedChannel();
+    if (forceTv.IsRunning())
+        forceTv.StopPlayedForceTvChannels();
+}
+
 bool UsesP2pEngine(std::string_view address) {
     return StartsWith(address, "p2p://") || StartsWith(address, "tvbus://") ||
            StartsWith(address, "sop://");

@@ -16,6 +16,9 @@ class TvBusPort {
     // A local stream address, or `address` itself when the engine gave none.
     virtual std::string StartChannel(std::string_view address, std::stop_token stop) = 0;
     virtual void StopChannel() = 0;
+    // Stops the channel only when its stream was handed out; one still being prepared (for a
+    // newer request) goes on.
+    virtual void StopPlayedChannel() { StopChannel(); }
 };
 
 class ForceTvPort {
@@ -25,10 +28,15 @@ class ForceTvPort {
     virtual std::string OpenForceTvChannel(std::string_view address, std::stop_token stop) = 0;
     virtual bool IsRunning() = 0;
     virtual void StopForceTvChannels() = 0;
+    // Stops the channels unless a switch is under way (for a newer request).
+    virtual void StopPlayedForceTvChannels() { StopForceTvChannels(); }
 };
 
 // Both engines drop their channels; ForceTV is only asked while it runs.
 void StopEngines(TvBusPort& tvBus, ForceTvPort& forceTv);
+// The media engine stopped: both engines drop the channels whose streams it played, but not a
+// channel being prepared for a newer request (the old stream ends while that one prepares).
+void StopPlayedChannels(TvBusPort& tvBus, ForceTvPort& forceTv);
 
 // Request addresses that a P2P engine turns into a local stream ("p2p://", "tvbus://",
 // "sop://"). That stream lives only as long as the engine's channel (and the engine), so such

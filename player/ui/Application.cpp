@@ -251,7 +251,7 @@ void Application::WireControls() {
     PlaybackHooks hooks;
     hooks.stopEngines = [this] {
         if (!keepEnginesOnStop_)
-            StopEngines(workers_->tvBusPort, workers_->forceTvPort);
+            StopPlayedChannels(workers_->tvBusPort, workers_->forceTvPort);
     };
     hooks.playSource = [this](const std::string& address) { PlaySource(address); };
     hooks.openFileCommand = [this] {

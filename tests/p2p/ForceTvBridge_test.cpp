@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,12 +32,14 @@ const std::string kSwitched = "<forcetv><result cmd=\"switch_chan\" reason=\"suc
 // commands arrive from the bridge's own thread.
 struct FakeEngine {
     std::string Fetch(std::string_view url) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         requests.emplace_back(url);
         if (url == kQuery) {
             return queryReply;
         }
         if (url.starts_with(kBase + "cmd.xml?cmd=switch_chan&")) {
+            // Held while the test keeps the switch under way.
+            switching.wait(lock, [this] { return !holdSwitch; });
             return switchReply;
         }
         return {};
@@ -55,7 +58,15 @@ struct FakeEngine {
         }
         return sent;
     }
+    void HoldSwitches(bool hold) {
+        std::lock_guard lock(mutex);
+        holdSwitch = hold;
+        switching.notify_all();
+    }
+
     mutable std::mutex mutex;
+    std::condition_variable switching;
+    bool holdSwitch = false;
     std::string queryReply = kRunning;
     std::string switchReply = kSwitched;
     std::vector<std::string> requests;
@@ -139,12 +150,11 @@ TEST_F(ForceTvBridgeTest, FailedSwitchKeepsTheAddress) {
     EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
     EXPECT_TRUE(bridge->IsReady());
-    // No answer at all: the engine is taken for gone.
+    // No answer to the switch: the address stays, and so does an engine that still answers.
     engine_.switchReply.clear();
-    engine_.queryReply.clear();
     EXPECT_EQ(bridge->OpenForceTvChannel("p2p://10.0.0.1:9000/abc.ts"),
               "p2p://10.0.0.1:9000/abc.ts");
-    EXPECT_FALSE(bridge->IsReady());
+    EXPECT_TRUE(bridge->IsReady());
 }
 
 TEST_F(ForceTvBridgeTest, StartsItsEngineAsksOnceAndThenTrustsIt) {
@@ -171,6 +181,27 @@ TEST_F(ForceTvBridgeTest, StartsItsEngineAsksOnceAndThenTrustsIt) {
     std::filesystem::remove(run_ / "pid.txt");
     EXPECT_FALSE(bridge->EnsureForceTv());
     EXPECT_FALSE(std::filesystem::exists(run_ / "pid.txt"));
+}
+
+// The media engine's stop of the old stream, arriving while the next channel is switched to,
+// does not stop that channel; afterwards the same stop goes out.
+TEST_F(ForceTvBridgeTest, PlayedStopLeavesASwitchUnderWay) {
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->EnsureForceTv());
+    engine_.HoldSwitches(true);
+    std::string next;
+    std::jthread worker([&] { next = bridge->OpenForceTvChannel("p2p://srv:1/next.ts"); });
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return !engine_.Sent(kBase + "cmd.xml?cmd=switch_chan").empty(); }));
+    bridge->StopPlayedForceTvChannels();
+    engine_.HoldSwitches(false);
+    worker.join();
+    EXPECT_EQ(next, "http://127.0.0.1:9906/next.ts");
+    EXPECT_TRUE(engine_.Sent(kBase + "cmd.xml?cmd=stop_all_chan").empty());
+
+    bridge->StopPlayedForceTvChannels();
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return engine_.Sent(kBase + "cmd.xml?cmd=stop_all_chan").size() == 1; }));
 }
 
 TEST_F(ForceTvBridgeTest, EngineMissingOrNotAnswering) {

@@ -73,11 +73,12 @@ TEST_F(TvBusBridgeTest, PlaysAChannelOfTheReferenceEngine) {
     bridge->Quit();
 }
 
-TEST_F(TvBusBridgeTest, MissingEngineStartsNothing) {
+TEST_F(TvBusBridgeTest, MissingEngineStartsNothingAndFailsAtOnce) {
     auto bridge = MakeBridge();
     EXPECT_FALSE(bridge->Init());
     bridge->PrepareTvBus();
     EXPECT_FALSE(bridge->IsInited());
+    EXPECT_EQ(bridge->StartChannel("tvbus://none"), "tvbus://none");
 }
 
 TEST_F(TvBusBridgeTest, SpeaksTheCommandLineAndCommandsOfTheEngine) {
@@ -203,6 +204,30 @@ TEST_F(TvBusBridgeTest, StopOrANewStartEndsAPrepareWaitAtOnce) {
         EXPECT_EQ(next, byStop ? "" : "http://127.0.0.1:9/next.ts");
         bridge->StopChannel();
     }
+}
+
+// The media engine's stop of the old stream, arriving while the next channel prepares, leaves
+// that channel alone; once its stream is handed out, the same stop drops it.
+TEST_F(TvBusBridgeTest, PlayedStopLeavesAChannelBeingPrepared) {
+    UseScriptEngine(
+        "echo '[Inited]'\n"
+        "while read line; do\n"
+        "  echo \"$line\" >> commands.txt\n"
+        "  case \"$line\" in start*) sleep 0.5; echo '[Prepared] http://127.0.0.1:9/next.ts' ;;\n"
+        "    quit) exit 0 ;; esac\n"
+        "done\n");
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->Init());
+    std::string next;
+    std::jthread worker([&] { next = bridge->StartChannel("tvbus://next"); });
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(codecs() / "commands.txt"); }));
+    bridge->StopPlayedChannel();
+    worker.join();
+    EXPECT_EQ(next, "http://127.0.0.1:9/next.ts");
+
+    bridge->StopPlayedChannel();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFile(codecs() / "commands.txt") == "start tvbus://next\nstop\n"; }));
 }
 
 // The reference engine told to prepare slowly: a channel switch still plays the new channel.

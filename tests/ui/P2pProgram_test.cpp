@@ -198,11 +198,35 @@ void P2pProgramTest::PlayAndClose(const EngineCase& engine) {
 }
 
 struct SlowEngineCase {
-    std::string name;        // the program under codecs/
-    std::string slowness;    // the reference engine's environment value for a slow prepare
-    std::string address;     // what is played
-    std::string streamPath;  // how the engine's local stream address ends
+    std::string name;            // the program under codecs/
+    std::string slowness;        // the reference engine's environment value for a slow prepare
+    std::string address;         // what is played first
+    std::string streamPath;      // how the engine's local stream address ends
+    std::string nextAddress;     // a channel of the same engine switched to
+    std::string nextStreamPath;  // and its local stream
 };
+
+// Plays an address the way a user pastes one (Ctrl+V); true once the player took it.
+bool Paste(test::PlayerProgram& player, const std::string& address) {
+    QProcess clipboard;
+    // Pressed again only when a busy display dropped the press; xclip ends when another
+    // process takes the shared clipboard, and then offers the address again.
+    bool taken = false;
+    for (int attempt = 0; attempt < 4 && !taken; ++attempt) {
+        if (clipboard.state() == QProcess::NotRunning) {
+            clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
+            clipboard.write(address.c_str());
+            clipboard.closeWriteChannel();
+            clipboard.waitForStarted();
+            QTest::qWait(300);
+        }
+        player.Keys("ctrl+v");
+        taken = player.LogShows("play: " + address + "\n", 5000);
+    }
+    clipboard.kill();
+    clipboard.waitForFinished();
+    return taken;
+}
 
 // The engine opened after `from`: the position of its "OpenA" line of a local stream ending in
 // `streamPath`, followed by playing; npos when that does not come.
@@ -230,18 +254,20 @@ size_t WaitForPlaying(test::PlayerProgram& player, const std::string& streamPath
                                                                              : opened;
 }
 
+const SlowEngineCase kSlowEngines[] = {
+    {"tvbus", "NORLA_TVBUS_PREPARE_MS", "tvbus://demoslow", "/demoslow.ts", "sop://demonext",
+     "/demonext.ts"},
+    {"forceshell", "NORLA_FORCETV_PREPARE_MS", "p2p://127.0.0.1:9000/demo/slow.ts", ":9906/slow.ts",
+     "p2p://127.0.0.1:9000/demo/next.ts", ":9906/next.ts"},
+};
+
 // An engine slow to prepare still plays; killed while it plays, the one automatic retry asks a
 // fresh engine for the channel again and plays on; and a player that is itself killed takes
 // its engine with it.
 TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
     ASSERT_TRUE(demo.Ready()) << demo.Output();
     ASSERT_FALSE(PortTaken(9906)) << "port 9906 is in use";
-    const SlowEngineCase cases[] = {
-        {"tvbus", "NORLA_TVBUS_PREPARE_MS", "tvbus://demoslow", "/demoslow.ts"},
-        {"forceshell", "NORLA_FORCETV_PREPARE_MS", "p2p://127.0.0.1:9000/demo/slow.ts",
-         ":9906/slow.ts"},
-    };
-    for (const SlowEngineCase& engine : cases) {
+    for (const SlowEngineCase& engine : kSlowEngines) {
         SCOPED_TRACE(engine.address);
         test::PlayerProgram player;
         demo.ApplyTo(player);
@@ -249,16 +275,14 @@ TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
         const fs::path program = demo.Home() / "codecs" / engine.name;
         const EngineSweeper sweeper{program};
         ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));
-
-        const size_t first = WaitForPlaying(player, engine.streamPath, 0);
-        ASSERT_NE(first, std::string::npos) << player.Log();
+        ASSERT_NE(WaitForPlaying(player, engine.streamPath, 0), std::string::npos) << player.Log();
         const std::vector<qint64> before = ProcessesRunning(program);
         ASSERT_EQ(before.size(), 1u) << player.Log();
 
         ::kill(static_cast<pid_t>(before.front()), SIGKILL);
         const size_t killedAt = player.Log().size();
-        const size_t again = WaitForPlaying(player, engine.streamPath, killedAt);
-        ASSERT_NE(again, std::string::npos) << player.Log();
+        ASSERT_NE(WaitForPlaying(player, engine.streamPath, killedAt), std::string::npos)
+            << player.Log();
         EXPECT_NE(player.Log().find("status: 正在重试当前播放源", killedAt), std::string::npos);
         const std::vector<qint64> after = ProcessesRunning(program);
         ASSERT_EQ(after.size(), 1u) << player.Log();
@@ -270,6 +294,38 @@ TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
         ASSERT_TRUE(player.Process().waitForFinished(10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesRunning(program).empty(); }, 5000))
             << "engine " << after.front() << " outlived the player";
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// From one channel of an engine to another while the engine takes seconds to prepare: the old
+// stream ends meanwhile, and the new channel still plays, on the same engine. Needs the
+// playback controller to start no recovery from that end while the request is pending.
+TEST_F(P2pProgramTest, DISABLED_SwitchBetweenChannelsOfASlowEngine) {
+    ASSERT_TRUE(demo.Ready()) << demo.Output();
+    ASSERT_FALSE(PortTaken(9906)) << "port 9906 is in use";
+    for (const SlowEngineCase& engine : kSlowEngines) {
+        SCOPED_TRACE(engine.address);
+        test::PlayerProgram player;
+        demo.ApplyTo(player);
+        player.SetEnvironment(QString::fromStdString(engine.slowness), "4000");
+        const fs::path program = demo.Home() / "codecs" / engine.name;
+        const EngineSweeper sweeper{program};
+        ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));
+        ASSERT_NE(WaitForPlaying(player, engine.streamPath, 0), std::string::npos) << player.Log();
+        const std::vector<qint64> before = ProcessesRunning(program);
+
+        const size_t switchedAt = player.Log().size();
+        ASSERT_TRUE(Paste(player, engine.nextAddress)) << player.Log();
+        ASSERT_NE(WaitForPlaying(player, engine.nextStreamPath, switchedAt), std::string::npos)
+            << player.Log();
+        // Played once, with no retry and no other channel opened on the way.
+        const std::string log = player.Log().substr(switchedAt);
+        EXPECT_EQ(log.find("status: 正在重试当前播放源"), std::string::npos) << log;
+        EXPECT_EQ(log.find("engine: OpenA"), log.rfind("engine: OpenA")) << log;
+        EXPECT_EQ(ProcessesRunning(program), before);
+        ASSERT_TRUE(player.Close(45000)) << player.Log();
         if (HasFatalFailure())
             return;
     }
