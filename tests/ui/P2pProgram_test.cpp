@@ -300,9 +300,8 @@ TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
 }
 
 // From one channel of an engine to another while the engine takes seconds to prepare: the old
-// stream ends meanwhile, and the new channel still plays, on the same engine. Needs the
-// playback controller to start no recovery from that end while the request is pending.
-TEST_F(P2pProgramTest, DISABLED_SwitchBetweenChannelsOfASlowEngine) {
+// stream ends meanwhile, and the new channel still plays, on the same engine, with no retry.
+TEST_F(P2pProgramTest, SwitchBetweenChannelsOfASlowEngine) {
     ASSERT_TRUE(demo.Ready()) << demo.Output();
     ASSERT_FALSE(PortTaken(9906)) << "port 9906 is in use";
     for (const SlowEngineCase& engine : kSlowEngines) {
