@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# `cmake --install` into a throw-away prefix gives exactly the expected files; the programs carry
+# no path into the build tree; the launcher and the software-centre description pass the
+# desktop's own validators; each icon is the size its folder names.
+# Usage: install-tree.sh CMAKE BUILD_DIR EXPECTED_LIST
+set -euo pipefail
+cmake=$1 build=$2 expected=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+diff -u "$expected" <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) ||
+    { echo "the installed files differ from $expected"; exit 1; }
+
+for program in norla Quillet; do
+    [ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable"; exit 1; }
+    if readelf -d "$prefix/bin/$program" | grep -q -E 'R(UN)?PATH'; then
+        echo "bin/$program still names a library folder of the build"
+        exit 1
+    fi
+done
+
+desktop-file-validate "$prefix/share/applications/norla.desktop"
+appstreamcli validate --no-net --explain "$prefix/share/metainfo/norla.metainfo.xml"
+
+for icon in "$prefix"/share/icons/hicolor/*x*/apps/norla.png; do
+    folder=$(basename "$(dirname "$(dirname "$icon")")")
+    size=$(identify -format '%wx%h' "$icon")
+    [ "$size" = "$folder" ] || { echo "$icon is $size"; exit 1; }
+done
+echo "install tree as expected"
