@@ -46,7 +46,8 @@ printf 'not a module' >"$XDG_DATA_HOME/norla/codecs/mediaplayer.ax"
 "$root/usr/bin/norla" &
 player=$!
 window=
-for _ in $(seq 600); do  # up to a minute on a busy machine
+deadline=$((SECONDS + 60))  # a busy machine may take long to show the first window
+while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$player" 2>/dev/null || fail "the installed player ended before its window showed"
     window=$(xdotool search --all --onlyvisible --pid "$player" --name '^Norla$' 2>/dev/null |
         head -n1) || true
