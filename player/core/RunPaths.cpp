@@ -29,6 +29,15 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// An installed program (<prefix>/bin beside <prefix>/share/applications/norla.desktop) never
+// keeps its files in its own folder, even when that folder is writable, as it is for root.
+bool IsInstalledProgramFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return folder.filename() == "bin" &&
+           std::filesystem::is_regular_file(
+               folder.parent_path() / "share" / "applications" / "norla.desktop", error);
+}
+
 }  // namespace
 
 std::filesystem::path UserHomeFolder() {
@@ -61,7 +70,8 @@ RunPaths ComputeRunPaths(const RunPathInputs& inputs) {
     RunPaths paths;
     if (inputs.norlaHome) {
         paths.runDirectory = *inputs.norlaHome;
-    } else if (IsWritableFolder(inputs.programFolder)) {
+    } else if (IsWritableFolder(inputs.programFolder) &&
+               !IsInstalledProgramFolder(inputs.programFolder)) {
         paths.runDirectory = inputs.programFolder;
     } else {
         paths.runDirectory =

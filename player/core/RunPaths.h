@@ -1,7 +1,7 @@
 #pragma once
 // Where the player keeps its files: the run directory (the program's own folder, or NORLA_HOME,
-// or a per-user data folder when the program's folder is read-only) with the files beside the
-// program, and the per-user settings folder.
+// or a per-user data folder when the program's folder is read-only or an installed bin/) with
+// the files beside the program, and the per-user settings folder.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -32,6 +32,15 @@ TEST(RunPathsTest, ChoosesTheRunDirectory) {
     EXPECT_EQ(ComputeRunPaths(inputs).runDirectory, "/data/norla");
     inputs.xdgDataHome = "relative";  // not absolute: ignored
     EXPECT_EQ(ComputeRunPaths(inputs).runDirectory, "/home/viewer/.local/share/norla");
+
+    // An installed program uses the data folder even when it may write to its own (root may).
+    std::filesystem::create_directories(dir / "usr/bin");
+    std::filesystem::create_directories(dir / "usr/share/applications");
+    inputs.programFolder = dir / "usr/bin";
+    EXPECT_EQ(ComputeRunPaths(inputs).runDirectory, dir / "usr/bin");
+    test::WriteFile(dir / "usr/share/applications/norla.desktop", "[Desktop Entry]\n");
+    inputs.xdgDataHome = "/data";
+    EXPECT_EQ(ComputeRunPaths(inputs).runDirectory, "/data/norla");
 }
 
 TEST(RunPathsTest, SettingsLiveInTheConfigFolder) {

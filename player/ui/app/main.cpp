@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
     norla::QtChannelBrowser::RegisterScheme();
     QApplication app(argc, argv);
+    // Lets the desktop match the window to the launcher (and its icon) under Wayland too.
+    QGuiApplication::setDesktopFileName(QStringLiteral("norla"));
     // Qt takes the numeric locale from the environment; the media engine needs "C".
     std::setlocale(LC_NUMERIC, "C");
     norla::Application player;
