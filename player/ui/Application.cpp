@@ -21,6 +21,7 @@
 #include "player/platform/qt/WorkerWait.h"
 #include "player/sources/ResolveAddress.h"
 #include "player/sources/SourceSettings.h"
+#include "player/ui/DesktopHookup.h"
 #include "player/ui/MainWindow.h"
 #include "player/ui/MainWindowView.h"
 #include "player/ui/PlayRequests.h"
@@ -128,8 +129,8 @@ bool Application::Start() {
 }
 
 void Application::SetUpMainWindow() {
-    // Keeping the display awake is left to the desktop's own inhibit while video plays (mpv
-    // asks for it through its window); nothing is asked here.
+    // The display stays awake while video plays through the engine's own X11 handling and the
+    // desktop controls' screensaver inhibition (made with the engine).
     settings_.mytv = ReadSetting(*store_, setting::kMyTv);
     if (hooks_.installInputHooks)
         hooks_.installInputHooks();
@@ -183,6 +184,7 @@ void Application::FinishSetUp() {
         return;
     setUpFinished_ = true;
     CreateEngine();
+    desktop_ = ConnectDesktopControls(*this);
     CreateBrowser();
     window_->LayoutMainWindow();
     // The start-up tasks wait inside the running message loop, so that closing the window
@@ -367,6 +369,8 @@ void Application::WindowMessage(int32_t message, int32_t firstParam, int32_t /*s
 
 void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
     controller_->OnStateChanged(newState);
+    if (desktop_)
+        desktop_->Refresh();
 }
 
 void Application::OpenSucceeded() {

@@ -25,6 +25,7 @@
 
 namespace norla {
 
+class DesktopControls;
 class MainWindow;
 class MainWindowView;
 class MainTimerPort;
@@ -156,6 +157,8 @@ class Application : public QObject,
     bool setUpFinished_ = false;
     bool shutDown_ = false;
     bool keepEnginesOnStop_ = false;
+    // First to go: it reads the engine and the controller.
+    std::unique_ptr<DesktopControls> desktop_;
 };
 
 }  // namespace norla
