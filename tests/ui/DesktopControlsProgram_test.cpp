@@ -196,14 +196,21 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
     metadata = Metadata();
     EXPECT_FALSE(metadata.contains("xesam:url"));
 
-    // Play after a stop replays the last address; Quit ends the player.
+    // Play after a stop replays the last address; Quit ends the player, which lets the screen
+    // sleep again on its way out.
     ASSERT_TRUE(Call("Play"));
     ASSERT_TRUE(WaitForStatus("Playing")) << Log();
     EXPECT_EQ(Metadata().value("xesam:url").toString(), url);
+    ASSERT_TRUE(WaitForCalls(5)) << Log();
     connection.call(
         QDBusMessage::createMethodCall(kService, kPath, "org.mpris.MediaPlayer2", "Quit"));
-    EXPECT_TRUE(player.Process().waitForFinished(kWaitMs)) << Log();
+    // The stand-in answers only while this loop runs.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return player.Process().state() == QProcess::NotRunning; }, kWaitMs))
+        << Log();
     EXPECT_EQ(player.Process().exitCode(), 0);
+    ASSERT_TRUE(WaitForCalls(6)) << Log();
+    EXPECT_EQ(screenSaver.calls.value(5), QString("UnInhibit %1").arg(kCookie));
 }
 
 }  // namespace
