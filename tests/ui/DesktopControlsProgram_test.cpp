@@ -120,8 +120,21 @@ class DesktopControlsProgramTest : public testing::Test {
             },
             kWaitMs);
     }
-    bool WaitForCalls(qsizetype count) {
-        return QTest::qWaitFor([&] { return screenSaver.calls.size() >= count; }, kWaitMs);
+    // The screen is kept on (or let go) now, and every inhibition so far was let go before
+    // the next was taken.
+    bool WaitForScreenKeptOn(bool on) {
+        const QString last = on ? QString("Inhibit") : QString("UnInhibit %1").arg(kCookie);
+        return QTest::qWaitFor(
+                   [&] { return !screenSaver.calls.isEmpty() && screenSaver.calls.back() == last; },
+                   kWaitMs) &&
+               Alternating();
+    }
+    bool Alternating() const {
+        for (qsizetype i = 0; i < screenSaver.calls.size(); ++i) {
+            if (screenSaver.calls[i].startsWith("Inhibit") != (i % 2 == 0))
+                return false;
+        }
+        return true;
     }
     std::string Log() const { return player.Log(); }
 
@@ -158,14 +171,12 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
     EXPECT_NEAR(metadata.value("mpris:length").toLongLong(), 60000000, 1000000);
 
     // The screen is kept on while the video plays, and let go when it pauses.
-    ASSERT_TRUE(WaitForCalls(1)) << Log();
-    EXPECT_EQ(screenSaver.calls.value(0), "Inhibit");
+    ASSERT_TRUE(WaitForScreenKeptOn(true)) << screenSaver.calls.join(", ").toStdString();
 
     ASSERT_TRUE(Call("PlayPause"));
     ASSERT_TRUE(WaitForStatus("Paused")) << Log();
     EXPECT_TRUE(player.LogShows("state: 3", kWaitMs)) << Log();
-    ASSERT_TRUE(WaitForCalls(2)) << Log();
-    EXPECT_EQ(screenSaver.calls.value(1), QString("UnInhibit %1").arg(kCookie));
+    ASSERT_TRUE(WaitForScreenKeptOn(false)) << screenSaver.calls.join(", ").toStdString();
 
     // A seek while paused moves the position the bus reports.
     QDBusMessage seek = QDBusMessage::createMethodCall(kService, kPath, kPlayer, "SetPosition");
@@ -186,13 +197,11 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
 
     ASSERT_TRUE(Call("Play"));
     ASSERT_TRUE(WaitForStatus("Playing")) << Log();
-    ASSERT_TRUE(WaitForCalls(3)) << Log();
-    EXPECT_EQ(screenSaver.calls.value(2), "Inhibit");
+    ASSERT_TRUE(WaitForScreenKeptOn(true)) << screenSaver.calls.join(", ").toStdString();
 
     ASSERT_TRUE(Call("Stop"));
     ASSERT_TRUE(WaitForStatus("Stopped")) << Log();
-    ASSERT_TRUE(WaitForCalls(4)) << Log();
-    EXPECT_EQ(screenSaver.calls.value(3), QString("UnInhibit %1").arg(kCookie));
+    ASSERT_TRUE(WaitForScreenKeptOn(false)) << screenSaver.calls.join(", ").toStdString();
     metadata = Metadata();
     EXPECT_FALSE(metadata.contains("xesam:url"));
 
@@ -201,7 +210,7 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
     ASSERT_TRUE(Call("Play"));
     ASSERT_TRUE(WaitForStatus("Playing")) << Log();
     EXPECT_EQ(Metadata().value("xesam:url").toString(), url);
-    ASSERT_TRUE(WaitForCalls(5)) << Log();
+    ASSERT_TRUE(WaitForScreenKeptOn(true)) << screenSaver.calls.join(", ").toStdString();
     connection.call(
         QDBusMessage::createMethodCall(kService, kPath, "org.mpris.MediaPlayer2", "Quit"));
     // The stand-in answers only while this loop runs.
@@ -209,8 +218,7 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
         QTest::qWaitFor([&] { return player.Process().state() == QProcess::NotRunning; }, kWaitMs))
         << Log();
     EXPECT_EQ(player.Process().exitCode(), 0);
-    ASSERT_TRUE(WaitForCalls(6)) << Log();
-    EXPECT_EQ(screenSaver.calls.value(5), QString("UnInhibit %1").arg(kCookie));
+    EXPECT_TRUE(WaitForScreenKeptOn(false)) << screenSaver.calls.join(", ").toStdString();
 }
 
 }  // namespace
