@@ -79,5 +79,27 @@ TEST(CommandLineProgramTest, AFilePlaysAndASecondStartHandsOverItsAddress) {
     EXPECT_TRUE(player.Close());
 }
 
+// --verbose sends the diagnostics log to standard error instead of NORLA_LOG's file; the
+// player's warnings go there too, under their category.
+TEST(CommandLineProgramTest, VerboseLogsToStandardError) {
+    Desktop desktop;
+    test::PlayerProgram player;
+    player.CaptureErrors();
+    const std::string address = "http://127.0.0.1:9/verbose.m3u8";
+    ASSERT_TRUE(player.Start({}, {"--verbose", QString::fromStdString(address)}));
+    QByteArray errors;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            errors += player.Process().readAllStandardError();
+            return errors.contains("\nplay: " + QByteArray::fromStdString(address)) &&
+                   errors.contains("norla.engine: playback ended");
+        },
+        60000);
+    EXPECT_TRUE(shown) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("\nstatus: "));
+    EXPECT_EQ(player.Log(), "");
+    EXPECT_TRUE(player.Close());
+}
+
 }  // namespace
 }  // namespace norla

@@ -7,8 +7,7 @@ namespace norla {
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)     // "norla.app": start-up, the one-player socket
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)  // "norla.engine": the media engine
-Q_DECLARE_LOGGING_CATEGORY(lcNet)     // "norla.net": requests of the window's side
-Q_DECLARE_LOGGING_CATEGORY(lcPage)    // "norla.page": the channel page browser
+Q_DECLARE_LOGGING_CATEGORY(lcNet)     // "norla.net": requests the window waits for
 Q_DECLARE_LOGGING_CATEGORY(lcX11)     // "norla.x11": X errors
 
 }  // namespace norla
