@@ -64,10 +64,12 @@ bool OnePlayer::HandOver(const QString& socketPath, const std::vector<std::strin
     for (const std::string& item : items)
         message.append(item.data(), static_cast<qsizetype>(item.size())).append('\n');
     socket.write(message);
-    if (!socket.waitForBytesWritten(kWriteMs) && socket.bytesToWrite() > 0) {
-        qCWarning(lcApp) << "the running player did not take the arguments:"
-                         << socket.errorString();
-        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWriteMs)) {
+            qCWarning(lcApp) << "the running player did not take the arguments:"
+                             << socket.errorString();
+            return false;
+        }
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -125,6 +127,10 @@ void OnePlayer::Accept() {
             if (message->dropped)
                 return;
             message->bytes.append(socket->readAll());
+            if (message->bytes.size() > kMessageCap) {
+                qCWarning(lcApp) << "a later start's arguments dropped: too long";
+                return;
+            }
             std::vector<std::string> items;
             for (const QByteArray& line : message->bytes.split('\n')) {
                 const std::string item = line.toStdString();
