@@ -1,5 +1,6 @@
 #include "player/core/DiagnosticsLog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,6 +20,11 @@ void LogEvent(std::string_view category, std::string_view gbkText) {
     // Workers log too; one lock keeps lines whole.
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
+    if (std::string_view(path) == kLogToStandardError) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
     // Private to the user: the log shows what was watched.
     AppendToFile(path, line, 0600);
 }

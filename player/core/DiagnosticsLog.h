@@ -1,11 +1,14 @@
 #pragma once
 // The diagnostics log: when NORLA_LOG names a file, one UTF-8 line per event is appended,
-// "<category>: <text>". Categories: status, play, engine, state, http. Callers pass texts in
-// code page 936; secrets never reach this log (use RedactSecret for values that may hold one).
+// "<category>: <text>"; NORLA_LOG=- (or the player's --verbose) writes them to standard error.
+// Categories: status, play, engine, state, http. Callers pass texts in code page 936; secrets
+// never reach this log (use RedactSecret for values that may hold one).
 #include <string>
 #include <string_view>
 
 namespace norla {
+
+inline constexpr std::string_view kLogToStandardError = "-";
 
 void LogEvent(std::string_view category, std::string_view gbkText);
 // "***" for a non-empty secret, empty for an empty one.

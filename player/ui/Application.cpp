@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "player/core/LinuxAdapterSource.h"
 #include "player/core/Settings.h"
@@ -313,6 +314,24 @@ void Application::RunStartupTasks() {
     // Test and demo aid: an address to play once the player is up.
     if (const char* autoplay = std::getenv("NORLA_AUTOPLAY"); autoplay != nullptr && *autoplay)
         PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
+    startupDone_ = true;
+    OpenItems(std::exchange(pendingItems_, {}));
+}
+
+void Application::OpenItems(const std::vector<std::string>& items) {
+    if (!startupDone_) {
+        pendingItems_.insert(pendingItems_.end(), items.begin(), items.end());
+        return;
+    }
+    if (shutDown_ || !window_)
+        return;
+    if (window_->isMinimized())
+        window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+    // One address plays at a time; the rest wait for a list to take them.
+    if (!items.empty())
+        PlayAddress(ToLocal(QString::fromStdString(items.front())), "");
 }
 
 void Application::ShutdownWork() {

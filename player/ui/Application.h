@@ -76,6 +76,9 @@ class Application : public QObject,
     // Plays an address text (sources separated by "#") with its title.
     void PlayAddress(std::string_view address, std::string_view title);
     void PlaySource(std::string_view address);
+    // Addresses and files from the command line (this start's or a later one's): the first plays
+    // as a pasted address would, once the start-up is through; the window comes to the front.
+    void OpenItems(const std::vector<std::string>& items);
 
     MainWindow* Window() const { return window_.get(); }
     PlayerEngine& Engine() { return engine_; }
@@ -155,6 +158,8 @@ class Application : public QObject,
     std::unique_ptr<ChannelPages> pages_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
+    bool startupDone_ = false;
+    std::vector<std::string> pendingItems_;
     bool shutDown_ = false;
     bool keepEnginesOnStop_ = false;
     // First to go: it reads the engine and the controller.

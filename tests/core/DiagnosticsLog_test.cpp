@@ -27,5 +27,21 @@ TEST(DiagnosticsLogTest, AppendsUtf8LinesToAFileOnlyTheUserCanRead) {
     EXPECT_EQ(std::filesystem::status(log).permissions(), perms::owner_read | perms::owner_write);
 }
 
+// NORLA_LOG=- (what --verbose sets) sends the lines to standard error and writes no file "-".
+TEST(DiagnosticsLogTest, DashWritesTheLinesToStandardError) {
+    test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    ::setenv("NORLA_LOG", "-", 1);
+    testing::internal::CaptureStderr();
+    LogEvent("status", Gbk("正在播放"));
+    LogEvent("http", "GET http://h/api session " + RedactSecret("s3cret"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ::unsetenv("NORLA_LOG");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(errors, "status: 正在播放\nhttp: GET http://h/api session ***\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+}
+
 }  // namespace
 }  // namespace norla

@@ -36,7 +36,10 @@ dpkg -x "$deb" "$root"
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export NORLA_LOG=$work/log.txt QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb
 export QT_QUICK_BACKEND=software
+# Its own one-player socket: a player already running for this user would take the start.
+export XDG_RUNTIME_DIR=$work/run
 unset NORLA_HOME NORLA_AUTOPLAY
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Norla" "$XDG_DATA_HOME/norla/codecs"
 printf '%s\n' 'REGEDIT4' '' '[HKEY_LOCAL_MACHINE\Software\Norla]' \
     '"updateurl"="http://127.0.0.1:9"' '"mobileurl"="http://127.0.0.1:9"' \

@@ -13,6 +13,7 @@
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
 #include "player/platform/MediaAddress.h"
+#include "player/platform/qt/LogCategories.h"
 #include "player/platform/qt/MpvNames.h"
 #include "player/platform/qt/XErrors.h"
 
@@ -79,8 +80,10 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
 
     // Qt sets the numeric locale from the environment; mpv refuses to start under any but "C".
     std::setlocale(LC_NUMERIC, "C");
-    if (!KeepXErrorsNonFatal())
+    if (!KeepXErrorsNonFatal()) {
         LogEvent("engine", "X errors stay fatal: Xlib's error handler setter not found");
+        qCWarning(lcX11) << "X errors stay fatal: Xlib's error handler setter not found";
+    }
     MpvHandle mpv(mpv_create());
     if (!mpv)
         return false;
@@ -270,8 +273,10 @@ void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
         return;
     }
     std::string line = std::string("end ") + EndReasonName(end.reason);
-    if (end.reason == MPV_END_FILE_REASON_ERROR)
+    if (end.reason == MPV_END_FILE_REASON_ERROR) {
         line += std::string(" ") + mpv_error_string(end.error);
+        qCWarning(lcEngine) << "playback ended:" << mpv_error_string(end.error);
+    }
     LogEvent("engine", line);
     entry_ = 0;
     buffering_ = false;
@@ -413,6 +418,7 @@ void MpvEngine::RefuseOpen(std::string_view address) {
         shown.begin(), shown.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     LogEvent("engine", "refused " + shown);
+    qCWarning(lcEngine) << "refused to open an address of a kind the engine may not open";
     // What played stops, as an open replaces it; the open fails on the next turn of the event
     // loop, so retry and failover run as for a source that cannot be read.
     entry_ = 0;

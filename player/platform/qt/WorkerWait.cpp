@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "player/platform/qt/LogCategories.h"
+
 namespace norla {
 
 bool RunWorkerWait(std::function<void(std::stop_token)> work, std::chrono::milliseconds idle) {
@@ -41,6 +43,7 @@ bool RunStoppableWorkerWait(std::function<void(std::stop_token)> work,
         idleTimer.start(idle);
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
         if (idlePassed && !done->load()) {
+            qCWarning(lcNet) << "a request had no answer in" << idle.count() << "ms; abandoned";
             stop.request_stop();
             return false;
         }

@@ -1,5 +1,8 @@
 #include "player/platform/qt/XErrors.h"
 
+// Before Xlib, whose macros (Bool, Status) break Qt's headers.
+#include "player/platform/qt/LogCategories.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -17,6 +20,8 @@ int LogXError(Display* /*display*/, XErrorEvent* error) {
     LogEvent("engine", "X error " + std::to_string(error->error_code) + " on request " +
                            std::to_string(error->request_code) + "." +
                            std::to_string(error->minor_code));
+    qCWarning(lcX11) << "X error" << error->error_code << "on request" << error->request_code << "."
+                     << error->minor_code;
     return 0;
 }
 

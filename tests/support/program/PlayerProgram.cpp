@@ -69,11 +69,12 @@ void PlayerProgram::SetEnvironment(const QString& name, const QString& value) {
     environment_.insert(name, value);
 }
 
-bool PlayerProgram::Start(const QString& autoplay) {
-    fs::remove(logPath_);
+QProcessEnvironment PlayerProgram::StartEnvironment(const QString& autoplay) const {
     QProcessEnvironment environment = environment_;
     environment.insert("NORLA_HOME", QString::fromStdString(homePath_.string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configPath_.string()));
+    // Its own one-player socket: players of other tests run at the same time.
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.Path().string()));
     environment.insert("NORLA_LOG", QString::fromStdString(logPath_.string()));
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!environment_.contains("QT_QPA_PLATFORM"))
@@ -83,10 +84,29 @@ bool PlayerProgram::Start(const QString& autoplay) {
         environment.remove("NORLA_AUTOPLAY");
     else
         environment.insert("NORLA_AUTOPLAY", autoplay);
-    process_.setProcessEnvironment(environment);
+    return environment;
+}
+
+bool PlayerProgram::Start(const QString& autoplay, const QStringList& arguments) {
+    fs::remove(logPath_);
+    process_.setProcessEnvironment(StartEnvironment(autoplay));
     process_.setProcessChannelMode(errorChannel_);
-    process_.start(NORLA_PROGRAM, {});
+    process_.start(NORLA_PROGRAM, arguments);
     return process_.waitForStarted();
+}
+
+int PlayerProgram::StartAgain(const QStringList& arguments, int timeoutMs) {
+    QProcess again;
+    again.setProcessEnvironment(StartEnvironment({}));
+    again.setWorkingDirectory(process_.workingDirectory());
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(NORLA_PROGRAM, arguments);
+    if (!again.waitForFinished(timeoutMs)) {
+        again.kill();
+        again.waitForFinished(5000);
+        return -1;
+    }
+    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1;
 }
 
 bool PlayerProgram::WaitUntilUp(int timeoutMs) {

@@ -49,8 +49,12 @@ class PlayerProgram {
     // passing it on to the test's own.
     void CaptureErrors() { errorChannel_ = QProcess::SeparateChannels; }
 
-    // Starts the program; autoplay, when given, is played once the player is up.
-    bool Start(const QString& autoplay = {});
+    // Starts the program with its command line; autoplay, when given, is played once the
+    // player is up.
+    bool Start(const QString& autoplay = {}, const QStringList& arguments = {});
+    // Starts the program once more, as a user would while this one runs, and waits for it to
+    // end: its exit code, -1 when it did not end in time or crashed.
+    int StartAgain(const QStringList& arguments, int timeoutMs = 30000);
     // Waits until the start-up tasks ran and the main window is visible, then lets it settle.
     bool WaitUntilUp(int timeoutMs = 60000);
 
@@ -81,7 +85,9 @@ class PlayerProgram {
   private:
     // The main window, waiting a little for it: a native window being remade is briefly unseen.
     QString ShownMainWindow() const;
+    QProcessEnvironment StartEnvironment(const QString& autoplay) const;
     TempDir home_;
+    TempDir runtime_;
     TempDir config_;
     std::filesystem::path homePath_;
     std::filesystem::path configPath_;
