@@ -70,6 +70,9 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
     WriteFile(runDirectory, "");  // a file where the run directory should be
     player.UseProfile(runDirectory, config, elsewhere / "log.txt");
     player.CaptureErrors();
+    // A Return whose release got lost when an earlier box vanished mid-press would repeat into
+    // this box and close it before it is seen.
+    RunTool("xdotool", {"keyup", "Return"});
     ASSERT_TRUE(player.Start());
 
     const QString pid = QString::number(player.Process().processId());
@@ -79,7 +82,9 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
             box = RunTool("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n').first();
             return !box.isEmpty();
         },
-        30000));
+        30000))
+        << "running: " << (player.Process().state() == QProcess::Running)
+        << " stderr: " << player.Process().readAllStandardError().toStdString();
     EXPECT_TRUE(player.MainWindow().isEmpty());
     const QString errors = QString::fromUtf8(player.Process().readAllStandardError());
     // Answering the box ends the program; asked again when a busy display drops the key.
@@ -90,6 +95,7 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
             return player.Process().waitForFinished(3000);
         },
         30000));
+    RunTool("xdotool", {"keyup", "Return"});
     EXPECT_EQ(player.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.Process().exitCode(), 1);
     const QString allErrors = errors + QString::fromUtf8(player.Process().readAllStandardError());
