@@ -66,26 +66,38 @@ void ServeHls(test::FixtureServer& server, const test::TempDir& folder, int seco
               });
 }
 
-TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
+// The main window, the real engine and the playback controller that takes its events, wired as
+// the player wires them. No picture is looked at, so no video output: one less X client to tear
+// down.
+class EngineStreamTest : public testing::Test {
+  protected:
+    EngineStreamTest() { window.show(); }
+    ~EngineStreamTest() override { engine.Destroy(); }
+
+    bool CreateEngine() {
+        QWidget* area = window.PlayerArea();
+        return engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
+                                         area->height(), &listener, "");
+    }
+
+    MainWindow window;
+    MainWindowView view{window};
+    MainTimerPort timers{window.Timers()};
+    MpvEngine mpv{MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}};
+    PlayerEngine engine{&mpv};
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller{engine, view, timers, record, lastAddress};
+    PlaybackController* pointer = &controller;
+    test::ControllerListener listener{pointer};
+};
+
+TEST_F(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     test::TempDir folder;
     test::FixtureServer server;
     ServeHls(server, folder, 3);
 
-    MainWindow window;
-    window.show();
-    MainWindowView view(window);
-    MainTimerPort timers(window.Timers());
-    // No picture is looked at here, so no video output: one less X client to tear down.
-    MpvEngine mpv({{"ao", "null"}, {"vo", "null"}});
-    PlayerEngine engine(&mpv);
-    PlayRecord record;
-    std::string lastAddress;
-    PlaybackController controller(engine, view, timers, record, lastAddress);
-    PlaybackController* pointer = &controller;
-    test::ControllerListener listener(pointer);
-    QWidget* area = window.PlayerArea();
-    ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
-                                          area->height(), &listener, ""));
+    ASSERT_TRUE(CreateEngine());
 
     record.address = server.Url("/hls/stream.m3u8");
     controller.OpenResolved();
@@ -111,27 +123,13 @@ TEST(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     QTest::qWait(500);
     EXPECT_EQ(playlistRequests(), before);
     EXPECT_FALSE(window.StopButton()->isEnabled());
-    engine.Destroy();
 }
 
 // Addresses the engine may not open (here after a service named them) fail like dead sources:
-// each is retried once, the chain goes on, and its end is the failure text. Unrefused, the
-// first would play a test picture.
-TEST(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
-    MainWindow window;
-    window.show();
-    MainWindowView view(window);
-    MainTimerPort timers(window.Timers());
-    MpvEngine mpv({{"ao", "null"}, {"vo", "null"}});
-    PlayerEngine engine(&mpv);
-    PlayRecord record;
-    std::string lastAddress;
-    PlaybackController controller(engine, view, timers, record, lastAddress);
-    PlaybackController* pointer = &controller;
-    test::ControllerListener listener(pointer);
-    QWidget* area = window.PlayerArea();
-    ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
-                                          area->height(), &listener, ""));
+// the chain goes on, and its end is the failure text. Unrefused, the first would play a test
+// picture.
+TEST_F(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
+    ASSERT_TRUE(CreateEngine());
 
     const std::vector<SourceEntry> sources = {{1, "av://lavfi:testsrc", "1"},
                                               {2, "edl://av://lavfi:testsrc", "2"}};
@@ -152,16 +150,14 @@ TEST(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
     EXPECT_EQ(view.StatusText(), Gbk("播放失败,没有可用的源"));
     EXPECT_EQ(played, (std::vector<std::string>{sources[0].address, sources[1].address}));
     EXPECT_EQ(engine.GetState(), StateValue(EngineState::Stopped));
-    engine.Destroy();
 }
 
 // The player's engine, playback status and play requests over loopback, wired as the player
 // wires them, with a channel of two sources.
-class FailoverTest : public testing::Test {
+class FailoverTest : public EngineStreamTest {
   protected:
     void SetUp() override {
         ServeHls(server, folder, 20);
-        window.show();
         PlayRequestPorts ports{controller, dialogs, {}, {}, {}, {}, {}, {}};
         ports.stop = [this] { controller.Stop(); };
         ports.open = [this] { controller.OpenResolved(); };
@@ -173,10 +169,9 @@ class FailoverTest : public testing::Test {
         hooks.markPlayFailed = [this] { ++failures; };
         controller.SetHooks(std::move(hooks));
         controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
-        QWidget* area = window.PlayerArea();
-        ASSERT_TRUE(engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()),
-                                              area->width(), area->height(), &listener, ""));
+        ASSERT_TRUE(CreateEngine());
     }
+    // The engine goes while the play requests its events reach still exist.
     void TearDown() override { engine.Destroy(); }
 
     // Milliseconds from the click on the channel to the backup's first frame; -1 when it
@@ -199,16 +194,6 @@ class FailoverTest : public testing::Test {
     test::TempDir folder;
     test::FixtureServer server;
     const std::string backup = server.Url("/hls/stream.m3u8");
-    MainWindow window;
-    MainWindowView view{window};
-    MainTimerPort timers{window.Timers()};
-    MpvEngine mpv{MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}};
-    PlayerEngine engine{&mpv};
-    PlayRecord record;
-    std::string lastAddress;
-    PlaybackController controller{engine, view, timers, record, lastAddress};
-    PlaybackController* pointer = &controller;
-    test::ControllerListener listener{pointer};
     test::FakeDialogs dialogs;
     std::unique_ptr<PlayRequests> requests;
     std::vector<SourceEntry> sources;
