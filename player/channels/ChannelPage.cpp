@@ -107,7 +107,7 @@ size_t ListSizeHint(const std::vector<ChannelCategory>& categories) {
 }
 
 void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                int32_t& linkCounter) {
+                int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
@@ -129,6 +129,10 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             if (name.find('@') != std::string::npos)
                 name = ReplaceAll(ReplaceAll(name, "@id", id), "@url", url);
             AppendChannelLink(out, name, url, id);
+            if (shown != nullptr) {
+                shown->push_back(entry);
+                shown->back().id = linkCounter;
+            }
         }
     }
 }
@@ -142,7 +146,8 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
-std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter) {
+std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
+                                 std::vector<ChannelEntry>* shown) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
@@ -154,7 +159,9 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
     std::string out;
     out.reserve(page.size() + ListSizeHint(categories));
     out += head;
-    AppendList(out, categories, linkCounter);
+    if (shown != nullptr)
+        shown->clear();
+    AppendList(out, categories, linkCounter, shown);
     out += tail;
     return out;
 }
@@ -176,7 +183,7 @@ std::string ChannelPages::ServerPageAddress() const {
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
-    return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_);
+    return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_);
 }
 
 void ChannelPages::ShowLocalChannelPage() {

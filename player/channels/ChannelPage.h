@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "player/channels/CustomList.h"
 
 namespace norla {
 
@@ -20,8 +23,10 @@ inline constexpr int32_t kCategoryIdOffset = 19188;  // category id = its line +
 // list file must not be able to add markup to a page that can ask the player to play.
 std::string EscapeHtml(std::string_view text);
 
-// The local page for a list text (GBK). Each channel takes the next value of `linkCounter`.
-std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter);
+// The local page for a list text (GBK). Each channel takes the next value of `linkCounter`; when
+// `shown` is given it receives the page's channels in page order, each with its link number.
+std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
+                                 std::vector<ChannelEntry>* shown = nullptr);
 
 struct ChannelPageConfig {
     std::filesystem::path runDirectory;  // holds tv.txt
@@ -48,6 +53,8 @@ class ChannelPages {
     void MarkPlayFailed();
 
     int32_t LinkCounter() const { return linkCounter_; }
+    // The channels of the last local page built, in page order (empty before the first).
+    const std::vector<ChannelEntry>& ShownChannels() const { return shown_; }
 
   private:
     PlayerSettings& settings_;
@@ -55,6 +62,7 @@ class ChannelPages {
     Dialogs& dialogs_;
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
+    std::vector<ChannelEntry> shown_;
 };
 
 }  // namespace norla

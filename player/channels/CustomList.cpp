@@ -158,7 +158,7 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         std::string address = Trim(view.substr(at + size));
         if (ContainsText(name, "://"))
             std::swap(name, address);
-        categories.back().entries.push_back({0, std::move(name), std::move(address)});
+        categories.back().entries.push_back({0, std::move(name), std::move(address), {}});
     });
     return categories;
 }

@@ -16,6 +16,7 @@ struct ChannelEntry {
     int32_t id = 0;  // link number in the local page, given when the page is built
     std::string name;
     std::string address;  // sources separated by "#", each optionally "$label"
+    std::string logo;     // picture address, when the list names one
 };
 
 struct ChannelCategory {

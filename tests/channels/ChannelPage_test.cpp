@@ -134,6 +134,11 @@ TEST_F(ChannelPagesTest, RebuiltPageContinuesTheNumbering) {
     for (const char* id : {"channel_4\"", "channel_5\"", "channel_6\""})
         EXPECT_TRUE(ContainsText(second, id));
     EXPECT_EQ(pages.LinkCounter(), 6);
+    // The shown channels follow the newest page, with that page's link numbers.
+    ASSERT_EQ(pages.ShownChannels().size(), 3u);
+    EXPECT_EQ(pages.ShownChannels()[0].id, 4);
+    EXPECT_EQ(pages.ShownChannels()[2].name, "c");
+    EXPECT_EQ(pages.ShownChannels()[2].address, "tvbus://3");
 }
 
 TEST_F(ChannelPagesTest, ListModeAndAddresses) {
