@@ -4,6 +4,7 @@
 
 #include "player/channels/ChannelPageTemplate.h"
 #include "player/channels/CustomList.h"
+#include "player/channels/PlaylistLines.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
 #include "player/platform/ChannelBrowser.h"
@@ -148,14 +149,19 @@ std::string EscapeHtml(std::string_view text) {
 
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
                                  std::vector<ChannelEntry>* shown) {
+    std::vector<ChannelCategory> categories;
+    if (!listText.empty())
+        categories = ParseCustomList(listText);
+    return BuildChannelPageText(categories, signedIn, linkCounter, shown);
+}
+
+std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
     const std::string_view head = std::string_view(page).substr(0, mark);
     const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
-    std::vector<ChannelCategory> categories;
-    if (!listText.empty())
-        categories = ParseCustomList(listText);
     std::string out;
     out.reserve(page.size() + ListSizeHint(categories));
     out += head;
@@ -183,13 +189,17 @@ std::string ChannelPages::ServerPageAddress() const {
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
-    return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_);
+    std::vector<ChannelCategory> categories = ParseCustomList(listText);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
+    return BuildChannelPageText(categories, !settings_.sessionId.empty(), linkCounter_, &shown_);
 }
 
-void ChannelPages::ShowLocalChannelPage() {
+void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
     const std::string page = BuildChannelPage();
     if (browser_ != nullptr)
         browser_->WritePage(page, kWrittenPageBase);
+    if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::ShowServerChannelPage() {
@@ -201,6 +211,8 @@ void ChannelPages::ShowServerChannelPage() {
 void ChannelPages::RefreshChannelPage() {
     if (browser_ != nullptr)
         browser_->Refresh();
+    if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::MarkPlayFailed() {
