@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/CodeSignature.h"
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
@@ -19,7 +20,6 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {

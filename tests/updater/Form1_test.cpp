@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/CodeSignature.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
-#include "tools/codesign/CodeSignature.h"
 #include "updater/Cls_DownLoad.h"
 #include "updater/Loading.h"
 

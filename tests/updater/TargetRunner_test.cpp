@@ -5,9 +5,9 @@
 #include <QFile>
 #include <filesystem>
 
+#include "common/CodeSignature.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla::quillet {
 namespace {
