@@ -231,4 +231,31 @@ PlaylistLineResult AddPlaylistLine(const std::filesystem::path& runDirectory,
                                                       : PlaylistLineResult::Failed;
 }
 
+OpenedFileResult OpenLocalFile(const std::filesystem::path& runDirectory, std::string_view path) {
+    const std::string lower = ToLowerAscii(path);
+    if (!EndsWith(lower, ".m3u") && !EndsWith(lower, ".m3u8"))
+        return {};
+    const std::filesystem::path file = DiskPath(path);
+    const PlaylistRead read =
+        ReadPlaylist(ReadAllBytes(file, kLargestPlaylist), file.parent_path());
+    switch (read.kind) {
+        case PlaylistKind::Stream:
+            return {};
+        case PlaylistKind::NotPlaylist:
+        case PlaylistKind::TooLarge:
+            return {OpenedFile::Refused, read.kind};
+        case PlaylistKind::Channels:
+            break;
+    }
+    switch (AddPlaylistLine(runDirectory, path)) {
+        case PlaylistLineResult::Added:
+            return {OpenedFile::ListAdded};
+        case PlaylistLineResult::AlreadyListed:
+            return {OpenedFile::AlreadyListed};
+        case PlaylistLineResult::Failed:
+            break;
+    }
+    return {OpenedFile::Failed};
+}
+
 }  // namespace norla
