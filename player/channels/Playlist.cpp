@@ -183,7 +183,6 @@ class Reader {
             return false;
         if (StartsWithNoCase(line, "#EXTINF:")) {
             info_ = ReadEntryInfo(line.substr(8));
-            hasInfo_ = true;
         } else if (StartsWithNoCase(line, "#EXTGRP:")) {
             extGroup_ = TrimView(line.substr(8));
         } else if (StartsWithNoCase(line, "#EXTVLCOPT:")) {
@@ -219,7 +218,7 @@ class Reader {
                     options.referer = pending_.referer;
                 address = WithSourceOptions(address, options);
             }
-            entry.name = Clean(hasInfo_ && !info_.title.empty() ? info_.title : info_.tvgName);
+            entry.name = Clean(!info_.title.empty() ? info_.title : info_.tvgName);
             if (entry.name.empty())
                 entry.name = Clean(NameFromAddress(line));
             entry.address = std::move(address);
@@ -232,7 +231,6 @@ class Reader {
         pending_ = {};
         info_ = {};
         extGroup_ = {};
-        hasInfo_ = false;
     }
 
     uint32_t GroupIndex(std::string_view text) {
@@ -259,7 +257,6 @@ class Reader {
     std::string_view lastGroupText_;
     uint32_t lastGroup_ = 0;
     EntryInfo info_;
-    bool hasInfo_ = false;
     std::string_view extGroup_;
     SourceOptions pending_;
 };
