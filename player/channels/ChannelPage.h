@@ -18,6 +18,9 @@ struct PlayerSettings;
 
 // Fixed element ids of the local page.
 inline constexpr int32_t kFunctionBlockId = 8050001;
+inline constexpr int32_t kFavoritesBlockId = 8050002;
+// A star link's fragment: this, then the channel's link number.
+inline constexpr std::string_view kFavoriteLink = "user://favorite/";
 inline constexpr int32_t kCategoryIdOffset = 19188;  // category id = its line + this
 
 // Escapes a text for element content and double-quoted attribute values. Names from a shared
@@ -26,14 +29,18 @@ std::string EscapeHtml(std::string_view text);
 
 // The local page for a list text (GBK). Each channel takes the next value of `linkCounter`; when
 // `shown` is given it receives the page's channels in page order, each with its link number.
+// The favorites, when there are any, come first as a category of their own; every channel has
+// a star, filled for a favorite.
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
-                                 std::vector<ChannelEntry>* shown = nullptr);
+                                 std::vector<ChannelEntry>* shown = nullptr,
+                                 const std::vector<ChannelEntry>& favorites = {});
 // The same for a list already parsed (and its playlists expanded).
-std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
-                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr);
+std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr,
+                                 const std::vector<ChannelEntry>& favorites = {});
 
 struct ChannelPageConfig {
-    std::filesystem::path runDirectory;  // holds tv.txt
+    std::filesystem::path runDirectory;  // holds tv.txt and favorites.txt
     std::string mobileUrl;               // "mobileurl": base address of the service's pages
 };
 
@@ -62,6 +69,9 @@ class ChannelPages {
     void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
     // The remote playlists of the last local page built.
     const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
+    // Adds the channel of that link number on the last local page to the favorites, or takes it
+    // out, and shows the page again; a number of no shown channel does nothing.
+    void ToggleFavorite(int32_t linkId);
     // Colours the last clicked channel of the page red: no source of it could play.
     void MarkPlayFailed();
 

@@ -114,9 +114,13 @@ std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) 
 }
 
 std::string DefaultCustomList() {
-    return Gbk("本地自定义") +
-           "\r\nCCTV-1,tvbus://1GaN3uZNwwyfEmhwzoVLNcz4ocqk4Nx3ZMWd7QNvAWhNQxSMog"
-           "\r\nCCTV-13,tvbus://1ZnDNxxEWoH8w6QXWxJpnKGHNLeBpRY3VPDxDbGmtjNfEH1Rh2";
+    return "本地自定义\n"
+           "CCTV-1,tvbus://1GaN3uZNwwyfEmhwzoVLNcz4ocqk4Nx3ZMWd7QNvAWhNQxSMog\n"
+           "CCTV-13,tvbus://1ZnDNxxEWoH8w6QXWxJpnKGHNLeBpRY3VPDxDbGmtjNfEH1Rh2\n";
+}
+
+std::string ReadListFile(const std::filesystem::path& file) {
+    return DecodeListText(ReadAllBytes(file));
 }
 
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs) {
