@@ -120,7 +120,7 @@ std::string DefaultCustomList() {
 }
 
 std::string ReadListFile(const std::filesystem::path& file) {
-    return DecodeListText(ReadAllBytes(file));
+    return DecodeListText(ReadAllBytes(file, kLargestList));
 }
 
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs) {
