@@ -11,7 +11,7 @@
 
 #include "bench/BenchClock.h"
 #include "player/platform/qt/QtChannelBrowser.h"
-#include "player/ui/Application.h"
+#include "player/ui/app/Application.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/platform/qt/QtChannelBrowser.h"
-#include "player/ui/Application.h"
-#include "player/ui/ChannelLinks.h"
-#include "player/ui/CommandLine.h"
-#include "player/ui/Commands.h"
-#include "player/ui/MediaExtras.h"
-#include "player/ui/OnePlayer.h"
+#include "player/ui/app/Application.h"
+#include "player/ui/app/ChannelLinks.h"
+#include "player/ui/app/CommandLine.h"
+#include "player/ui/app/Commands.h"
+#include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/OnePlayer.h"
 
 namespace {
 
