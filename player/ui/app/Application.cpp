@@ -1,3 +1,12 @@
+// The wiring. Every part of the player is built here, in one order, and connected here.
+//
+// To add a feature: give it a class in the folder of its job (logic without Qt in
+// player/playback, widgets in player/ui/window or player/ui/dialogs) that takes the parts it
+// uses by reference in its constructor and offers plain methods or Qt signals. Add a member for
+// it below the parts it uses in Application.h, build it in BuildFeatures (or in FinishSetUp when
+// it needs the engine or the browser), and connect it there: signals to slots, or the hooks of
+// the part that calls it. Nothing else hands parts out, and the destructor takes features down
+// before the window and the engine they use.
 #include "player/ui/app/Application.h"
 
 #include <QApplication>
@@ -20,15 +29,20 @@
 #include "player/platform/qt/QtCookieJar.h"
 #include "player/platform/qt/QtText.h"
 #include "player/platform/qt/WorkerWait.h"
+#include "player/playback/DisplayOptions.h"
 #include "player/playback/PlayRequests.h"
 #include "player/sources/ResolveAddress.h"
 #include "player/sources/SourceSettings.h"
+#include "player/ui/app/ChannelLinks.h"
+#include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
+#include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/MainWindowView.h"
+#include "player/ui/window/Menus.h"
 
 namespace norla {
 
@@ -84,6 +98,12 @@ struct WorkerObjects {
 Application::Application() : paths_(ComputeRunPaths()) {}
 
 Application::~Application() {
+    // The features first, while the window and the engine they use still exist.
+    commands_.reset();
+    extras_.reset();
+    links_.reset();
+    options_.reset();
+    menus_.reset();
     // The engine goes before the window it draws into.
     engine_.Destroy();
     mpv_.reset();
@@ -92,10 +112,6 @@ Application::~Application() {
     if (pages_)
         pages_->SetBrowser(nullptr);
     window_.reset();
-}
-
-Dialogs& Application::MessageBoxes() {
-    return *dialogs_;
 }
 
 int Application::Run() {
@@ -133,8 +149,6 @@ void Application::SetUpMainWindow() {
     // The display stays awake while video plays through the engine's own X11 handling and the
     // desktop controls' screensaver inhibition (made with the engine).
     settings_.mytv = ReadSetting(*store_, setting::kMyTv);
-    if (hooks_.installInputHooks)
-        hooks_.installInputHooks();
 
     view_ = std::make_unique<MainWindowView>(*window_);
     timers_ = std::make_unique<MainTimerPort>(window_->Timers());
@@ -150,10 +164,7 @@ void Application::SetUpMainWindow() {
         keepEnginesOnStop_ = false;
     };
     ports.open = [this] { controller_->OpenResolved(); };
-    ports.openSignInWindow = [this] {
-        if (hooks_.openSignInWindow)
-            hooks_.openSignInWindow();
-    };
+    ports.openSignInWindow = [this] { links_->OpenSignIn(); };
     ports.sessionId = [this] { return settings_.sessionId; };
     ports.wait = RunStoppableWorkerWait;
     ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
@@ -172,6 +183,7 @@ void Application::SetUpMainWindow() {
     pages_ = std::make_unique<ChannelPages>(
         settings_, ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl")},
         *dialogs_);
+    BuildFeatures();
     WireControls();
 
     // The engine and the browser take a while to come up: they are made once the window has
@@ -181,12 +193,34 @@ void Application::SetUpMainWindow() {
     QTimer::singleShot(1000, this, [this] { FinishSetUp(); });
 }
 
+void Application::BuildFeatures() {
+    MainWindow& window = *window_;
+    menus_ = std::make_unique<Menus>();
+    options_ = std::make_unique<DisplayOptions>(engine_, settings_, *store_, *menus_);
+    options_->SetKeepOnTop([&window](bool on) {
+        // Through the native window: re-creating the widget would lose the video window.
+        if (QWindow* handle = window.windowHandle())
+            handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    });
+    links_ = std::make_unique<ChannelLinks>(
+        ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
+        [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
+    extras_ = std::make_unique<MediaExtras>(
+        MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
+                         identity_},
+        [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
+    commands_ = std::make_unique<Commands>(
+        CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
+                       *intake_, *pages_, *extras_, *links_, paths_, record_});
+}
+
 void Application::FinishSetUp() {
     if (setUpFinished_ || shutDown_)
         return;
     setUpFinished_ = true;
     CreateEngine();
-    desktop_ = ConnectDesktopControls(*this);
+    desktop_ =
+        ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_, *window_);
     CreateBrowser();
     window_->LayoutMainWindow();
     // The start-up tasks wait inside the running message loop, so that closing the window
@@ -207,8 +241,7 @@ void Application::CreateEngine() {
                                     area->height(), this, logo))
         return;
     area->installEventFilter(this);
-    if (hooks_.buildMenus)
-        hooks_.buildMenus();
+    commands_->BuildMenus();
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
@@ -226,16 +259,8 @@ void Application::CreateBrowser() {
     window_->BrowserArea()->layout()->addWidget(browser_);
     pages_->SetBrowser(browser_);
     browser_->Navigate(pages_->StartPageAddress());
-    if (hooks_.browserCreated)
-        hooks_.browserCreated(*browser_);
-}
-
-CookieJar& Application::Cookies() {
-    return *cookies_;
-}
-
-std::function<std::string(const std::string&)> Application::RequestSigner() const {
-    return [workers = workers_](const std::string& body) { return workers->service.Sign(body); };
+    links_->AttachBrowser(*browser_);
+    commands_->SetChannelPage(browser_);
 }
 
 void Application::WireControls() {
@@ -258,27 +283,12 @@ void Application::WireControls() {
             StopPlayedChannels(workers_->tvBusPort, workers_->forceTvPort);
     };
     hooks.playSource = [this](const std::string& address) { PlaySource(address); };
-    hooks.openFileCommand = [this] {
-        if (hooks_.openFileCommand)
-            hooks_.openFileCommand();
-    };
-    hooks.checkSourceMenu = [this](int32_t id, bool checked) {
-        if (hooks_.checkSourceMenu)
-            hooks_.checkSourceMenu(id, checked);
-    };
-    hooks.enableStopMenu = [this](bool enabled) {
-        if (hooks_.enableStopMenu)
-            hooks_.enableStopMenu(enabled);
-    };
+    hooks.openFileCommand = [this] { commands_->OpenLocalFile(); };
+    hooks.checkSourceMenu = [this](int32_t id, bool checked) { menus_->SetChecked(id, checked); };
+    hooks.enableStopMenu = [this](bool enabled) { menus_->SetEnabled(command::kStop, enabled); };
     hooks.markPlayFailed = [this] { pages_->MarkPlayFailed(); };
-    hooks.applyHardwareDecoding = [this] {
-        if (hooks_.applyHardwareDecoding)
-            hooks_.applyHardwareDecoding();
-    };
-    hooks.afterOpenSucceeded = [this] {
-        if (hooks_.afterOpenSucceeded)
-            hooks_.afterOpenSucceeded();
-    };
+    hooks.applyHardwareDecoding = [this] { options_->ReapplyHardwareDecoding(); };
+    hooks.afterOpenSucceeded = [this] { extras_->AfterOpenSucceeded(); };
     hooks.requestPending = [this] { return requests_->Pending(); };
     hooks.beginRequest = [this] { requests_->Begin(); };
     controller_->SetHooks(std::move(hooks));
@@ -367,6 +377,16 @@ void Application::PlaySource(std::string_view address) {
     requests_->PlaySource(address);
 }
 
+void Application::Stop() {
+    controller_->Stop();
+}
+
+std::string Application::PlayingAddress() const {
+    if (engine_.GetState() != StateValue(EngineState::Playing))
+        return {};
+    return record_.address;
+}
+
 void Application::ShowStatus(std::string_view text) {
     if (controller_)
         controller_->ShowStatus(text);
@@ -377,11 +397,9 @@ void Application::WindowMessage(int32_t message, int32_t firstParam, int32_t /*s
         if (!controller_->SoundOnly() && window_->windowHandle() != nullptr)
             window_->windowHandle()->startSystemMove();
     } else if (message == kLeftDoubleClick && firstParam == kLeftButtonHeld) {
-        if (hooks_.toggleFullscreen)
-            hooks_.toggleFullscreen();
+        commands_->ToggleFullscreen();
     } else if (message == kRightButtonDown && firstParam == kRightButtonHeld) {
-        if (hooks_.showMainMenu)
-            hooks_.showMainMenu(QCursor::pos());
+        menus_->ShowMainMenu(QCursor::pos());
     } else if (message == kMouseMove && firstParam == 0) {
         controller_->RevealNearBottom(QCursor::pos().y());
     }
@@ -402,8 +420,7 @@ void Application::BufferProgress(int32_t percent) {
 }
 
 void Application::VideoSizeChanged() {
-    if (hooks_.videoSizeChanged)
-        hooks_.videoSizeChanged();
+    options_->ReapplyAspectRatio();
 }
 
 void Application::CodecRequest(std::string_view path) {
@@ -440,14 +457,12 @@ void Application::InstallRequestedCodec(const std::string& path) {
 void Application::ClearSourceMenu() {
     controller_->ResetSourceNumber();
     window_->SourcesButton()->hide();
-    if (hooks_.clearSourceMenu)
-        hooks_.clearSourceMenu();
+    menus_->ClearSourceMenu();
 }
 
 void Application::FillSourceMenu(const std::vector<SourceEntry>& entries) {
     window_->SourcesButton()->setVisible(entries.size() > 1);
-    if (hooks_.fillSourceMenu)
-        hooks_.fillSourceMenu(entries);
+    menus_->FillSourceMenu(entries);
 }
 
 void Application::SwitchSource(int32_t number) {

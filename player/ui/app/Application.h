@@ -1,6 +1,7 @@
 #pragma once
-// The application object: owns every program-wide record and object for the whole run, brings
-// the player up in its fixed order, and does the close work when the main window goes away.
+// The application's wiring: owns every program-wide record, object and feature for the whole run,
+// builds them in one fixed order, connects them, and does the close work when the main window
+// goes away. How to add a feature: see the top of Application.cpp.
 #include <QObject>
 #include <QPoint>
 
@@ -25,34 +26,21 @@
 
 namespace norla {
 
+class ChannelLinks;
+class Commands;
 class DesktopControls;
+class DisplayOptions;
 class MainWindow;
 class MainWindowView;
 class MainTimerPort;
+class MediaExtras;
+class Menus;
 class MpvEngine;
 class PlayRequests;
 class QtChannelBrowser;
 class QtCookieJar;
 class QtDialogs;
 struct WorkerObjects;
-
-// Where the features of other parts of the player plug in. Empty hooks do nothing.
-struct ApplicationHooks {
-    std::function<void()> installInputHooks;          // keyboard shortcuts, page menu
-    std::function<void()> buildMenus;                 // after the engine exists
-    std::function<void()> toggleFullscreen;           // double-click on the video
-    std::function<void(QPoint screen)> showMainMenu;  // right-click on the video
-    std::function<void()> openFileCommand;            // play button with nothing to replay
-    std::function<void()> openSignInWindow;           // the service asks for a sign-in
-    std::function<void(int32_t id, bool checked)> checkSourceMenu;
-    std::function<void(const std::vector<SourceEntry>&)> fillSourceMenu;
-    std::function<void()> clearSourceMenu;
-    std::function<void(bool enabled)> enableStopMenu;
-    std::function<void()> applyHardwareDecoding;
-    std::function<void()> afterOpenSucceeded;               // subtitles, lyrics
-    std::function<void()> videoSizeChanged;                 // re-apply the aspect ratio
-    std::function<void(QtChannelBrowser&)> browserCreated;  // link routing
-};
 
 class Application : public QObject,
                     public MediaEngineListener,
@@ -71,32 +59,16 @@ class Application : public QObject,
     // program must end at once (a support file could not be written).
     bool Start();
 
-    ApplicationHooks& Hooks() { return hooks_; }
-
     // Plays an address text (sources separated by "#") with its title.
     void PlayAddress(std::string_view address, std::string_view title);
     void PlaySource(std::string_view address);
     // Addresses and files from the command line (this start's or a later one's): the first plays
     // as a pasted address would, once the start-up is through; the window comes to the front.
     void OpenItems(const std::vector<std::string>& items);
-
-    MainWindow* Window() const { return window_.get(); }
-    PlayerEngine& Engine() { return engine_; }
-    PlaybackController& Controller() { return *controller_; }
-    AddressIntake& Intake() { return *intake_; }
-    ChannelPages& Pages() { return *pages_; }
-    QtChannelBrowser* Browser() const { return browser_; }
-    Dialogs& MessageBoxes();
-    CookieJar& Cookies();
-    // Signs a sign-in request with the parse module ("0" without a module). The function keeps
-    // its own share of the module: a sign-in worker may outlive this object.
-    std::function<std::string(const std::string&)> RequestSigner() const;
-    PlayerSettings& Settings() { return settings_; }
-    DeviceIdentity& Identity() { return identity_; }
-    SettingsStore& Store() { return *store_; }
-    const RunPaths& Paths() const { return paths_; }
-    PlayRecord& Record() { return record_; }
-    const std::string& LastAddress() const { return lastAddress_; }
+    // The stop command.
+    void Stop();
+    // The opened address while the engine plays, else empty (for drivers such as benchmarks).
+    std::string PlayingAddress() const;
 
     // MediaEngineListener, on the user-interface thread.
     void WindowMessage(int32_t message, int32_t firstParam, int32_t secondParam) override;
@@ -117,17 +89,13 @@ class Application : public QObject,
     void BeginRequest() override;
     bool RunRequestWork(std::function<void()> work) override;
 
-    // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
-    // wait. False when its result must be dropped: a newer request began, the wait gave up,
-    // or the player is closing.
-    bool RunMediaWork(std::function<void()> work);
-
   protected:
     // Keeps the engine window over the whole player area.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void SetUpMainWindow();
+    void BuildFeatures();
     void FinishSetUp();
     void CreateEngine();
     void CreateBrowser();
@@ -135,8 +103,11 @@ class Application : public QObject,
     void RunStartupTasks();
     void ShutdownWork();
     void InstallRequestedCodec(const std::string& path);
+    // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
+    // wait. False when its result must be dropped: a newer request began, the wait gave up,
+    // or the player is closing.
+    bool RunMediaWork(std::function<void()> work);
 
-    ApplicationHooks hooks_;
     RunPaths paths_;
     // The main window outlives the engine that draws into it.
     std::unique_ptr<MainWindow> window_;
@@ -156,6 +127,12 @@ class Application : public QObject,
     std::unique_ptr<PlayRequests> requests_;
     std::unique_ptr<AddressIntake> intake_;
     std::unique_ptr<ChannelPages> pages_;
+    // The features, in the order they are built; they go before the window and the engine.
+    std::unique_ptr<Menus> menus_;
+    std::unique_ptr<DisplayOptions> options_;
+    std::unique_ptr<ChannelLinks> links_;
+    std::unique_ptr<MediaExtras> extras_;
+    std::unique_ptr<Commands> commands_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
     bool startupDone_ = false;

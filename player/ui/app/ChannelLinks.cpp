@@ -1,32 +1,38 @@
 #include "player/ui/app/ChannelLinks.h"
 
+#include "player/channels/ChannelPage.h"
 #include "player/core/Settings.h"
+#include "player/core/SettingsStore.h"
 #include "player/platform/qt/QtChannelBrowser.h"
-#include "player/ui/app/Application.h"
+#include "player/sources/AddressIntake.h"
 #include "player/ui/window/MainWindow.h"
 
 namespace norla {
 
-ChannelLinks::ChannelLinks(Application& app)
-    : app_(app),
-      session_(app.Settings(), app.Store(), app.Cookies(),
-               ReadHostSetting(app.Store(), "mobileurl")),
+ChannelLinks::ChannelLinks(ChannelLinksParts parts, SignFunction sign)
+    : parts_(parts),
+      session_(parts.settings, parts.store, parts.cookies,
+               ReadHostSetting(parts.store, "mobileurl")),
       router_(*this) {
     AccountWindowsConfig config;
-    config.owner = app.Window();
-    config.userUrl = ReadHostSetting(app.Store(), "userurl");
-    config.sign = app.RequestSigner();
+    config.owner = &parts.window;
+    config.userUrl = ReadHostSetting(parts.store, "userurl");
+    config.sign = std::move(sign);
     config.refreshChannelList = [this] { RefreshChannelList(); };
-    windows_ = std::make_unique<AccountWindows>(std::move(config), app.Window()->Timers(), session_,
-                                                app.Identity());
+    windows_ = std::make_unique<AccountWindows>(std::move(config), parts.window.Timers(), session_,
+                                                parts.identity);
 }
 
 ChannelLinks::~ChannelLinks() {
     // The account timers call into the windows object.
-    if (MainWindow* window = app_.Window()) {
-        window->Timers().Stop(kSignInCloseTimer);
-        window->Timers().Stop(kSignOutTimer);
-    }
+    parts_.window.Timers().Stop(kSignInCloseTimer);
+    parts_.window.Timers().Stop(kSignOutTimer);
+}
+
+void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {
+    browser.SetObserver(&router_);
+    browser.SetPageTrust(
+        {{ReadHostSetting(parts_.store, "mobileurl"), ReadHostSetting(parts_.store, "userurl")}});
 }
 
 bool ChannelLinks::AccountWindowOpen() const {
@@ -34,16 +40,16 @@ bool ChannelLinks::AccountWindowOpen() const {
 }
 
 void ChannelLinks::PersistListMode(int32_t mytv) {
-    app_.Settings().mytv = mytv;
-    WriteSetting(app_.Store(), setting::kMyTv, mytv);
+    parts_.settings.mytv = mytv;
+    WriteSetting(parts_.store, setting::kMyTv, mytv);
 }
 
 void ChannelLinks::ShowLocalChannelPage() {
-    app_.Pages().ShowLocalChannelPage();
+    parts_.pages.ShowLocalChannelPage();
 }
 
 void ChannelLinks::ShowServerChannelPage() {
-    app_.Pages().ShowServerChannelPage();
+    parts_.pages.ShowServerChannelPage();
 }
 
 void ChannelLinks::OpenSignIn() {
@@ -56,34 +62,19 @@ void ChannelLinks::OpenUserCenter() {
 
 void ChannelLinks::PlayAddress(std::string_view address, std::string_view title,
                                AddressOrigin origin) {
-    app_.Intake().PlayAddress(address, title, origin);
+    parts_.intake.PlayAddress(address, title, origin);
 }
 
 void ChannelLinks::PlayParsedAddress(std::string_view address) {
-    app_.Intake().PlayParsedAddress(address);
+    parts_.intake.PlayParsedAddress(address);
 }
 
 void ChannelLinks::RefreshChannelList() {
-    if (app_.Settings().mytv == 1) {
-        app_.Pages().ShowLocalChannelPage();
+    if (parts_.settings.mytv == 1) {
+        parts_.pages.ShowLocalChannelPage();
     } else {
-        app_.Pages().RefreshChannelPage();
+        parts_.pages.RefreshChannelPage();
     }
-}
-
-ChannelLinksInstaller::ChannelLinksInstaller(Application& app) : app_(app) {
-    app.Hooks().openSignInWindow = [this] { Ensure().OpenSignIn(); };
-    app.Hooks().browserCreated = [this, &app](QtChannelBrowser& browser) {
-        browser.SetObserver(Ensure().Router());
-        browser.SetPageTrust(
-            {{ReadHostSetting(app.Store(), "mobileurl"), ReadHostSetting(app.Store(), "userurl")}});
-    };
-}
-
-ChannelLinks& ChannelLinksInstaller::Ensure() {
-    if (!links_)
-        links_ = std::make_unique<ChannelLinks>(app_);
-    return *links_;
 }
 
 }  // namespace norla

@@ -9,18 +9,35 @@
 
 namespace norla {
 
-class Application;
+class AddressIntake;
+class ChannelPages;
+class MainWindow;
+class QtChannelBrowser;
+class SettingsStore;
+
+// What the links act on; all of it outlives the ChannelLinks object.
+struct ChannelLinksParts {
+    MainWindow& window;
+    PlayerSettings& settings;
+    SettingsStore& store;
+    CookieJar& cookies;
+    const DeviceIdentity& identity;
+    ChannelPages& pages;
+    AddressIntake& intake;
+};
 
 class ChannelLinks : public LinkActions {
   public:
-    explicit ChannelLinks(Application& app);
+    // `sign` signs a sign-in request; it may run on a worker that outlives this object.
+    ChannelLinks(ChannelLinksParts parts, SignFunction sign);
     ~ChannelLinks() override;
     ChannelLinks(const ChannelLinks&) = delete;
     ChannelLinks& operator=(const ChannelLinks&) = delete;
 
     // True while the sign-in or the user-center window exists.
     bool AccountWindowOpen() const;
-    NavigationObserver* Router() { return &router_; }
+    // Routes the browser's links here and tells it which pages it may trust.
+    void AttachBrowser(QtChannelBrowser& browser);
 
     void PersistListMode(int32_t mytv) override;
     void ShowLocalChannelPage() override;
@@ -34,24 +51,10 @@ class ChannelLinks : public LinkActions {
   private:
     void RefreshChannelList();
 
-    Application& app_;
+    ChannelLinksParts parts_;
     AccountSession session_;
     std::unique_ptr<AccountWindows> windows_;
     LinkRouter router_;
-};
-
-// Wires the channel page and the account windows into the application once its window and
-// browser exist; keep it alive for the run.
-class ChannelLinksInstaller {
-  public:
-    explicit ChannelLinksInstaller(Application& app);
-    ChannelLinks* Links() const { return links_.get(); }
-
-  private:
-    ChannelLinks& Ensure();
-
-    Application& app_;
-    std::unique_ptr<ChannelLinks> links_;
 };
 
 }  // namespace norla

@@ -5,12 +5,17 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
-#include "player/platform/qt/QtChannelBrowser.h"
+#include "player/core/RunPaths.h"
 #include "player/platform/qt/QtDesktopOpener.h"
 #include "player/platform/qt/QtText.h"
 #include "player/playback/DisplayOptions.h"
-#include "player/ui/app/Application.h"
+#include "player/playback/PlayRequests.h"
+#include "player/playback/PlaybackController.h"
+#include "player/sources/AddressIntake.h"
+#include "player/ui/app/ChannelLinks.h"
+#include "player/ui/app/MediaExtras.h"
 #include "player/ui/dialogs/OpenFile.h"
 #include "player/ui/dialogs/OpenUrlDialog.h"
 #include "player/ui/window/Fullscreen.h"
@@ -27,46 +32,15 @@ constexpr int kPlayDelayMs = 300;
 
 }  // namespace
 
-std::unique_ptr<Commands> InstallCommands(Application& app) {
-    return std::make_unique<Commands>(app);
-}
-
-Commands::Commands(Application& app) : app_(app) {
-    ApplicationHooks& hooks = app.Hooks();
-    hooks.installInputHooks = [this] { SetUp(); };
-    hooks.buildMenus = [this] { BuildMenus(); };
-    hooks.toggleFullscreen = [this] { fullscreen_->ToggleFullscreen(); };
-    hooks.showMainMenu = [this](QPoint screen) { menus_->ShowMainMenu(screen); };
-    hooks.openFileCommand = [this] { OpenLocalFile(); };
-    hooks.checkSourceMenu = [this](int32_t id, bool checked) { menus_->SetChecked(id, checked); };
-    hooks.fillSourceMenu = [this](const std::vector<SourceEntry>& entries) {
-        menus_->FillSourceMenu(entries);
-    };
-    hooks.clearSourceMenu = [this] { menus_->ClearSourceMenu(); };
-    hooks.enableStopMenu = [this](bool enabled) { menus_->SetEnabled(command::kStop, enabled); };
-    hooks.applyHardwareDecoding = [this] { options_->ReapplyHardwareDecoding(); };
-    hooks.videoSizeChanged = [this] { options_->ReapplyAspectRatio(); };
-}
-
-Commands::~Commands() {
-    // The hooks must not reach this object once it is gone.
-    app_.Hooks() = ApplicationHooks{};
-}
-
-void Commands::SetUp() {
-    MainWindow& window = *app_.Window();
-    menus_ = std::make_unique<Menus>();
-    options_ =
-        std::make_unique<DisplayOptions>(app_.Engine(), app_.Settings(), app_.Store(), *menus_);
-    options_->SetKeepOnTop([&window](bool on) {
-        // Through the native window: re-creating the widget would lose the video window.
-        if (QWindow* handle = window.windowHandle())
-            handle->setFlag(Qt::WindowStaysOnTopHint, on);
-    });
-    volume_ = std::make_unique<VolumeControl>(window, app_.Engine(), app_.Settings());
-    fullscreen_ = std::make_unique<Fullscreen>(window, app_.Engine(), *menus_);
+Commands::Commands(CommandTargets targets) : targets_(targets) {
+    MainWindow& window = targets_.window;
+    Menus& menus = targets_.menus;
+    DisplayOptions& options = targets_.options;
+    PlaybackController& controller = targets_.controller;
+    volume_ = std::make_unique<VolumeControl>(window, targets_.engine, targets_.settings);
+    fullscreen_ = std::make_unique<Fullscreen>(window, targets_.engine, menus);
     urlDialog_ = std::make_unique<OpenUrlDialog>(
-        &window, app_.Paths().addressListFile, app_.Record(),
+        &window, targets_.paths.addressListFile, targets_.record,
         [&window](std::function<void()> routine) {
             MainTimers& timers = window.Timers();
             timers.Stop(kPlayTimer);
@@ -75,41 +49,32 @@ void Commands::SetUp() {
                 routine();
             });
         },
-        [this](const std::string& address) { app_.PlayAddress(address, ""); });
+        [this](const std::string& address) { PlayAddress(address); });
 
     CommandHandlers handlers;
-    handlers.switchSource = [this](int32_t number) { app_.SwitchSource(number); };
+    handlers.switchSource = [&controller](int32_t number) { controller.SwitchSource(number); };
     handlers.openFile = [this] { OpenLocalFile(); };
     handlers.openUrl = [this] { urlDialog_->OpenUrlWindow(); };
-    handlers.togglePlayPause = [this] { app_.Controller().TogglePlayPause(); };
-    handlers.stop = [this] { app_.Controller().Stop(); };
-    handlers.toggleAlwaysOnTop = [this] { options_->ToggleAlwaysOnTop(); };
-    handlers.setQuality = [this](bool on) { options_->SetQualityEnhancement(on ? 1 : 0); };
-    handlers.toggleFullscreen = [this] { fullscreen_->ToggleFullscreen(); };
-    handlers.properties = [this] {
-        if (properties)
-            properties();
-    };
-    handlers.setSoundChannel = [this](int32_t id) { options_->SetSoundChannel(id); };
-    handlers.setAspectRatio = [this](int32_t id) { options_->SetAspectRatio(id); };
-    handlers.setHardwareDecoding = [this](bool on) { options_->SetHardwareDecoding(on ? 1 : 0); };
-    handlers.refreshPage = [this] { app_.Pages().RefreshChannelPage(); };
+    handlers.togglePlayPause = [&controller] { controller.TogglePlayPause(); };
+    handlers.stop = [&controller] { controller.Stop(); };
+    handlers.toggleAlwaysOnTop = [&options] { options.ToggleAlwaysOnTop(); };
+    handlers.setQuality = [&options](bool on) { options.SetQualityEnhancement(on ? 1 : 0); };
+    handlers.toggleFullscreen = [this] { ToggleFullscreen(); };
+    handlers.properties = [this] { targets_.extras.ShowProperties(); };
+    handlers.setSoundChannel = [&options](int32_t id) { options.SetSoundChannel(id); };
+    handlers.setAspectRatio = [&options](int32_t id) { options.SetAspectRatio(id); };
+    handlers.setHardwareDecoding = [&options](bool on) { options.SetHardwareDecoding(on ? 1 : 0); };
+    handlers.refreshPage = [this] { targets_.pages.RefreshChannelPage(); };
     handlers.editCustomList = [this] {
         QtDesktopOpener opener;
-        EditCustomList(app_.Paths().runDirectory, opener);
+        EditCustomList(targets_.paths.runDirectory, opener);
     };
-    handlers.chooseSubtitleFile = [this] {
-        if (chooseSubtitleFile)
-            chooseSubtitleFile();
-    };
-    handlers.chooseSubtitleItem = [this](int32_t id) {
-        if (chooseSubtitleItem)
-            chooseSubtitleItem(id);
-    };
-    menus_->SetHandlers(std::move(handlers));
+    handlers.chooseSubtitleFile = [this] { targets_.extras.ChooseSubtitleFile(); };
+    handlers.chooseSubtitleItem = [this](int32_t id) { targets_.extras.ChooseSubtitleItem(id); };
+    menus.SetHandlers(std::move(handlers));
 
     QObject::connect(window.SourcesButton(), &ImageButton::clicked, &window,
-                     [this] { menus_->ShowSourceMenu(QCursor::pos()); });
+                     [&menus] { menus.ShowSourceMenu(QCursor::pos()); });
     QObject::connect(window.FullscreenButton(), &ImageButton::clicked, &window,
                      [this] { fullscreen_->EnterFullscreen(); });
 
@@ -117,34 +82,45 @@ void Commands::SetUp() {
     actions.pasteAddress = [this] { PasteAddress(); };
     actions.enterFullscreen = [this] { fullscreen_->EnterFullscreen(); };
     actions.openUrlWindow = [this] { urlDialog_->OpenUrlWindow(); };
-    actions.togglePlayPause = [this] { app_.Controller().TogglePlayPause(); };
+    actions.togglePlayPause = [&controller] { controller.TogglePlayPause(); };
     actions.fullscreenActive = [this] { return fullscreen_->Active(); };
-    actions.leaveFullscreen = [this] { fullscreen_->ToggleFullscreen(); };
-    actions.accountWindowOpen = [this] { return accountWindowOpen && accountWindowOpen(); };
-    actions.showPageMenu = [this](QPoint screen) { menus_->ShowPageMenu(screen); };
-    actions.channelPage = [this]() -> QWidget* { return app_.Browser(); };
+    actions.leaveFullscreen = [this] { ToggleFullscreen(); };
+    // The page menu stays away while an account window is open.
+    actions.accountWindowOpen = [this] { return targets_.links.AccountWindowOpen(); };
+    actions.showPageMenu = [&menus](QPoint screen) { menus.ShowPageMenu(screen); };
+    actions.channelPage = [this]() -> QWidget* { return channelPage_.data(); };
     shortcuts_ = std::make_unique<InputShortcuts>(std::move(actions));
     shortcuts_->Install();
 }
 
+Commands::~Commands() = default;
+
 void Commands::BuildMenus() {
-    menus_->BuildMenus();
-    options_->ApplyStored();
+    targets_.menus.BuildMenus();
+    targets_.options.ApplyStored();
     volume_->ApplyStoredVolume();
 }
 
+void Commands::ToggleFullscreen() {
+    fullscreen_->ToggleFullscreen();
+}
+
 void Commands::OpenLocalFile() {
-    const std::string file = AskMediaFile(app_.Window());
+    const std::string file = AskMediaFile(&targets_.window);
     if (file.empty())
         return;
-    app_.Intake().ResetSourceList();
-    app_.PlaySource(file);
+    targets_.intake.ResetSourceList();
+    targets_.requests.PlaySource(file);
 }
 
 void Commands::PasteAddress() {
     // A copied line ends in a line break; one inside the address refuses it.
     const QString text = QGuiApplication::clipboard()->text().trimmed();
-    app_.PlayAddress(Trim(ToLocal(text)), "");
+    PlayAddress(Trim(ToLocal(text)));
+}
+
+void Commands::PlayAddress(const std::string& address) {
+    targets_.intake.PlayAddress(address, "");
 }
 
 }  // namespace norla

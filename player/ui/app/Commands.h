@@ -1,59 +1,75 @@
 #pragma once
-// The player's menus, commands, shortcuts, display and sound options and the two open dialogs,
-// plugged into the application's hooks.
+// The player's commands: what the menu items and the keyboard shortcuts do, and the widgets they
+// drive (the volume popup, fullscreen, the open-address window).
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace norla {
 
-class Application;
+class AddressIntake;
+class ChannelLinks;
+class ChannelPages;
 class DisplayOptions;
 class Fullscreen;
 class InputShortcuts;
+class MainWindow;
+class MediaExtras;
 class Menus;
 class OpenUrlDialog;
+class PlaybackController;
+class PlayerEngine;
+class PlayRequests;
 class VolumeControl;
+struct PlayerSettings;
+struct PlayRecord;
+struct RunPaths;
+
+// What the commands act on; all of it outlives the Commands object.
+struct CommandTargets {
+    MainWindow& window;
+    Menus& menus;
+    DisplayOptions& options;
+    PlayerEngine& engine;
+    PlayerSettings& settings;
+    PlaybackController& controller;
+    PlayRequests& requests;
+    AddressIntake& intake;
+    ChannelPages& pages;
+    MediaExtras& extras;
+    ChannelLinks& links;
+    const RunPaths& paths;
+    PlayRecord& record;
+};
 
 class Commands {
   public:
-    explicit Commands(Application& app);
+    // Makes the widgets, gives the menus their handlers and installs the shortcuts.
+    explicit Commands(CommandTargets targets);
     ~Commands();
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    // Hooks for features that come later: the properties view (10010), the subtitle file
-    // chooser (30000), the subtitle items "off" and the listed tracks (29999, 30001 up), and
-    // whether a sign-in or user-center window is open.
-    std::function<void()> properties;
-    std::function<void()> chooseSubtitleFile;
-    std::function<void(int32_t command)> chooseSubtitleItem;
-    std::function<bool()> accountWindowOpen;
+    // Once the engine exists: the menus, then the stored options and volume.
+    void BuildMenus();
+    // The channel page, once the browser exists: the page menu's shortcut works inside it.
+    void SetChannelPage(QWidget* page) { channelPage_ = page; }
 
-    // Null until the main window exists.
-    Menus* GetMenus() const { return menus_.get(); }
-    DisplayOptions* Options() const { return options_.get(); }
-    Fullscreen* GetFullscreen() const { return fullscreen_.get(); }
-    VolumeControl* Volume() const { return volume_.get(); }
-    OpenUrlDialog* UrlDialog() const { return urlDialog_.get(); }
-
+    void ToggleFullscreen();
     void OpenLocalFile();
     void PasteAddress();
 
   private:
-    void SetUp();
-    void BuildMenus();
+    void PlayAddress(const std::string& address);
 
-    Application& app_;
-    std::unique_ptr<Menus> menus_;
-    std::unique_ptr<DisplayOptions> options_;
+    CommandTargets targets_;
+    QPointer<QWidget> channelPage_;
     std::unique_ptr<VolumeControl> volume_;
     std::unique_ptr<Fullscreen> fullscreen_;
     std::unique_ptr<OpenUrlDialog> urlDialog_;
     std::unique_ptr<InputShortcuts> shortcuts_;
 };
-
-// Fills the application's hooks; keep the result for as long as the application runs.
-std::unique_ptr<Commands> InstallCommands(Application& app);
 
 }  // namespace norla

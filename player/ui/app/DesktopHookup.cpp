@@ -1,23 +1,26 @@
 #include "player/ui/app/DesktopHookup.h"
 
+#include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
-#include "player/ui/app/Application.h"
+#include "player/playback/PlaybackController.h"
+#include "player/playback/PlayerEngine.h"
+#include "player/sources/PlayRecord.h"
 #include "player/ui/window/MainWindow.h"
 
 namespace norla {
 namespace {
 
-bool Is(Application& app, EngineState state) {
-    return app.Engine().GetState() == StateValue(state);
+bool Is(const PlayerEngine& engine, EngineState state) {
+    return engine.GetState() == StateValue(state);
 }
 
 }  // namespace
 
-std::unique_ptr<DesktopControls> ConnectDesktopControls(Application& app) {
+std::unique_ptr<DesktopControls> ConnectDesktopControls(
+    PlayerEngine& engine, PlaybackController& controller, PlayerSettings& settings,
+    const PlayRecord& record, const std::string& lastAddress, MainWindow& window) {
     DesktopPort port;
-    port.snapshot = [&app] {
-        PlayerEngine& engine = app.Engine();
-        PlaybackController& controller = app.Controller();
+    port.snapshot = [&engine, &controller, &record, &lastAddress] {
         PlayerSnapshot snapshot;
         snapshot.engineState = engine.GetState();
         snapshot.mediaOpen = controller.MediaOpen();
@@ -25,47 +28,46 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(Application& app) {
         snapshot.durationMs = engine.GetDuration();
         snapshot.positionMs = engine.GetPosition();
         snapshot.volume = engine.GetVolume();
-        snapshot.title = ToUtf8(app.Record().title);
-        snapshot.address = ToUtf8(app.LastAddress());
+        snapshot.title = ToUtf8(record.title);
+        snapshot.address = ToUtf8(lastAddress);
         return snapshot;
     };
-    port.play = [&app] {
+    port.play = [&engine, &controller, &lastAddress] {
         // Resumes what is paused, or replays the last address; never opens a dialog.
-        if (Is(app, EngineState::Paused))
-            app.Controller().TogglePlayPause();
-        else if (Is(app, EngineState::Stopped) && !app.LastAddress().empty())
-            app.Controller().PlayButton();
+        if (Is(engine, EngineState::Paused))
+            controller.TogglePlayPause();
+        else if (Is(engine, EngineState::Stopped) && !lastAddress.empty())
+            controller.PlayButton();
     };
-    port.pause = [&app] {
-        if (Is(app, EngineState::Playing))
-            app.Controller().TogglePlayPause();
+    port.pause = [&engine, &controller] {
+        if (Is(engine, EngineState::Playing))
+            controller.TogglePlayPause();
     };
-    port.playPause = [&app, play = port.play] {
-        if (Is(app, EngineState::Playing) || Is(app, EngineState::Paused))
-            app.Controller().TogglePlayPause();
+    port.playPause = [&engine, &controller, play = port.play] {
+        if (Is(engine, EngineState::Playing) || Is(engine, EngineState::Paused))
+            controller.TogglePlayPause();
         else
             play();
     };
-    port.stop = [&app] {
-        if (!Is(app, EngineState::Stopped))
-            app.Controller().Stop();
+    port.stop = [&engine, &controller] {
+        if (!Is(engine, EngineState::Stopped))
+            controller.Stop();
     };
-    port.seek = [&app](int64_t positionMs) {
-        app.Engine().SetPosition(static_cast<int32_t>(positionMs));
+    port.seek = [&engine](int64_t positionMs) {
+        engine.SetPosition(static_cast<int32_t>(positionMs));
     };
-    port.setVolume = [&app](int32_t volume) {
-        app.Settings().volume = volume;
-        app.Engine().SetVolume(volume);
+    port.setVolume = [&engine, &settings](int32_t volume) {
+        settings.volume = volume;
+        engine.SetVolume(volume);
     };
-    port.raise = [&app] {
-        MainWindow* window = app.Window();
-        if (window->isMinimized())
-            window->showNormal();
-        window->show();
-        window->raise();
-        window->activateWindow();
+    port.raise = [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.show();
+        window.raise();
+        window.activateWindow();
     };
-    port.quit = [&app] { app.Window()->close(); };
+    port.quit = [&window] { window.close(); };
     return std::make_unique<DesktopControls>(std::move(port));
 }
 
