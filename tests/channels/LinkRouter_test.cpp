@@ -42,7 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"EmptyAddressStillPlays", "x#open('N').Play(' ')", "play [] [N]"},
         RouteCase{"OpenWithoutPlay", "about:blank#open('N').Num('1')", ""},
         RouteCase{"VideoNameWithoutVideoPlay", "x#VideoName('N')", ""},
-        RouteCase{"Unknown", "about:blank#top", ""}),
+        RouteCase{"Unknown", "about:blank#top", ""},
+        RouteCase{"Star", "norla://local/page.html#user://favorite/42", "star 42"},
+        // The number is all the page may say; anything else is not a star link.
+        RouteCase{"StarWithoutNumber", "x#user://favorite/", ""},
+        RouteCase{"StarNegative", "x#user://favorite/-3", ""},
+        RouteCase{"StarWithText", "x#user://favorite/4,CCTV,tvbus://a", ""},
+        RouteCase{"StarOutOfRange", "x#user://favorite/99999999999", ""}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 TEST(RouteLinkTest, ChineseTitleSurvives) {
@@ -90,6 +96,9 @@ TEST(OnBrowserBeforeNavigateTest, ThePagesOriginTravelsWithItsPlayLinks) {
     RecordingLinkActions actions;
     LinkRouter router(actions, [] { return int64_t{0}; });
     router.RouteLink("http://m/#open('A').Play('file:///x.ts')", AddressOrigin::Service);
+    EXPECT_EQ(actions.Log(), "play [file:///x.ts] [A] from the service");
+    // The favorites file is the user's: a service page cannot write to it.
+    router.RouteLink("http://m/#user://favorite/1", AddressOrigin::Service);
     EXPECT_EQ(actions.Log(), "play [file:///x.ts] [A] from the service");
 }
 

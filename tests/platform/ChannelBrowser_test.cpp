@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -84,6 +85,20 @@ class ChannelBrowserTest : public testing::Test {
                      .arg(id));
         ASSERT_TRUE(test::UserClick(browser, "#" + id));
     }
+    // The names of the channels the page shows now, joined by "|".
+    QString VisibleChannels() {
+        return Evaluate(
+                   "[...document.querySelectorAll('#tvlist a[onclick]')]"
+                   ".filter(a => a.offsetParent).map(a => a.textContent).join('|')")
+            .toString();
+    }
+    // Puts the text into the search field as typing would (the field need not have the focus).
+    void Search(const QString& text) {
+        Evaluate(QStringLiteral("(() => { const f = document.getElementById('search');"
+                                " f.value = %1; f.dispatchEvent(new Event('input')); return true;"
+                                " })()")
+                     .arg(QStringLiteral("'") + text + QStringLiteral("'")));
+    }
     // A click the page's own script makes.
     void ScriptClick(const QString& id) {
         Evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(id));
@@ -141,7 +156,8 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
     QTest::qWait(300);
     EXPECT_EQ(actions.lines.size(), 1u);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+              2);
 }
 
 // Only the user's own clicks count; a browser that trusts its pages' scripts (the sign-in
@@ -178,12 +194,93 @@ TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     const std::string page = BuildChannelPageText(list, false, counter);
     ASSERT_GT(page.size(), 2u * 1024 * 1024 + 100000);
     ShowPage(page);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(),
-              kChannels + 2);
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+              kChannels);
     Click(QStringLiteral("channel_%1").arg(kChannels));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [channel number " +
                                     std::to_string(kChannels) + " with a rather long name]");
+
+    // Searching filters in the page, key by key, however long the list.
+    ASSERT_TRUE(test::UserClick(browser, "#search"));
+    QTest::keyClicks(browser.focusProxy(), "number 2499");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleChannels().count('|') == 10; }, kWaitMs))
+        << VisibleChannels().toStdString();  // 2499, and 24990 to 24999
+    // Measured, not asserted: the time each key takes, the page laid out again after it.
+    const QString perKey =
+        Evaluate(QStringLiteral("(() => { const out = []; for (const k of ['n', 'nu', 'x', '',"
+                                " '12', '123']) { const t = performance.now(); findChannels(k);"
+                                " document.body.offsetHeight; out.push(`'${k}' ${(performance.now()"
+                                " - t).toFixed(0)} ms`); } return out.join(', '); })()"))
+            .toString();
+    RecordProperty("filter_per_key", perKey.toStdString());
+    std::printf("filtering %d channels in one category: %s\n", kChannels,
+                perKey.toStdString().c_str());
+}
+
+// Typing into the search field keeps the channels whose names hold the text, in any case and
+// anywhere in the name, Chinese too; categories with a match open, the rest hide. Enter plays
+// the first match as a click on it would, and clearing the search folds the page back.
+TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMatch) {
+    ShowList(
+        "体育\nCCTV-5 体育,tvbus://5\n五星体育,tvbus://w\n新闻\nCCTV-13 新闻,tvbus://13\n"
+        "BBC News,http://b/n#http://b/m");
+    Evaluate(QStringLiteral("setmenu('19192'); true"));  // the user opened "新闻"
+    ASSERT_TRUE(test::UserClick(browser, "#search"));
+    QTest::keyClicks(browser.focusProxy(), "cCtV");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return VisibleChannels() == "CCTV-5 体育|CCTV-13 新闻"; }, kWaitMs))
+        << VisibleChannels().toStdString();
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "block");
+
+    Search(QStringLiteral("体育"));
+    EXPECT_EQ(VisibleChannels(), "CCTV-5 体育|五星体育");
+    EXPECT_EQ(Evaluate("document.getElementById('mt19192').offsetParent").toString(), "");
+    Search(QStringLiteral("ｎｅｗｓ"));  // wide letters match as narrow ones
+    EXPECT_EQ(VisibleChannels(), "BBC News");
+    Search(QStringLiteral("nothing like it"));
+    EXPECT_EQ(VisibleChannels(), "");
+
+    Search(QStringLiteral("news"));
+    QTest::keyClick(browser.focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    EXPECT_EQ(actions.lines[0], "play [http://b/n#http://b/m] [BBC News]");
+    EXPECT_EQ(Evaluate("clickNum").toInt(), 4);
+
+    // An Enter the page's script makes plays nothing.
+    QTest::qWait(1100);
+    Evaluate(
+        "document.getElementById('search').dispatchEvent(new KeyboardEvent('keydown',"
+        " {key: 'Enter', bubbles: true})); true");
+    QTest::qWait(500);
+    EXPECT_EQ(actions.lines.size(), 1u);
+
+    // Escape empties the field: every channel is back and the categories fold as before.
+    QTest::keyClick(browser.focusProxy(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Evaluate("$('search').value").toString().isEmpty(); },
+                                kWaitMs));
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
+    EXPECT_EQ(Evaluate("document.getElementById('m19192').style.display").toString(), "block");
+    EXPECT_EQ(VisibleChannels(), "CCTV-13 新闻|BBC News");
+}
+
+// A star reports only its link number; the page that comes back after it keeps the open
+// categories and the search.
+TEST_F(ChannelBrowserTest, AStarAsksByLinkNumberAndTheRebuiltPageKeepsTheView) {
+    const std::string list = "A\na1,tvbus://1\nB\nb1,tvbus://2\nb2,tvbus://3";
+    ShowList(list);
+    Evaluate(QStringLiteral("setmenu('19191'); true"));
+    Search(QStringLiteral("b"));
+    ASSERT_TRUE(test::UserClick(browser, "a[href='#user://favorite/3']"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    EXPECT_EQ(actions.lines[0], "star 3");
+
+    ShowList(list);
+    EXPECT_EQ(Evaluate("$('search').value").toString(), "b");
+    EXPECT_EQ(VisibleChannels(), "b1|b2");
+    Search(QString());
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
+    EXPECT_EQ(Evaluate("document.getElementById('m19191').style.display").toString(), "block");
 }
 
 TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {

@@ -23,6 +23,7 @@ class RecordingLinkActions : public LinkActions {
     void PlayParsedAddress(std::string_view address) override {
         Add("parsed [" + std::string(address) + "]");
     }
+    void ToggleFavorite(int32_t linkId) override { Add("star " + std::to_string(linkId)); }
 
     // The lines joined by "; ".
     std::string Log() const {
