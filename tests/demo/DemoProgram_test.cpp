@@ -46,7 +46,10 @@ class DemoProgramTest : public testing::Test {
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
         ASSERT_TRUE(page->Attach(u"page.html"_s)) << player.Log();
-        ASSERT_TRUE(page->WaitFor(u"document.querySelector('a[href*=\"Play(\"]')"_s, 20000))
+        // The demo's playlist comes from a worker and the page is shown again: once its channels
+        // are there, no later rebuild can meet a click.
+        ASSERT_TRUE(
+            page->WaitFor(u"document.querySelector('a[href*=\"/live/agent.m3u8\"]')"_s, 20000))
             << player.Log();
         window = player.MainWindowGeometry();
         ASSERT_FALSE(window.isEmpty());

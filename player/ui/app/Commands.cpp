@@ -16,6 +16,7 @@
 #include "player/sources/AddressIntake.h"
 #include "player/ui/app/ChannelLinks.h"
 #include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/dialogs/OpenFile.h"
 #include "player/ui/dialogs/OpenUrlDialog.h"
 #include "player/ui/window/Fullscreen.h"
@@ -106,7 +107,7 @@ void Commands::ToggleFullscreen() {
 
 void Commands::OpenLocalFile() {
     const std::string file = AskMediaFile(&targets_.window);
-    if (file.empty())
+    if (file.empty() || targets_.playlists.TakeLocalFile(file))
         return;
     targets_.intake.ResetSourceList();
     targets_.requests.PlaySource(file);
