@@ -7,6 +7,7 @@
 #include "player/channels/ChannelPageTemplate.h"
 #include "player/channels/CustomList.h"
 #include "player/channels/Favorites.h"
+#include "player/channels/PlaylistLines.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
 #include "player/platform/ChannelBrowser.h"
@@ -139,26 +140,25 @@ class FavoriteSet {
     std::unordered_set<std::string> keys_;
 };
 
-// With `favoritesFirst`, the first category is the favorites: open, under its fixed id.
+// The favorites, when there are any, come first: open, under their fixed id.
 void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                bool favoritesFirst, int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
+                const std::vector<ChannelEntry>& favoriteList, int32_t& linkCounter,
+                std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
     std::string url;
     bool first = true;
-    const FavoriteSet favorites(favoritesFirst ? categories.front().entries
-                                               : std::vector<ChannelEntry>{});
-    for (const ChannelCategory& category : categories) {
+    const FavoriteSet favorites(favoriteList);
+    const auto appendCategory = [&](const std::string& categoryName, int32_t number,
+                                    const std::vector<ChannelEntry>& entries, bool isFavorites) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
-        const bool isFavorites = favoritesFirst && &category == &categories.front();
-        const std::string categoryId =
-            std::to_string(isFavorites ? kFavoritesBlockId : category.line + kCategoryIdOffset);
-        AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId,
+        const std::string categoryId = std::to_string(number);
+        AppendBlockHead(out, ReplaceAll(EscapeHtml(categoryName), "@id", categoryId), categoryId,
                         isFavorites);
-        for (const ChannelEntry& entry : category.entries) {
+        for (const ChannelEntry& entry : entries) {
             const std::string id = std::to_string(++linkCounter);
             url.clear();
             // "#" would end the fragment early; the router turns "|$|" back into "#".
@@ -174,7 +174,11 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
                 shown->back().id = linkCounter;
             }
         }
-    }
+    };
+    if (!favoriteList.empty())
+        appendCategory(Gbk("收藏"), kFavoritesBlockId, favoriteList, true);
+    for (const ChannelCategory& category : categories)
+        appendCategory(category.name, category.line + kCategoryIdOffset, category.entries, false);
 }
 
 }  // namespace
@@ -189,23 +193,26 @@ std::string EscapeHtml(std::string_view text) {
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
                                  std::vector<ChannelEntry>* shown,
                                  const std::vector<ChannelEntry>& favorites) {
+    std::vector<ChannelCategory> categories;
+    if (!listText.empty())
+        categories = ParseCustomList(listText);
+    return BuildChannelPageText(categories, signedIn, linkCounter, shown, favorites);
+}
+
+std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown,
+                                 const std::vector<ChannelEntry>& favorites) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
     const std::string_view head = std::string_view(page).substr(0, mark);
     const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
-    std::vector<ChannelCategory> categories;
-    if (!listText.empty())
-        categories = ParseCustomList(listText);
-    const bool favoritesFirst = !favorites.empty();
-    if (favoritesFirst)
-        categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     std::string out;
     out.reserve(page.size() + ListSizeHint(categories));
     out += head;
     if (shown != nullptr)
         shown->clear();
-    AppendList(out, categories, favoritesFirst, linkCounter, shown);
+    AppendList(out, categories, favorites, linkCounter, shown);
     out += tail;
     return out;
 }
@@ -227,7 +234,9 @@ std::string ChannelPages::ServerPageAddress() const {
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
-    return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_,
+    std::vector<ChannelCategory> categories = ParseCustomList(listText);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
+    return BuildChannelPageText(categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                                 LoadFavorites(config_.runDirectory));
 }
 
@@ -246,13 +255,15 @@ void ChannelPages::ToggleFavorite(int32_t linkId) {
             MessageIcon::Error, MessageButtons::Ok);
         return;
     }
-    ShowLocalChannelPage();
+    ShowLocalChannelPage(false);
 }
 
-void ChannelPages::ShowLocalChannelPage() {
+void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
     const std::string page = BuildChannelPage();
     if (browser_ != nullptr)
         browser_->WritePage(page, kWrittenPageBase);
+    if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::ShowServerChannelPage() {
@@ -264,6 +275,8 @@ void ChannelPages::ShowServerChannelPage() {
 void ChannelPages::RefreshChannelPage() {
     if (browser_ != nullptr)
         browser_->Refresh();
+    if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::MarkPlayFailed() {

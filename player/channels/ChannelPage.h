@@ -3,6 +3,7 @@
 // service's list page, shown through the channel browser.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ std::string EscapeHtml(std::string_view text);
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
                                  std::vector<ChannelEntry>* shown = nullptr,
                                  const std::vector<ChannelEntry>& favorites = {});
+// The same for a list already parsed (and its playlists expanded).
+std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr,
+                                 const std::vector<ChannelEntry>& favorites = {});
 
 struct ChannelPageConfig {
     std::filesystem::path runDirectory;  // holds tv.txt and favorites.txt
@@ -50,14 +55,23 @@ class ChannelPages {
 
     std::string StartPageAddress() const;
     std::string ServerPageAddress() const;
-    // Reads the list anew and builds the local page; switches the list mode to local in memory.
+    // Reads the list and its playlists anew and builds the local page; switches the list mode to
+    // local in memory.
     std::string BuildChannelPage();
-    void ShowLocalChannelPage();
+    // Shows the local page; unless told not to, its remote playlists are then fetched anew.
+    void ShowLocalChannelPage(bool fetchPlaylists = true);
     void ShowServerChannelPage();
+    // Reloads the page shown; the local page's remote playlists are fetched anew.
     void RefreshChannelPage();
     // Adds the channel of that link number on the last local page to the favorites, or takes it
     // out, and shows the page again; a number of no shown channel does nothing.
     void ToggleFavorite(int32_t linkId);
+    // Fetches remote playlists anew (on a worker) and shows the local page again when a copy
+    // changed; the window sets it.
+    using PlaylistFetch = std::function<void(const std::vector<std::string>& addresses)>;
+    void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
+    // The remote playlists of the last local page built.
+    const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
     // Colours the last clicked channel of the page red: no source of it could play.
     void MarkPlayFailed();
 
@@ -72,6 +86,8 @@ class ChannelPages {
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
+    std::vector<std::string> remotePlaylists_;
+    PlaylistFetch fetchPlaylists_;
 };
 
 }  // namespace norla

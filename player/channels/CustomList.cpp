@@ -91,8 +91,8 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
     }
 }
 
-// The list as the user's editor saved it: GBK, UTF-8 with or without a byte-order mark, or
-// UTF-16 with its mark. The mark itself is no part of the first line.
+}  // namespace
+
 std::string DecodeListText(std::string_view bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF"))
         return Utf8ToLocal(bytes.substr(3));
@@ -104,8 +104,6 @@ std::string DecodeListText(std::string_view bytes) {
         return Utf8ToLocal(bytes);
     return std::string(bytes);
 }
-
-}  // namespace
 
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) {
     return runDirectory / "tv.txt";
@@ -148,7 +146,8 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         std::string line = Trim(raw);
         if (line.empty())
             return;
-        if (!ContainsText(line, "://")) {
+        // "m3u:" names a playlist also by a path, without "://".
+        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/")) {
             categories.push_back({std::move(line), number, {}});
             return;
         }

@@ -38,6 +38,10 @@ std::string ReadListFile(const std::filesystem::path& file);
 // user so. An unreadable file gives an empty text.
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
 
+// A list as the user's editor saved it (GBK, UTF-8 with or without a byte-order mark, or
+// UTF-16 with its mark) as GBK text; the mark is no part of the first line.
+std::string DecodeListText(std::string_view bytes);
+
 // Categories and channels of a decoded list text, in file order.
 std::vector<ChannelCategory> ParseCustomList(std::string_view text);
 
