@@ -140,25 +140,26 @@ class FavoriteSet {
     std::unordered_set<std::string> keys_;
 };
 
-// The favorites, when there are any, come first: open, under their fixed id.
+// With `favoritesFirst`, the first category is the favorites: open, under its fixed id.
 void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                const std::vector<ChannelEntry>& favoriteList, int32_t& linkCounter,
-                std::vector<ChannelEntry>* shown) {
+                bool favoritesFirst, int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
     std::string url;
     bool first = true;
-    const FavoriteSet favorites(favoriteList);
-    const auto appendCategory = [&](const std::string& categoryName, int32_t number,
-                                    const std::vector<ChannelEntry>& entries, bool isFavorites) {
+    const FavoriteSet favorites(favoritesFirst ? categories.front().entries
+                                               : std::vector<ChannelEntry>{});
+    for (const ChannelCategory& category : categories) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
-        const std::string categoryId = std::to_string(number);
-        AppendBlockHead(out, ReplaceAll(EscapeHtml(categoryName), "@id", categoryId), categoryId,
+        const bool isFavorites = favoritesFirst && &category == &categories.front();
+        const std::string categoryId =
+            std::to_string(isFavorites ? kFavoritesBlockId : category.line + kCategoryIdOffset);
+        AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId,
                         isFavorites);
-        for (const ChannelEntry& entry : entries) {
+        for (const ChannelEntry& entry : category.entries) {
             const std::string id = std::to_string(++linkCounter);
             url.clear();
             // "#" would end the fragment early; the router turns "|$|" back into "#".
@@ -174,11 +175,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
                 shown->back().id = linkCounter;
             }
         }
-    };
-    if (!favoriteList.empty())
-        appendCategory(Gbk("收藏"), kFavoritesBlockId, favoriteList, true);
-    for (const ChannelCategory& category : categories)
-        appendCategory(category.name, category.line + kCategoryIdOffset, category.entries, false);
+    }
 }
 
 }  // namespace
@@ -196,10 +193,10 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
     std::vector<ChannelCategory> categories;
     if (!listText.empty())
         categories = ParseCustomList(listText);
-    return BuildChannelPageText(categories, signedIn, linkCounter, shown, favorites);
+    return BuildChannelPageText(std::move(categories), signedIn, linkCounter, shown, favorites);
 }
 
-std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
+std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown,
                                  const std::vector<ChannelEntry>& favorites) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
@@ -207,12 +204,15 @@ std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories,
     const size_t mark = FindText(page, kListMark);
     const std::string_view head = std::string_view(page).substr(0, mark);
     const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
+    const bool favoritesFirst = !favorites.empty();
+    if (favoritesFirst)
+        categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     std::string out;
     out.reserve(page.size() + ListSizeHint(categories));
     out += head;
     if (shown != nullptr)
         shown->clear();
-    AppendList(out, categories, favorites, linkCounter, shown);
+    AppendList(out, categories, favoritesFirst, linkCounter, shown);
     out += tail;
     return out;
 }
@@ -236,8 +236,8 @@ std::string ChannelPages::BuildChannelPage() {
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText);
     remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
-    return BuildChannelPageText(categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
-                                LoadFavorites(config_.runDirectory));
+    return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
+                                &shown_, LoadFavorites(config_.runDirectory));
 }
 
 void ChannelPages::ToggleFavorite(int32_t linkId) {

@@ -35,7 +35,7 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
                                  std::vector<ChannelEntry>* shown = nullptr,
                                  const std::vector<ChannelEntry>& favorites = {});
 // The same for a list already parsed (and its playlists expanded).
-std::string BuildChannelPageText(const std::vector<ChannelCategory>& categories, bool signedIn,
+std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr,
                                  const std::vector<ChannelEntry>& favorites = {});
 
@@ -63,15 +63,15 @@ class ChannelPages {
     void ShowServerChannelPage();
     // Reloads the page shown; the local page's remote playlists are fetched anew.
     void RefreshChannelPage();
-    // Adds the channel of that link number on the last local page to the favorites, or takes it
-    // out, and shows the page again; a number of no shown channel does nothing.
-    void ToggleFavorite(int32_t linkId);
     // Fetches remote playlists anew (on a worker) and shows the local page again when a copy
     // changed; the window sets it.
     using PlaylistFetch = std::function<void(const std::vector<std::string>& addresses)>;
     void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
     // The remote playlists of the last local page built.
     const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
+    // Adds the channel of that link number on the last local page to the favorites, or takes it
+    // out, and shows the page again; a number of no shown channel does nothing.
+    void ToggleFavorite(int32_t linkId);
     // Colours the last clicked channel of the page red: no source of it could play.
     void MarkPlayFailed();
 
