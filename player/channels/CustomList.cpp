@@ -20,7 +20,9 @@ bool FileExists(const std::filesystem::path& file) {
 // Larger than any hand-kept list; a bigger file is read as unreadable, not into memory.
 constexpr std::uintmax_t kLargestList = std::uintmax_t{32} << 20;
 
-std::string ReadAllBytes(const std::filesystem::path& file) {
+}  // namespace
+
+std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
@@ -29,14 +31,14 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
     // cap is checked while reading, as the file may grow meanwhile.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (!error && size > kLargestList)
+    if (!error && size > largest)
         return {};
     std::string bytes;
     if (!error)
         bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (bytes.size() + static_cast<size_t>(in.gcount()) > kLargestList)
+        if (bytes.size() + static_cast<size_t>(in.gcount()) > largest)
             return {};
         bytes.append(buffer, static_cast<size_t>(in.gcount()));
     }
@@ -44,6 +46,8 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
         return {};
     return bytes;
 }
+
+namespace {
 
 // Only ever writes a missing file: whole or not at all, and never over one made meanwhile.
 bool WriteAllBytes(const std::filesystem::path& file, std::string_view bytes) {
@@ -116,14 +120,14 @@ std::string DefaultCustomList() {
 }
 
 std::string ReadListFile(const std::filesystem::path& file) {
-    return DecodeListText(ReadAllBytes(file));
+    return DecodeListText(ReadAllBytes(file, kLargestList));
 }
 
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs) {
     const std::filesystem::path file = CustomListPath(runDirectory);
     std::string bytes;
     if (FileExists(file)) {
-        bytes = ReadAllBytes(file);
+        bytes = ReadAllBytes(file, kLargestList);
     } else {
         bytes = DefaultCustomList();
         if (WriteAllBytes(file, bytes)) {

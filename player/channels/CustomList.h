@@ -38,6 +38,9 @@ std::string ReadListFile(const std::filesystem::path& file);
 // user so. An unreadable file gives an empty text.
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
 
+// The bytes of a file of at most `largest` bytes; empty when it is larger or cannot be read.
+std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest);
+
 // A list as the user's editor saved it (GBK, UTF-8 with or without a byte-order mark, or
 // UTF-16 with its mark) as GBK text; the mark is no part of the first line.
 std::string DecodeListText(std::string_view bytes);

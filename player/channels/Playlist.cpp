@@ -75,9 +75,11 @@ std::string FileAddress(std::string_view path) {
 
 // A network address as one source of the "#" form: its fragment never reaches the server, and a
 // "$" would start a label.
-std::string NetworkAddress(std::string_view address) {
-    address = address.substr(0, address.find('#'));
-    return ReplaceAll(address, "$", "%24");
+void MakeNetworkAddress(std::string& address) {
+    if (const size_t hash = address.find('#'); hash != std::string::npos)
+        address.resize(hash);
+    if (address.find('$') != std::string::npos)
+        address = ReplaceAll(address, "$", "%24");
 }
 
 // The source an address line names, empty when it names none the player can play.
@@ -86,15 +88,15 @@ std::string SourceAddress(std::string_view line, const std::string& folder) {
     SourceOptions options = TakeSourceOptions(address);
     if (address.empty() || HasControlCharacter(address))
         return {};
-    if (StartsWith(address, "file://") || ContainsText(address, "://"))
-        address = NetworkAddress(address);
+    if (ContainsText(address, "://"))
+        MakeNetworkAddress(address);
     else if (StartsWith(address, "/"))
         address = FileAddress(address);
     else if (!folder.empty())
         address = FileAddress(folder + "/" + address);
     else
         return {};
-    return WithSourceOptions(address, options);
+    return options.Empty() ? address : WithSourceOptions(address, options);
 }
 
 // The title and attributes of an "#EXTINF:" line (without its tag).
@@ -163,7 +165,10 @@ std::string NameFromAddress(std::string_view address) {
 
 class Reader {
   public:
-    explicit Reader(std::string folder) : folder_(std::move(folder)) {}
+    // About one entry per 150 bytes of text: a large list is not grown piece by piece.
+    Reader(std::string folder, size_t textSize) : folder_(std::move(folder)) {
+        list_.entries.reserve(textSize / 150);
+    }
 
     // False when the line shows the text is a stream.
     bool Line(std::string_view line) {
@@ -178,7 +183,6 @@ class Reader {
             return false;
         if (StartsWithNoCase(line, "#EXTINF:")) {
             info_ = ReadEntryInfo(line.substr(8));
-            hasInfo_ = true;
         } else if (StartsWithNoCase(line, "#EXTGRP:")) {
             extGroup_ = TrimView(line.substr(8));
         } else if (StartsWithNoCase(line, "#EXTVLCOPT:")) {
@@ -214,37 +218,45 @@ class Reader {
                     options.referer = pending_.referer;
                 address = WithSourceOptions(address, options);
             }
-            entry.name = Clean(hasInfo_ && !info_.title.empty() ? info_.title : info_.tvgName);
+            entry.name = Clean(!info_.title.empty() ? info_.title : info_.tvgName);
             if (entry.name.empty())
                 entry.name = Clean(NameFromAddress(line));
             entry.address = std::move(address);
             entry.logo = Clean(info_.logo);
             entry.tvgId = Clean(info_.tvgId);
-            entry.group = GroupIndex(Clean(!info_.group.empty() ? info_.group : extGroup_));
+            entry.group = GroupIndex(!info_.group.empty() ? info_.group : extGroup_);
             list_.entries.push_back(std::move(entry));
         }
         // Everything read since the last address belonged to this one.
         pending_ = {};
         info_ = {};
         extGroup_ = {};
-        hasInfo_ = false;
     }
 
-    uint32_t GroupIndex(std::string group) {
-        if (group.empty())
-            return 0;
-        const auto [at, added] =
-            groupIndex_.try_emplace(group, static_cast<uint32_t>(list_.groups.size()));
-        if (added)
-            list_.groups.push_back(std::move(group));
-        return at->second;
+    uint32_t GroupIndex(std::string_view text) {
+        // Entries of a group mostly follow each other.
+        if (text == lastGroupText_)
+            return lastGroup_;
+        std::string group = Clean(text);
+        uint32_t index = 0;
+        if (!group.empty()) {
+            const auto [at, added] =
+                groupIndex_.try_emplace(group, static_cast<uint32_t>(list_.groups.size()));
+            if (added)
+                list_.groups.push_back(std::move(group));
+            index = at->second;
+        }
+        lastGroupText_ = text;
+        lastGroup_ = index;
+        return index;
     }
 
     std::string folder_;
     Playlist list_;
     std::unordered_map<std::string, uint32_t> groupIndex_;
+    std::string_view lastGroupText_;
+    uint32_t lastGroup_ = 0;
     EntryInfo info_;
-    bool hasInfo_ = false;
     std::string_view extGroup_;
     SourceOptions pending_;
 };
@@ -261,7 +273,7 @@ PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& f
         rest.remove_prefix(1);
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
-    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()));
+    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), text.size());
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

@@ -33,13 +33,17 @@ class PlaylistMerger {
   public:
     explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out) {}
 
-    void Add(const std::string& lineName, const Playlist& list) {
+    // Takes the texts of `list`'s entries.
+    void Add(const std::string& lineName, Playlist& list) {
         std::vector<size_t> categoryOf(list.groups.size(), kNone);
-        for (const PlaylistEntry& entry : list.entries) {
+        const size_t perGroup = list.entries.size() / list.groups.size() + 1;
+        for (PlaylistEntry& entry : list.entries) {
             size_t& category = categoryOf[entry.group];
             if (category == kNone) {
                 category = Category(
                     entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
+                names_[Slot(category)].reserve(perGroup);
+                out_[category].entries.reserve(perGroup);
             }
             AddChannel(category, entry);
         }
@@ -60,12 +64,13 @@ class PlaylistMerger {
         return at->second;
     }
 
-    void AddChannel(size_t category, const PlaylistEntry& entry) {
+    void AddChannel(size_t category, PlaylistEntry& entry) {
         std::vector<ChannelEntry>& entries = out_[category].entries;
         auto& names = names_[Slot(category)];
         const auto [at, added] = names.try_emplace(entry.name, entries.size());
         if (added) {
-            entries.push_back({0, entry.name, entry.address, entry.logo});
+            entries.push_back(
+                {0, std::move(entry.name), std::move(entry.address), std::move(entry.logo)});
             return;
         }
         ChannelEntry& channel = entries[at->second];
@@ -122,10 +127,7 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
         return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
     if (size > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    const FileContent content = ReadFileContent(place.file);
-    if (!content.whole)
-        return {};
-    return ReadPlaylist(content.bytes,
+    return ReadPlaylist(ReadAllBytes(place.file, kLargestPlaylist),
                         place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
@@ -151,7 +153,7 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
                 std::find(remote.begin(), remote.end(), place->address) == remote.end()) {
                 remote.push_back(place->address);
             }
-            const PlaylistRead read = LoadPlaylist(*place);
+            PlaylistRead read = LoadPlaylist(*place);
             if (read.kind == PlaylistKind::Channels)
                 merger.Add(entry.name, read.list);
             else
@@ -227,6 +229,33 @@ PlaylistLineResult AddPlaylistLine(const std::filesystem::path& runDirectory,
     bytes += breakText;
     return WriteFileAtomically(listFile, bytes, 0644) ? PlaylistLineResult::Added
                                                       : PlaylistLineResult::Failed;
+}
+
+OpenedFileResult OpenLocalFile(const std::filesystem::path& runDirectory, std::string_view path) {
+    const std::string lower = ToLowerAscii(path);
+    if (!EndsWith(lower, ".m3u") && !EndsWith(lower, ".m3u8"))
+        return {};
+    const std::filesystem::path file = DiskPath(path);
+    const PlaylistRead read =
+        ReadPlaylist(ReadAllBytes(file, kLargestPlaylist), file.parent_path());
+    switch (read.kind) {
+        case PlaylistKind::Stream:
+            return {};
+        case PlaylistKind::NotPlaylist:
+        case PlaylistKind::TooLarge:
+            return {OpenedFile::Refused, read.kind};
+        case PlaylistKind::Channels:
+            break;
+    }
+    switch (AddPlaylistLine(runDirectory, path)) {
+        case PlaylistLineResult::Added:
+            return {OpenedFile::ListAdded};
+        case PlaylistLineResult::AlreadyListed:
+            return {OpenedFile::AlreadyListed};
+        case PlaylistLineResult::Failed:
+            break;
+    }
+    return {OpenedFile::Failed};
 }
 
 }  // namespace norla

@@ -66,4 +66,19 @@ enum class PlaylistLineResult { Added, AlreadyListed, Failed };
 PlaylistLineResult AddPlaylistLine(const std::filesystem::path& runDirectory,
                                    std::string_view path);
 
+// What becomes of a local file the user opens (the open-file dialog, the command line).
+enum class OpenedFile {
+    Media,          // no playlist, or an HLS one: it plays
+    ListAdded,      // a channel list, now named in tv.txt: show the local page
+    AlreadyListed,  // a channel list tv.txt names already: show the local page
+    Refused,        // named ".m3u"/".m3u8" but not a playlist: tell the user (PlaylistRefusal)
+    Failed,         // a channel list, but tv.txt could not be written
+};
+struct OpenedFileResult {
+    OpenedFile what = OpenedFile::Media;
+    PlaylistKind kind = PlaylistKind::Channels;  // for Refused
+};
+// `path` is absolute, in GBK. Reads the file only when its name ends in ".m3u" or ".m3u8".
+OpenedFileResult OpenLocalFile(const std::filesystem::path& runDirectory, std::string_view path);
+
 }  // namespace norla

@@ -198,5 +198,30 @@ TEST(AddPlaylistLineTest, AddsOneLineNamedAfterTheFileInTheListsEncoding) {
     EXPECT_EQ(AddPlaylistLine(run.Path(), "/x/./y.m3u"), PlaylistLineResult::AlreadyListed);
 }
 
+TEST(OpenLocalFileTest, ChannelListsAreListedStreamsAndMediaPlayAndOthersAreRefused) {
+    test::TempDir run;
+    test::WriteFile(run / "tv.txt", "a,http://h/a\n");
+    test::WriteFile(run / "list.M3U", kNews);
+    test::WriteFile(run / "stream.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\ns0.ts\n");
+    test::WriteFile(run / "songs.m3u", "/music/a.mp3\n/music/b.mp3\n");
+    const auto open = [&](const std::string& name) {
+        return OpenLocalFile(run.Path(), Gbk((run / name).string())).what;
+    };
+    EXPECT_EQ(open("list.M3U"), OpenedFile::ListAdded);
+    EXPECT_EQ(open("list.M3U"), OpenedFile::AlreadyListed);
+    EXPECT_EQ(open("stream.m3u8"), OpenedFile::Media);
+    EXPECT_EQ(open("film.mp4"), OpenedFile::Media);  // not read at all: it need not exist
+    EXPECT_EQ(OpenLocalFile(run.Path(), Gbk((run / "songs.m3u").string())).kind,
+              PlaylistKind::NotPlaylist);
+    EXPECT_EQ(open("songs.m3u"), OpenedFile::Refused);
+    EXPECT_EQ(open("missing.m3u"), OpenedFile::Refused);
+    EXPECT_EQ(test::ReadFile(run / "tv.txt"),
+              "a,http://h/a\nlist,m3u:" + (run / "list.M3U").string() + "\n");
+    fs::remove(run / "tv.txt");
+    fs::create_directory(run / "tv.txt");  // unwritable list
+    test::WriteFile(run / "other.m3u", kNews);
+    EXPECT_EQ(open("other.m3u"), OpenedFile::Failed);
+}
+
 }  // namespace
 }  // namespace norla

@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/CodeSignature.h"
 #include "player/channels/Playlist.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
 #include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 #include "tools/demo-service/Catalogue.h"
 #include "tools/demo-service/Playlists.h"
 
