@@ -69,6 +69,10 @@ void ChannelLinks::PlayParsedAddress(std::string_view address) {
     parts_.intake.PlayParsedAddress(address);
 }
 
+void ChannelLinks::ToggleFavorite(int32_t linkId) {
+    parts_.pages.ToggleFavorite(linkId);
+}
+
 void ChannelLinks::RefreshChannelList() {
     if (parts_.settings.mytv == 1) {
         parts_.pages.ShowLocalChannelPage();
