@@ -374,8 +374,7 @@ void Application::ShutdownWork() {
     // Only a changed volume is written (a first run stores it once).
     if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
         WriteSetting(*store_, setting::kVolume, settings_.volume);
-    for (int number = 1; number <= MainTimers::kCount; ++number)
-        window_->Timers().Stop(number);
+    window_->Timers().StopAll();
     // While its window still exists: the engine's own window is a child of it.
     engine_.Destroy();
 }

@@ -47,6 +47,7 @@ class ChannelLinks : public LinkActions {
     void PlayAddress(std::string_view address, std::string_view title,
                      AddressOrigin origin) override;
     void PlayParsedAddress(std::string_view address) override;
+    void ToggleFavorite(int32_t linkId) override;
 
   private:
     void RefreshChannelList();

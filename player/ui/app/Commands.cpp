@@ -28,7 +28,6 @@
 namespace norla {
 namespace {
 
-constexpr int kPlayTimer = 1;
 constexpr int kPlayDelayMs = 300;
 
 }  // namespace
@@ -44,9 +43,9 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
         &window, targets_.paths.addressListFile, targets_.record,
         [&window](std::function<void()> routine) {
             MainTimers& timers = window.Timers();
-            timers.Stop(kPlayTimer);
-            timers.Start(kPlayTimer, kPlayDelayMs, [&timers, routine = std::move(routine)] {
-                timers.Stop(kPlayTimer);
+            timers.Stop(MainTimer::Play);
+            timers.Start(MainTimer::Play, kPlayDelayMs, [&timers, routine = std::move(routine)] {
+                timers.Stop(MainTimer::Play);
                 routine();
             });
         },
