@@ -1,12 +1,14 @@
 #include "player/channels/ChannelPage.h"
 
 #include <string>
+#include <system_error>
 
 #include "player/channels/ChannelPageTemplate.h"
 #include "player/channels/CustomList.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
 #include "player/platform/ChannelBrowser.h"
+#include "player/platform/Dialogs.h"
 
 namespace norla {
 namespace {
@@ -137,7 +139,29 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
     }
 }
 
+// Answers every box at once without showing it.
+class NoDialogs : public Dialogs {
+  public:
+    MessageAnswer ShowMessage(std::string_view, std::string_view, MessageIcon,
+                              MessageButtons buttons) override {
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+};
+
+// The address of a page without its query and fragment.
+std::string_view PagePart(std::string_view address) {
+    return address.substr(0, address.find_first_of("?#"));
+}
+
 }  // namespace
+
+std::string ServiceUnreachableNotice() {
+    // The link goes through the page's link routing like the service list link above it.
+    return Gbk(
+        "<div id=\"notice\" style=\"padding:6px 10px;color:#FFB74D\">"
+        "无法连接到服务的频道列表，这里显示的是本地列表。"
+        "<a id=\"retry\" href=\"#user://chlist\">重试</a></div>\r\n");
+}
 
 std::string EscapeHtml(std::string_view text) {
     std::string out;
@@ -147,7 +171,7 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
-                                 std::vector<ChannelEntry>* shown) {
+                                 std::vector<ChannelEntry>* shown, std::string_view notice) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
@@ -157,8 +181,9 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
     if (!listText.empty())
         categories = ParseCustomList(listText);
     std::string out;
-    out.reserve(page.size() + ListSizeHint(categories));
+    out.reserve(page.size() + notice.size() + ListSizeHint(categories));
     out += head;
+    out += notice;
     if (shown != nullptr)
         shown->clear();
     AppendList(out, categories, linkCounter, shown);
@@ -182,6 +207,7 @@ std::string ChannelPages::ServerPageAddress() const {
 
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
+    listRead_ = true;
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
     return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_);
 }
@@ -190,6 +216,48 @@ void ChannelPages::ShowLocalChannelPage() {
     const std::string page = BuildChannelPage();
     if (browser_ != nullptr)
         browser_->WritePage(page, kWrittenPageBase);
+}
+
+void ChannelPages::ShowQuietLocalPage(std::string_view notice) {
+    settings_.mytv = 1;
+    listRead_ = true;
+    NoDialogs quiet;
+    const std::string listText = LoadCustomList(config_.runDirectory, quiet);
+    const std::string page =
+        BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_, notice);
+    if (browser_ != nullptr)
+        browser_->WritePage(page, kWrittenPageBase);
+}
+
+void ChannelPages::ShowStartPage() {
+    if (!config_.serviceSet)
+        ShowQuietLocalPage({});
+    else if (settings_.mytv == 1)
+        ShowLocalChannelPage();
+    else if (browser_ != nullptr)
+        browser_->Navigate(ServerPageAddress());
+}
+
+void ChannelPages::PageLoadFailed(std::string_view address) {
+    if (settings_.mytv == 1 || PagePart(address) != PagePart(ServerPageAddress()))
+        return;
+    ShowQuietLocalPage(ServiceUnreachableNotice());
+}
+
+void ChannelPages::MarkPlaying(int32_t id) {
+    if (browser_ != nullptr && settings_.mytv == 1)
+        browser_->RunScript("clickplay(" + std::to_string(id) + ")");
+}
+
+const std::vector<ChannelEntry>& ChannelPages::ListedChannels() {
+    std::error_code error;
+    if (!listRead_ && std::filesystem::exists(CustomListPath(config_.runDirectory), error)) {
+        listRead_ = true;
+        NoDialogs quiet;
+        BuildChannelPageText(LoadCustomList(config_.runDirectory, quiet), false, linkCounter_,
+                             &shown_);
+    }
+    return shown_;
 }
 
 void ChannelPages::ShowServerChannelPage() {

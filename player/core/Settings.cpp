@@ -3,6 +3,15 @@
 #include <algorithm>
 
 namespace norla {
+namespace {
+
+const HostSetting* FindHostSetting(std::string_view name) {
+    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
+                                 [&](const HostSetting& s) { return s.name == name; });
+    return it != kHostSettings.end() ? &*it : nullptr;
+}
+
+}  // namespace
 
 int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting) {
     return store.ReadSettingInt(setting.name, setting.defaultValue);
@@ -34,9 +43,14 @@ std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
     std::string stored = store.ReadSettingText(name);
     if (!stored.empty())
         return stored;
-    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
-                                 [&](const HostSetting& s) { return s.name == name; });
-    return it != kHostSettings.end() ? std::string(it->defaultText) : std::string();
+    const HostSetting* host = FindHostSetting(name);
+    return host != nullptr ? std::string(host->defaultText) : std::string();
+}
+
+bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name) {
+    const std::string stored = store.ReadSettingText(name);
+    const HostSetting* host = FindHostSetting(name);
+    return stored.empty() || (host != nullptr && stored == host->defaultText);
 }
 
 bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,

@@ -168,8 +168,15 @@ void Application::SetUpMainWindow() {
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);
     intake_->SetSettings(ReadIntakeSettings(*store_));
+    intake_->SetChannelObserver(
+        [this](std::string_view title, std::string_view address, AddressOrigin origin) {
+            if (hooks_.channelPlayed)
+                hooks_.channelPlayed(title, address, origin);
+        });
     pages_ = std::make_unique<ChannelPages>(
-        settings_, ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl")},
+        settings_,
+        ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl"),
+                          !HostSettingIsPlaceholder(*store_, "mobileurl")},
         *dialogs_);
     WireControls();
 
@@ -224,7 +231,10 @@ void Application::CreateBrowser() {
     browser_ = new QtChannelBrowser(window_->BrowserArea());  // owned by the browser area
     window_->BrowserArea()->layout()->addWidget(browser_);
     pages_->SetBrowser(browser_);
-    browser_->Navigate(pages_->StartPageAddress());
+    browser_->SetLoadFailedHandler(
+        [this](std::string_view address) { pages_->PageLoadFailed(address); });
+    // The local page shows at once; the start-up tasks have no bearing on it.
+    pages_->ShowStartPage();
     if (hooks_.browserCreated)
         hooks_.browserCreated(*browser_);
 }
@@ -308,12 +318,13 @@ void Application::RunStartupTasks() {
         status->Drop();
     if (shutDown_)
         return;
-    if (settings_.mytv == 1)
-        pages_->ShowLocalChannelPage();
 
     // Test and demo aid: an address to play once the player is up.
-    if (const char* autoplay = std::getenv("NORLA_AUTOPLAY"); autoplay != nullptr && *autoplay)
+    const char* autoplay = std::getenv("NORLA_AUTOPLAY");
+    if (autoplay != nullptr && *autoplay)
         PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
+    else if (pendingItems_.empty() && hooks_.playAtStart)
+        hooks_.playAtStart();
     startupDone_ = true;
     OpenItems(std::exchange(pendingItems_, {}));
 }
@@ -329,9 +340,15 @@ void Application::OpenItems(const std::vector<std::string>& items) {
         window_->showNormal();
     window_->raise();
     window_->activateWindow();
-    // One address plays at a time; the rest wait for a list to take them.
-    if (!items.empty())
-        PlayAddress(ToLocal(QString::fromStdString(items.front())), "");
+    if (items.empty())
+        return;
+    std::vector<std::string> addresses;
+    for (const std::string& item : items)
+        addresses.push_back(ToLocal(QString::fromStdString(item)));
+    PlayAddress(addresses.front(), "");
+    // The others wait for Next, as the channels of a list would.
+    if (hooks_.waitingAddresses)
+        hooks_.waitingAddresses({addresses.begin() + 1, addresses.end()});
 }
 
 void Application::ShutdownWork() {

@@ -52,6 +52,17 @@ struct ApplicationHooks {
     std::function<void()> afterOpenSucceeded;               // subtitles, lyrics
     std::function<void()> videoSizeChanged;                 // re-apply the aspect ratio
     std::function<void(QtChannelBrowser&)> browserCreated;  // link routing
+    // A channel (an address with its title) is asked to play.
+    std::function<void(std::string_view title, std::string_view address, AddressOrigin origin)>
+        channelPlayed;
+    // The start-up tasks are done and nothing else asked to play: the last channel may.
+    std::function<void()> playAtStart;
+    // The channel list's next (1) or previous (-1) channel, for the desktop's controls.
+    std::function<void(int step)> stepChannel;
+    std::function<bool()> hasChannels;
+    std::function<std::string()> channelLogo;  // of the channel playing (GBK), or empty
+    // The addresses of a command line after the first (GBK): the next steps forward play them.
+    std::function<void(std::vector<std::string> addresses)> waitingAddresses;
 };
 
 class Application : public QObject,
@@ -77,7 +88,8 @@ class Application : public QObject,
     void PlayAddress(std::string_view address, std::string_view title);
     void PlaySource(std::string_view address);
     // Addresses and files from the command line (this start's or a later one's): the first plays
-    // as a pasted address would, once the start-up is through; the window comes to the front.
+    // as a pasted address would, once the start-up is through, and the others wait for the next
+    // channel steps; the window comes to the front.
     void OpenItems(const std::vector<std::string>& items);
 
     MainWindow* Window() const { return window_.get(); }

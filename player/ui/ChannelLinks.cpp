@@ -71,6 +71,17 @@ void ChannelLinks::RefreshChannelList() {
     }
 }
 
+void SwitchChannelList(Application& app) {
+    // From the list chosen, not the one shown: while the local page stands in for a service
+    // list that cannot be reached, this settles on the local list.
+    const int32_t mytv = ReadSetting(app.Store(), setting::kMyTv) == 1 ? 0 : 1;
+    WriteSetting(app.Store(), setting::kMyTv, mytv);
+    if (mytv == 1)
+        app.Pages().ShowLocalChannelPage();
+    else
+        app.Pages().ShowServerChannelPage();
+}
+
 ChannelLinksInstaller::ChannelLinksInstaller(Application& app) : app_(app) {
     app.Hooks().openSignInWindow = [this] { Ensure().OpenSignIn(); };
     app.Hooks().browserCreated = [this, &app](QtChannelBrowser& browser) {

@@ -40,6 +40,10 @@ class ChannelLinks : public LinkActions {
     LinkRouter router_;
 };
 
+// Switches the channel area from the list chosen ("ismytv") to the other, and keeps the choice
+// for the next start, as the list links of the pages do.
+void SwitchChannelList(Application& app);
+
 // Wires the channel page and the account windows into the application once its window and
 // browser exist; keep it alive for the run.
 class ChannelLinksInstaller {

@@ -6,10 +6,13 @@
 #include <QWindow>
 
 #include "player/channels/CustomList.h"
+#include "player/core/Settings.h"
+#include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/platform/qt/QtDesktopOpener.h"
 #include "player/platform/qt/QtText.h"
 #include "player/ui/Application.h"
+#include "player/ui/ChannelLinks.h"
 #include "player/ui/DisplayOptions.h"
 #include "player/ui/Fullscreen.h"
 #include "player/ui/InputShortcuts.h"
@@ -98,6 +101,11 @@ void Commands::SetUp() {
         QtDesktopOpener opener;
         EditCustomList(app_.Paths().runDirectory, opener);
     };
+    handlers.switchList = [this] { SwitchChannelList(app_); };
+    handlers.setPlayLast = [this](bool on) {
+        menus_->SetChecked(command::kPlayLast, on);
+        WriteSetting(app_.Store(), setting::kPlayLast, on ? 1 : 0);
+    };
     handlers.chooseSubtitleFile = [this] {
         if (chooseSubtitleFile)
             chooseSubtitleFile();
@@ -121,7 +129,11 @@ void Commands::SetUp() {
     actions.fullscreenActive = [this] { return fullscreen_->Active(); };
     actions.leaveFullscreen = [this] { fullscreen_->ToggleFullscreen(); };
     actions.accountWindowOpen = [this] { return accountWindowOpen && accountWindowOpen(); };
-    actions.showPageMenu = [this](QPoint screen) { menus_->ShowPageMenu(screen); };
+    actions.showPageMenu = [this](QPoint screen) {
+        const bool local = ReadSetting(app_.Store(), setting::kMyTv) == 1;
+        menus_->SetText(command::kSwitchList, Gbk(local ? "切到内置列表" : "切到自定义列表"));
+        menus_->ShowPageMenu(screen);
+    };
     actions.channelPage = [this]() -> QWidget* { return app_.Browser(); };
     shortcuts_ = std::make_unique<InputShortcuts>(std::move(actions));
     shortcuts_->Install();
@@ -129,6 +141,7 @@ void Commands::SetUp() {
 
 void Commands::BuildMenus() {
     menus_->BuildMenus();
+    menus_->SetChecked(command::kPlayLast, ReadSetting(app_.Store(), setting::kPlayLast) == 1);
     options_->ApplyStored();
     volume_->ApplyStoredVolume();
 }

@@ -27,6 +27,10 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(Application& app) {
         snapshot.volume = engine.GetVolume();
         snapshot.title = ToUtf8(app.Record().title);
         snapshot.address = ToUtf8(app.LastAddress());
+        const ApplicationHooks& hooks = app.Hooks();
+        snapshot.channels = hooks.hasChannels && hooks.hasChannels();
+        if (hooks.channelLogo)
+            snapshot.logo = ToUtf8(hooks.channelLogo());
         return snapshot;
     };
     port.play = [&app] {
@@ -56,6 +60,14 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(Application& app) {
     port.setVolume = [&app](int32_t volume) {
         app.Settings().volume = volume;
         app.Engine().SetVolume(volume);
+    };
+    port.next = [&app] {
+        if (app.Hooks().stepChannel)
+            app.Hooks().stepChannel(1);
+    };
+    port.previous = [&app] {
+        if (app.Hooks().stepChannel)
+            app.Hooks().stepChannel(-1);
     };
     port.raise = [&app] {
         MainWindow* window = app.Window();

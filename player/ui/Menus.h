@@ -34,8 +34,10 @@ inline constexpr int32_t kRatio4x3 = 10015;
 inline constexpr int32_t kRatioAuto = 10017;
 inline constexpr int32_t kHardOff = 10051;
 inline constexpr int32_t kHardOn = 10052;
+inline constexpr int32_t kPlayLast = 10060;
 inline constexpr int32_t kRefreshPage = 20001;
 inline constexpr int32_t kEditCustomList = 20002;
+inline constexpr int32_t kSwitchList = 20003;
 inline constexpr int32_t kSubtitleOff = 29999;
 inline constexpr int32_t kSubtitleFile = 30000;
 inline constexpr int32_t kFirstSubtitleTrack = 30001;
@@ -60,6 +62,8 @@ struct CommandHandlers {
     std::function<void(bool on)> setHardwareDecoding;
     std::function<void()> refreshPage;
     std::function<void()> editCustomList;
+    std::function<void()> switchList;  // between the local and the service's list
+    std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;
     // "off" (29999) or a listed track (30001 up).
     std::function<void(int32_t command)> chooseSubtitleItem;

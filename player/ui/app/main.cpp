@@ -8,6 +8,7 @@
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/Application.h"
 #include "player/ui/ChannelLinks.h"
+#include "player/ui/ChannelZapping.h"
 #include "player/ui/CommandLine.h"
 #include "player/ui/Commands.h"
 #include "player/ui/MediaExtras.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
     norla::ChannelLinksInstaller links(player);
     norla::MediaExtras extras(player, *commands);
+    norla::ChannelZapping zapping(player);
     // The page menu stays away while an account window is open.
     commands->accountWindowOpen = [&links] {
         return links.Links() != nullptr && links.Links()->AccountWindowOpen();
