@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <string_view>
 
-#include "tools/codesign/CodeSignature.h"
+#include "common/CodeSignature.h"
 #include "updater/Cls_DownLoad.h"
 #include "updater/CommandLine.h"
 

@@ -1,10 +1,14 @@
 #include "player/channels/ChannelPage.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "player/channels/ChannelPageTemplate.h"
 #include "player/channels/CustomList.h"
+#include "player/channels/Favorites.h"
+#include "player/channels/PlaylistLines.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
 #include "player/platform/ChannelBrowser.h"
@@ -13,9 +17,11 @@
 namespace norla {
 namespace {
 
-// A category's head and the start of its folded list; `name` is escaped already.
-void AppendBlockHead(std::string& out, std::string_view name, const std::string& id) {
-    out += "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt";
+// A category's head and the start of its list, folded unless `open`; `name` is escaped already.
+void AppendBlockHead(std::string& out, std::string_view name, const std::string& id,
+                     bool open = false) {
+    out += open ? "<div class=\"box\">\r\n<div class=\"boxtopj\" id=\"mt"
+                : "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt";
     out += id;
     out += "\" onclick=\"setmenu('";
     out += id;
@@ -23,7 +29,19 @@ void AppendBlockHead(std::string& out, std::string_view name, const std::string&
     out += name;
     out += "</div>\r\n<div class=\"boxmain\" id=\"m";
     out += id;
-    out += "\" style=\"display:none\">\r\n";
+    out += open ? "\">\r\n" : "\" style=\"display:none\">\r\n";
+}
+
+// The star after a channel link, drawn at the right of its row: following it adds the channel to
+// the favorites or takes it out. The page names the channel by its link number only; the player
+// looks the channel up.
+void AppendStar(std::string& out, const std::string& id, bool favorite) {
+    out += "<a class=\"s\" href=\"#";
+    out += kFavoriteLink;
+    out += id;
+    static const std::string filled = Gbk("\">★</a>\r\n");
+    static const std::string empty = Gbk("\">☆</a>\r\n");
+    out += favorite ? filled : empty;
 }
 
 // One channel link; `name` and `url` are escaped already.
@@ -41,7 +59,7 @@ void AppendChannelLink(std::string& out, std::string_view name, std::string_view
     out += id;
     out += ")\">";
     out += name;
-    out += "</a>\r\n";
+    out += "</a>";
 }
 
 std::string PageTemplate() {
@@ -103,24 +121,45 @@ size_t ListSizeHint(const std::vector<ChannelCategory>& categories) {
     for (const ChannelCategory& category : categories) {
         size += 160 + category.name.size();
         for (const ChannelEntry& entry : category.entries)
-            size += 120 + 2 * entry.name.size() + entry.address.size();
+            size += 170 + 2 * entry.name.size() + entry.address.size();
     }
     return size + size / 8;
 }
 
+// The page's channels that are favorites, found with one look-up each.
+class FavoriteSet {
+  public:
+    explicit FavoriteSet(const std::vector<ChannelEntry>& favorites) {
+        for (const ChannelEntry& entry : favorites)
+            keys_.insert(FavoriteKey(entry));
+    }
+    bool Contains(const ChannelEntry& entry) const {
+        return !keys_.empty() && keys_.count(FavoriteKey(entry)) != 0;
+    }
+
+  private:
+    std::unordered_set<std::string> keys_;
+};
+
+// With `favoritesFirst`, the first category is the favorites: open, under its fixed id.
 void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
+                bool favoritesFirst, int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
     std::string url;
     bool first = true;
+    const FavoriteSet favorites(favoritesFirst ? categories.front().entries
+                                               : std::vector<ChannelEntry>{});
     for (const ChannelCategory& category : categories) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
-        const std::string categoryId = std::to_string(category.line + kCategoryIdOffset);
-        AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId);
+        const bool isFavorites = favoritesFirst && &category == &categories.front();
+        const std::string categoryId =
+            std::to_string(isFavorites ? kFavoritesBlockId : category.line + kCategoryIdOffset);
+        AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId,
+                        isFavorites);
         for (const ChannelEntry& entry : category.entries) {
             const std::string id = std::to_string(++linkCounter);
             url.clear();
@@ -131,6 +170,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             if (name.find('@') != std::string::npos)
                 name = ReplaceAll(ReplaceAll(name, "@id", id), "@url", url);
             AppendChannelLink(out, name, url, id);
+            AppendStar(out, id, isFavorites || favorites.Contains(entry));
             if (shown != nullptr) {
                 shown->push_back(entry);
                 shown->back().id = linkCounter;
@@ -171,22 +211,33 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
-                                 std::vector<ChannelEntry>* shown, std::string_view notice) {
+                                 std::vector<ChannelEntry>* shown,
+                                 const std::vector<ChannelEntry>& favorites) {
+    std::vector<ChannelCategory> categories;
+    if (!listText.empty())
+        categories = ParseCustomList(listText);
+    return BuildChannelPageText(std::move(categories), signedIn, linkCounter, shown, favorites);
+}
+
+std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown,
+                                 const std::vector<ChannelEntry>& favorites,
+                                 std::string_view notice) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
     const std::string_view head = std::string_view(page).substr(0, mark);
     const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
-    std::vector<ChannelCategory> categories;
-    if (!listText.empty())
-        categories = ParseCustomList(listText);
+    const bool favoritesFirst = !favorites.empty();
+    if (favoritesFirst)
+        categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     std::string out;
     out.reserve(page.size() + notice.size() + ListSizeHint(categories));
     out += head;
     out += notice;
     if (shown != nullptr)
         shown->clear();
-    AppendList(out, categories, linkCounter, shown);
+    AppendList(out, categories, favoritesFirst, linkCounter, shown);
     out += tail;
     return out;
 }
@@ -207,26 +258,51 @@ std::string ChannelPages::ServerPageAddress() const {
 
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
-    listRead_ = true;
-    const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
-    return BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_);
+    return BuildLocalPage(dialogs_, {});
 }
 
-void ChannelPages::ShowLocalChannelPage() {
-    const std::string page = BuildChannelPage();
+std::string ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
+    listRead_ = true;
+    const std::string listText = LoadCustomList(config_.runDirectory, dialogs);
+    std::vector<ChannelCategory> categories = ParseCustomList(listText);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
+    return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
+                                &shown_, LoadFavorites(config_.runDirectory), notice);
+}
+
+void ChannelPages::ToggleFavorite(int32_t linkId) {
+    // Only a channel of the page shown now: the page names it by number, never by its text.
+    const auto channel = std::find_if(shown_.begin(), shown_.end(), [&](const ChannelEntry& entry) {
+        return entry.id == linkId;
+    });
+    if (channel == shown_.end())
+        return;
+    std::vector<ChannelEntry> favorites = LoadFavorites(config_.runDirectory);
+    norla::ToggleFavorite(favorites, *channel);
+    if (!SaveFavorites(config_.runDirectory, favorites)) {
+        dialogs_.ShowMessage(
+            Gbk("无法保存收藏：") + Gbk(FavoritesPath(config_.runDirectory).string()), Gbk("提示"),
+            MessageIcon::Error, MessageButtons::Ok);
+        return;
+    }
+    ShowLocalChannelPage(false);
+}
+
+void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
+    WriteLocalPage(BuildChannelPage(), fetchPlaylists);
+}
+
+void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) {
     if (browser_ != nullptr)
         browser_->WritePage(page, kWrittenPageBase);
+    if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::ShowQuietLocalPage(std::string_view notice) {
     settings_.mytv = 1;
-    listRead_ = true;
     NoDialogs quiet;
-    const std::string listText = LoadCustomList(config_.runDirectory, quiet);
-    const std::string page =
-        BuildChannelPageText(listText, !settings_.sessionId.empty(), linkCounter_, &shown_, notice);
-    if (browser_ != nullptr)
-        browser_->WritePage(page, kWrittenPageBase);
+    WriteLocalPage(BuildLocalPage(quiet, notice), true);
 }
 
 void ChannelPages::ShowStartPage() {
@@ -252,10 +328,8 @@ void ChannelPages::MarkPlaying(int32_t id) {
 const std::vector<ChannelEntry>& ChannelPages::ListedChannels() {
     std::error_code error;
     if (!listRead_ && std::filesystem::exists(CustomListPath(config_.runDirectory), error)) {
-        listRead_ = true;
         NoDialogs quiet;
-        BuildChannelPageText(LoadCustomList(config_.runDirectory, quiet), false, linkCounter_,
-                             &shown_);
+        BuildLocalPage(quiet, {});
     }
     return shown_;
 }
@@ -269,6 +343,8 @@ void ChannelPages::ShowServerChannelPage() {
 void ChannelPages::RefreshChannelPage() {
     if (browser_ != nullptr)
         browser_->Refresh();
+    if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
+        fetchPlaylists_(remotePlaylists_);
 }
 
 void ChannelPages::MarkPlayFailed() {

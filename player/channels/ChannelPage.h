@@ -3,6 +3,7 @@
 // service's list page, shown through the channel browser.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct PlayerSettings;
 
 // Fixed element ids of the local page.
 inline constexpr int32_t kFunctionBlockId = 8050001;
+inline constexpr int32_t kFavoritesBlockId = 8050002;
+// A star link's fragment: this, then the channel's link number.
+inline constexpr std::string_view kFavoriteLink = "user://favorite/";
 inline constexpr int32_t kCategoryIdOffset = 19188;  // category id = its line + this
 
 // Escapes a text for element content and double-quoted attribute values. Names from a shared
@@ -25,9 +29,16 @@ std::string EscapeHtml(std::string_view text);
 
 // The local page for a list text (GBK). Each channel takes the next value of `linkCounter`; when
 // `shown` is given it receives the page's channels in page order, each with its link number.
-// `notice` (markup) goes above the list.
+// The favorites, when there are any, come first as a category of their own; every channel has
+// a star, filled for a favorite.
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
                                  std::vector<ChannelEntry>* shown = nullptr,
+                                 const std::vector<ChannelEntry>& favorites = {});
+// The same for a list already parsed (and its playlists expanded); `notice` (markup) goes above
+// the list.
+std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
+                                 int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr,
+                                 const std::vector<ChannelEntry>& favorites = {},
                                  std::string_view notice = {});
 
 // The line above the local page when the service's list page could not be loaded, with its link
@@ -35,7 +46,7 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
 std::string ServiceUnreachableNotice();
 
 struct ChannelPageConfig {
-    std::filesystem::path runDirectory;  // holds tv.txt
+    std::filesystem::path runDirectory;  // holds tv.txt and favorites.txt
     std::string mobileUrl;               // "mobileurl": base address of the service's pages
     // False while "mobileurl" is its placeholder: there is no service list to show.
     bool serviceSet = true;
@@ -52,9 +63,11 @@ class ChannelPages {
 
     std::string StartPageAddress() const;
     std::string ServerPageAddress() const;
-    // Reads the list anew and builds the local page; switches the list mode to local in memory.
+    // Reads the list and its playlists anew and builds the local page; switches the list mode to
+    // local in memory.
     std::string BuildChannelPage();
-    void ShowLocalChannelPage();
+    // Shows the local page; unless told not to, its remote playlists are then fetched anew.
+    void ShowLocalChannelPage(bool fetchPlaylists = true);
     void ShowServerChannelPage();
     // The page the player starts on: the service's list page in its list mode, else the local
     // page; also the local page while the service is not set (the stored mode stays as it is).
@@ -66,7 +79,17 @@ class ChannelPages {
     // Marks channel `id` of the local page as the playing one (as a click on it does), when the
     // local page shows.
     void MarkPlaying(int32_t id);
+    // Reloads the page shown; the local page's remote playlists are fetched anew.
     void RefreshChannelPage();
+    // Fetches remote playlists anew (on a worker) and shows the local page again when a copy
+    // changed; the window sets it.
+    using PlaylistFetch = std::function<void(const std::vector<std::string>& addresses)>;
+    void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
+    // The remote playlists of the last local page built.
+    const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
+    // Adds the channel of that link number on the last local page to the favorites, or takes it
+    // out, and shows the page again; a number of no shown channel does nothing.
+    void ToggleFavorite(int32_t linkId);
     // Colours the last clicked channel of the page red: no source of it could play.
     void MarkPlayFailed();
 
@@ -80,6 +103,10 @@ class ChannelPages {
     // The local page without telling about a list file it had to create: a page the player
     // shows on its own, not one the user asked for.
     void ShowQuietLocalPage(std::string_view notice);
+    // Reads the list, its playlists and the favorites into a local page, telling through
+    // `dialogs` about a list file it had to create.
+    std::string BuildLocalPage(Dialogs& dialogs, std::string_view notice);
+    void WriteLocalPage(const std::string& page, bool fetchPlaylists);
 
     PlayerSettings& settings_;
     ChannelPageConfig config_;
@@ -88,6 +115,8 @@ class ChannelPages {
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
     bool listRead_ = false;  // shown_ holds the list (a page was built)
+    std::vector<std::string> remotePlaylists_;
+    PlaylistFetch fetchPlaylists_;
 };
 
 }  // namespace norla

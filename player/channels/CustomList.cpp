@@ -20,7 +20,9 @@ bool FileExists(const std::filesystem::path& file) {
 // Larger than any hand-kept list; a bigger file is read as unreadable, not into memory.
 constexpr std::uintmax_t kLargestList = std::uintmax_t{32} << 20;
 
-std::string ReadAllBytes(const std::filesystem::path& file) {
+}  // namespace
+
+std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
@@ -29,14 +31,14 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
     // cap is checked while reading, as the file may grow meanwhile.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (!error && size > kLargestList)
+    if (!error && size > largest)
         return {};
     std::string bytes;
     if (!error)
         bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (bytes.size() + static_cast<size_t>(in.gcount()) > kLargestList)
+        if (bytes.size() + static_cast<size_t>(in.gcount()) > largest)
             return {};
         bytes.append(buffer, static_cast<size_t>(in.gcount()));
     }
@@ -44,6 +46,8 @@ std::string ReadAllBytes(const std::filesystem::path& file) {
         return {};
     return bytes;
 }
+
+namespace {
 
 // Only ever writes a missing file: whole or not at all, and never over one made meanwhile.
 bool WriteAllBytes(const std::filesystem::path& file, std::string_view bytes) {
@@ -91,8 +95,8 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
     }
 }
 
-// The list as the user's editor saved it: GBK, UTF-8 with or without a byte-order mark, or
-// UTF-16 with its mark. The mark itself is no part of the first line.
+}  // namespace
+
 std::string DecodeListText(std::string_view bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF"))
         return Utf8ToLocal(bytes.substr(3));
@@ -105,23 +109,25 @@ std::string DecodeListText(std::string_view bytes) {
     return std::string(bytes);
 }
 
-}  // namespace
-
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) {
     return runDirectory / "tv.txt";
 }
 
 std::string DefaultCustomList() {
-    return Gbk("本地自定义") +
-           "\r\nCCTV-1,tvbus://1GaN3uZNwwyfEmhwzoVLNcz4ocqk4Nx3ZMWd7QNvAWhNQxSMog"
-           "\r\nCCTV-13,tvbus://1ZnDNxxEWoH8w6QXWxJpnKGHNLeBpRY3VPDxDbGmtjNfEH1Rh2";
+    return "本地自定义\n"
+           "CCTV-1,tvbus://1GaN3uZNwwyfEmhwzoVLNcz4ocqk4Nx3ZMWd7QNvAWhNQxSMog\n"
+           "CCTV-13,tvbus://1ZnDNxxEWoH8w6QXWxJpnKGHNLeBpRY3VPDxDbGmtjNfEH1Rh2\n";
+}
+
+std::string ReadListFile(const std::filesystem::path& file) {
+    return DecodeListText(ReadAllBytes(file, kLargestList));
 }
 
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs) {
     const std::filesystem::path file = CustomListPath(runDirectory);
     std::string bytes;
     if (FileExists(file)) {
-        bytes = ReadAllBytes(file);
+        bytes = ReadAllBytes(file, kLargestList);
     } else {
         bytes = DefaultCustomList();
         if (WriteAllBytes(file, bytes)) {
@@ -144,7 +150,8 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         std::string line = Trim(raw);
         if (line.empty())
             return;
-        if (!ContainsText(line, "://")) {
+        // "m3u:" names a playlist also by a path, without "://".
+        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/")) {
             categories.push_back({std::move(line), number, {}});
             return;
         }

@@ -26,12 +26,24 @@ struct ChannelCategory {
 };
 
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory);
-// The sample list written when the file is missing: GBK, CR LF, no final line break.
+// The sample list written when the file is missing: UTF-8 (what the desktop's editors expect),
+// one line each, ending with a line break.
 std::string DefaultCustomList();
+
+// The decoded text (GBK) of a file in the list format, whichever encoding it was saved in; empty
+// when the file is missing, unreadable or larger than any list.
+std::string ReadListFile(const std::filesystem::path& file);
 
 // The decoded text of the list (GBK), creating the file first when it is missing and telling the
 // user so. An unreadable file gives an empty text.
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
+
+// The bytes of a file of at most `largest` bytes; empty when it is larger or cannot be read.
+std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest);
+
+// A list as the user's editor saved it (GBK, UTF-8 with or without a byte-order mark, or
+// UTF-16 with its mark) as GBK text; the mark is no part of the first line.
+std::string DecodeListText(std::string_view bytes);
 
 // Categories and channels of a decoded list text, in file order.
 std::vector<ChannelCategory> ParseCustomList(std::string_view text);

@@ -1,7 +1,9 @@
 #include "player/channels/LinkRouter.h"
 
+#include <charconv>
 #include <chrono>
 
+#include "player/channels/ChannelPage.h"
 #include "player/core/Text.h"
 
 namespace norla {
@@ -13,6 +15,16 @@ PlayRequest MakeRequest(std::string_view fragment, std::string_view addressMarke
     request.address = ReplaceAll(TextBetween(fragment, addressMarker, "')"), "|$|", "#");
     request.title = ReplaceAll(TextBetween(fragment, titleMarker, "')"), "%20", " ");
     return request;
+}
+
+// A link number: decimal digits only, within range.
+std::optional<int32_t> LinkNumber(std::string_view text) {
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || text.front() == '-' || error != std::errc() ||
+        end != text.data() + text.size())
+        return std::nullopt;
+    return number;
 }
 
 }  // namespace
@@ -63,6 +75,11 @@ void LinkRouter::RouteLink(std::string_view address, AddressOrigin page) {
         actions_.OpenSignIn();
     } else if (StartsWith(fragment, "user://userinfo")) {
         actions_.OpenUserCenter();
+    } else if (StartsWith(fragment, kFavoriteLink)) {
+        // Only the player's own page writes the favorites file.
+        const std::optional<int32_t> id = LinkNumber(fragment.substr(kFavoriteLink.size()));
+        if (page == AddressOrigin::User && id)
+            actions_.ToggleFavorite(*id);
     } else if (StartsWith(fragment, "vod:")) {
         actions_.PlayParsedAddress(fragment);
     } else if (const std::optional<PlayRequest> request = ParsePlayLink(fragment)) {

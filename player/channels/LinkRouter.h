@@ -30,6 +30,8 @@ class LinkActions {
     virtual void PlayAddress(std::string_view address, std::string_view title,
                              AddressOrigin origin) = 0;
     virtual void PlayParsedAddress(std::string_view address) = 0;
+    // The star of the local page's channel with this link number.
+    virtual void ToggleFavorite(int32_t linkId) { (void)linkId; }
 };
 
 // The play request of a fragment, or nothing when it is not a play link.

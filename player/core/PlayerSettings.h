@@ -5,6 +5,23 @@
 
 namespace norla {
 
+// Outside hosts, keys and salts, read once at start with their defaults (kHostSettings). Base
+// addresses come without a trailing '/', so callers append paths that start with one.
+struct HostSettings {
+    std::string userUrl;         // "userurl": sign-in page and API, user-center styles
+    std::string mobileUrl;       // "mobileurl": the service's pages, the session cookie's site
+    std::string liveUrl;         // "liveurl": the web player
+    std::string updateUrl;       // "updateurl": parse module and engine files
+    std::string musicSearchUrl;  // "kgsearchurl"
+    std::string musicAudioUrl;   // "kgaudiourl"
+    std::string musicVideoUrl;   // "kgvideourl"
+    std::string musicLyricsUrl;  // "kglyricsurl"
+    std::string videoSites;      // "videosites": hosts separated by '|'
+    std::string musicAudioSalt;  // "kgaudiosalt"
+    std::string musicVideoSalt;  // "kgvideosalt"
+    std::string publisherKey;    // "publisherkey": Ed25519 public key, 64 hex digits
+};
+
 struct PlayerSettings {
     std::string sourceAddress;
     std::string sourceHost;
@@ -23,6 +40,7 @@ struct PlayerSettings {
     int32_t mytv = 0;       // "ismytv"
     int32_t hard = 0;       // "hard"
     int32_t volume = 0;     // "volume"
+    HostSettings hosts;
 };
 
 }  // namespace norla

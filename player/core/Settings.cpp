@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "player/core/Text.h"
+
 namespace norla {
 namespace {
 
@@ -39,18 +41,36 @@ bool WriteSetting(SettingsStore& store, const TextSetting& setting, std::string_
                                : store.WriteSettingText(setting.name, text);
 }
 
+namespace {
+
+std::string ReadHost(const SettingsStore& store, const HostSetting& host) {
+    std::string text = store.ReadSettingText(host.name);
+    if (host.isAddress) {
+        // "https://host/" + "/api/..." would ask for "//api/...", which the service refuses.
+        text = Trim(text);
+        while (text.ends_with('/'))
+            text.pop_back();
+    }
+    return text.empty() ? std::string(host.defaultText) : text;
+}
+
+}  // namespace
+
+HostSettings ReadHostSettings(const SettingsStore& store) {
+    HostSettings hosts;
+    for (const HostSetting& host : kHostSettings)
+        hosts.*host.field = ReadHost(store, host);
+    return hosts;
+}
+
 std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
-    std::string stored = store.ReadSettingText(name);
-    if (!stored.empty())
-        return stored;
     const HostSetting* host = FindHostSetting(name);
-    return host != nullptr ? std::string(host->defaultText) : std::string();
+    return host != nullptr ? ReadHost(store, *host) : std::string();
 }
 
 bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name) {
-    const std::string stored = store.ReadSettingText(name);
     const HostSetting* host = FindHostSetting(name);
-    return stored.empty() || (host != nullptr && stored == host->defaultText);
+    return host != nullptr && ReadHost(store, *host) == host->defaultText;
 }
 
 bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
@@ -67,6 +87,7 @@ bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBui
     settings.tsTime = ReadWideSetting(store, setting::kTsTime);
     settings.vipTime = ReadWideSetting(store, setting::kVipTime);
     settings.userType = ReadSetting(store, setting::kUserType);
+    settings.hosts = ReadHostSettings(store);
     if (settings.sessionId.empty())
         return true;
     settings.phone = ReadSetting(store, setting::kPhone);

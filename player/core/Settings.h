@@ -48,28 +48,35 @@ bool WriteWideSetting(SettingsStore& store, const IntSetting& setting, int64_t v
 std::string ReadSetting(const SettingsStore& store, const TextSetting& setting);
 bool WriteSetting(SettingsStore& store, const TextSetting& setting, std::string_view text);
 
-// Outside hosts, keys and salts: text settings whose defaults are placeholders under the
-// reserved ".invalid" domain, so that nothing is reached until they are configured.
+// Outside hosts, keys and salts. The defaults are placeholders under the reserved ".invalid"
+// domain, so that nothing is reached until they are configured.
 struct HostSetting {
     std::string_view name;
     std::string_view defaultText;
+    std::string HostSettings::*field;
+    bool isAddress;  // a base address: read without surrounding spaces or trailing '/'
 };
 
 inline constexpr std::array<HostSetting, 12> kHostSettings{{
-    {"userurl", "https://user.norla.invalid"},
-    {"mobileurl", "https://m.norla.invalid"},
-    {"liveurl", "https://live.norla.invalid"},
-    {"updateurl", "https://update.norla.invalid"},
-    {"kgsearchurl", "https://musicsearch.norla.invalid"},
-    {"kgaudiourl", "https://musicaudio.norla.invalid"},
-    {"kgvideourl", "https://musicvideo.norla.invalid"},
-    {"kglyricsurl", "https://musiclyrics.norla.invalid"},
-    {"videosites", "videos-a.invalid|videos-b.invalid"},
-    {"kgaudiosalt", "audsalt"},
-    {"kgvideosalt", "videosaltkey"},
+    {"userurl", "https://user.norla.invalid", &HostSettings::userUrl, true},
+    {"mobileurl", "https://m.norla.invalid", &HostSettings::mobileUrl, true},
+    {"liveurl", "https://live.norla.invalid", &HostSettings::liveUrl, true},
+    {"updateurl", "https://update.norla.invalid", &HostSettings::updateUrl, true},
+    {"kgsearchurl", "https://musicsearch.norla.invalid", &HostSettings::musicSearchUrl, true},
+    {"kgaudiourl", "https://musicaudio.norla.invalid", &HostSettings::musicAudioUrl, true},
+    {"kgvideourl", "https://musicvideo.norla.invalid", &HostSettings::musicVideoUrl, true},
+    {"kglyricsurl", "https://musiclyrics.norla.invalid", &HostSettings::musicLyricsUrl, true},
+    {"videosites", "videos-a.invalid|videos-b.invalid", &HostSettings::videoSites, false},
+    {"kgaudiosalt", "audsalt", &HostSettings::musicAudioSalt, false},
+    {"kgvideosalt", "videosaltkey", &HostSettings::musicVideoSalt, false},
     // A public key whose private half was never kept: nothing verifies until one is configured.
-    {"publisherkey", "7ae605c74c0275dd365d7d736bd71eda8ff3de5f3e056232146a4c86b4bad420"},
+    {"publisherkey", "7ae605c74c0275dd365d7d736bd71eda8ff3de5f3e056232146a4c86b4bad420",
+     &HostSettings::publisherKey, false},
 }};
+
+// Every host setting: the stored text, normalised, or the table's default when it is missing or
+// empty.
+HostSettings ReadHostSettings(const SettingsStore& store);
 
 // The stored text, or the table's default when it is missing or empty ("" for a name not in
 // the table).
@@ -77,9 +84,9 @@ std::string ReadHostSetting(const SettingsStore& store, std::string_view name);
 // True while the setting is not configured: missing, empty or its placeholder default.
 bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name);
 
-// Reads the options and the stored login at start (the cursors are the window's business), builds
-// the device identity, and hands a stored session to the browser as the cookie "sessionid" for
-// `cookieSiteUrl`. `cookies` may be null. Always true.
+// Reads the options, the host settings and the stored login at start (the cursors are the window's
+// business), builds the device identity, and hands a stored session to the browser as the cookie
+// "sessionid" for `cookieSiteUrl`. `cookies` may be null. Always true.
 bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
                   DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
                   std::string_view cookieSiteUrl);

@@ -40,22 +40,16 @@ bool IsTrailByte(unsigned char byte) {
 
 enum class Source { Utf8, Gbk, Utf16 };
 
-// Converts with iconv; an unconvertible input character becomes '?' and conversion goes on.
-std::string Convert(std::string_view input, const char* to, const char* from, Source source) {
-    if (input.empty())
-        return {};
-    IconvHandle cd = OpenConverter(to, from);
-    if (!cd)
-        return std::string(input);
-    std::string out;
-    out.reserve(input.size() * 2);
+// Converts one piece with iconv; an unconvertible input character becomes '?' and conversion
+// goes on.
+void ConvertPiece(iconv_t cd, std::string_view input, Source source, std::string& out) {
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     char buffer[4096];
     while (inLeft > 0) {
         char* outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<size_t>(outPtr - buffer));
         if (rc != static_cast<size_t>(-1))
             break;
@@ -78,7 +72,34 @@ std::string Convert(std::string_view input, const char* to, const char* from, So
         in += skip;
         inLeft -= skip;
         out.push_back('?');
-        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+std::string Convert(std::string_view input, const char* to, const char* from, Source source) {
+    if (input.empty())
+        return {};
+    IconvHandle cd = OpenConverter(to, from);
+    if (!cd)
+        return std::string(input);
+    std::string out;
+    // GBK never takes more bytes than UTF-8 for the same text.
+    out.reserve(source == Source::Utf8 ? input.size() : input.size() * 2);
+    const auto handle = static_cast<iconv_t>(cd.get());
+    if (source != Source::Utf8) {
+        ConvertPiece(handle, input, source, out);
+        return out;
+    }
+    // ASCII is the same in both code pages, and every byte of a UTF-8 sequence is above it: only
+    // the runs between ASCII bytes go through iconv, which costs many times a copy per byte
+    // (lists and playlists are mostly addresses).
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    for (auto pos = input.begin(); pos != input.end();) {
+        const auto run = std::find_if_not(pos, input.end(), ascii);
+        out.append(pos, run);
+        pos = std::find_if(run, input.end(), ascii);
+        if (run != pos)
+            ConvertPiece(handle, std::string_view(run, pos), source, out);
     }
     return out;
 }

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#include "common/CodeSignature.h"
 #include "player/core/Text.h"
 #include "player/net/HttpClient.h"
 #include "player/p2p/ChildProcess.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {

@@ -4,13 +4,13 @@
 #include <system_error>
 #include <utility>
 
+#include "common/CodeSignature.h"
 #include "player/core/AtomicFile.h"
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
 #include "player/net/HttpClient.h"
 #include "player/p2p/CodecInstaller.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
+#include "player/sources/SourceOptions.h"
 
 namespace norla {
 namespace {
@@ -95,9 +96,11 @@ PlayResult PlaySource(std::string_view text, PlayRecord& record, std::string& la
     // The caller may pass a view of `lastAddress` or of the record, both rewritten here.
     const std::string address(text);
     BeginPlaySource(address, record, lastAddress);
+    // A playlist entry's user agent and referer ride in the address; the engine opens it bare.
+    const SourceOptions options = TakeSourceOptions(record.address);
     ports.stopEngines();
     ports.answer.status.ShowStatus(Gbk("正在打开，请稍候……"));
-    const bool local = IsLocalAddress(address);
+    const bool local = IsLocalAddress(record.address);
     if (local) {
         record.title.clear();
     } else {
@@ -114,6 +117,11 @@ PlayResult PlaySource(std::string_view text, PlayRecord& record, std::string& la
             record.cookie = std::move(resolved->cookie);
         }
     }
+    // What a service answer names wins over the entry's own options.
+    if (record.uagent.empty())
+        record.uagent = options.userAgent;
+    if (record.referer.empty())
+        record.referer = options.referer;
     ports.stop();
     // A short local path is a file, not a result code of the service.
     if (local) {

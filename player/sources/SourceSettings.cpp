@@ -4,15 +4,19 @@
 
 namespace norla {
 
-IntakeSettings ReadIntakeSettings(const SettingsStore& store) {
+IntakeSettings IntakeSettingsFrom(const HostSettings& hosts) {
     IntakeSettings settings;
-    settings.videoSites = ReadHostSetting(store, "videosites");
-    settings.music.searchUrl = ReadHostSetting(store, "kgsearchurl");
-    settings.music.audioUrl = ReadHostSetting(store, "kgaudiourl");
-    settings.music.videoUrl = ReadHostSetting(store, "kgvideourl");
-    settings.music.audioSalt = ReadHostSetting(store, "kgaudiosalt");
-    settings.music.videoSalt = ReadHostSetting(store, "kgvideosalt");
+    settings.videoSites = hosts.videoSites;
+    settings.music.searchUrl = hosts.musicSearchUrl;
+    settings.music.audioUrl = hosts.musicAudioUrl;
+    settings.music.videoUrl = hosts.musicVideoUrl;
+    settings.music.audioSalt = hosts.musicAudioSalt;
+    settings.music.videoSalt = hosts.musicVideoSalt;
     return settings;
+}
+
+IntakeSettings ReadIntakeSettings(const SettingsStore& store) {
+    return IntakeSettingsFrom(ReadHostSettings(store));
 }
 
 }  // namespace norla

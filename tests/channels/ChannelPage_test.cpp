@@ -39,7 +39,7 @@ size_t Count(std::string_view text, std::string_view what) {
 std::string ListPart(const std::string& page) {
     const std::string start = "</div></div>\r\n";
     const size_t from = page.find(start) + start.size();
-    const size_t to = page.rfind("\r\n</div>\r\n</div>\r\n</div>\r\n</body>");
+    const size_t to = page.rfind("\r\n</div>\r\n</div>\r\n</div>\r\n<script");
     return page.substr(from, to - from);
 }
 
@@ -73,20 +73,21 @@ TEST(BuildChannelPageTextTest, BlocksAndLinks) {
     int32_t counter = 0;
     const std::string list = Gbk("c1,tvbus://a#tvbus://b\n\n\n\n体育\nc2,http://x/y\nc3,tvbus://z");
     const std::string page = BuildChannelPageText(list, false, counter);
-    EXPECT_EQ(ListPart(page),
-              Gbk("<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19189\" "
-                  "onclick=\"setmenu('19189');\">我的自定义频道</div>\r\n"
-                  "<div class=\"boxmain\" id=\"m19189\" style=\"display:none\">\r\n"
-                  "<a id=\"channel_1\" href=\"#open('c1').Play('tvbus://a|$|tvbus://b').Num('1')\" "
-                  "onclick=\"clickplay(1)\">c1</a>\r\n"
-                  "</div></div>\r\n"
-                  "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19193\" "
-                  "onclick=\"setmenu('19193');\">体育</div>\r\n"
-                  "<div class=\"boxmain\" id=\"m19193\" style=\"display:none\">\r\n"
-                  "<a id=\"channel_2\" href=\"#open('c2').Play('http://x/y').Num('2')\" "
-                  "onclick=\"clickplay(2)\">c2</a>\r\n"
-                  "<a id=\"channel_3\" href=\"#open('c3').Play('tvbus://z').Num('3')\" "
-                  "onclick=\"clickplay(3)\">c3</a>\r\n"));
+    EXPECT_EQ(
+        ListPart(page),
+        Gbk("<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19189\" "
+            "onclick=\"setmenu('19189');\">我的自定义频道</div>\r\n"
+            "<div class=\"boxmain\" id=\"m19189\" style=\"display:none\">\r\n"
+            "<a id=\"channel_1\" href=\"#open('c1').Play('tvbus://a|$|tvbus://b').Num('1')\" "
+            "onclick=\"clickplay(1)\">c1</a><a class=\"s\" href=\"#user://favorite/1\">☆</a>\r\n"
+            "</div></div>\r\n"
+            "<div class=\"box\">\r\n<div class=\"boxtop\" id=\"mt19193\" "
+            "onclick=\"setmenu('19193');\">体育</div>\r\n"
+            "<div class=\"boxmain\" id=\"m19193\" style=\"display:none\">\r\n"
+            "<a id=\"channel_2\" href=\"#open('c2').Play('http://x/y').Num('2')\" "
+            "onclick=\"clickplay(2)\">c2</a><a class=\"s\" href=\"#user://favorite/2\">☆</a>\r\n"
+            "<a id=\"channel_3\" href=\"#open('c3').Play('tvbus://z').Num('3')\" "
+            "onclick=\"clickplay(3)\">c3</a><a class=\"s\" href=\"#user://favorite/3\">☆</a>\r\n"));
     EXPECT_EQ(counter, 3);
 }
 
@@ -103,12 +104,36 @@ TEST(BuildChannelPageTextTest, MarkupInNamesIsEscaped) {
     int32_t counter = 0;
     const std::string page = BuildChannelPageText(
         "<script>alert(1)</script>\n<b>x</b>&co,http://h/?a=1&b=<2>", false, counter);
-    EXPECT_EQ(Count(page, "<script"), 1u);  // the page's own script only
+    EXPECT_EQ(Count(page, "<script"), 2u);  // the page's own scripts only
     EXPECT_FALSE(ContainsText(page, "<b>"));
     EXPECT_TRUE(ContainsText(page, ">&lt;script&gt;alert(1)&lt;/script&gt;</div>"));
     EXPECT_TRUE(ContainsText(page,
                              "href=\"#open('&lt;b&gt;x&lt;/b&gt;&amp;co')"
                              ".Play('http://h/?a=1&amp;b=&lt;2&gt;').Num('1')\""));
+}
+
+// The favorites come first, open, with filled stars; the same channel in its own category has
+// a filled star too, and both count among the shown channels in page order.
+TEST(BuildChannelPageTextTest, FavoritesFirst) {
+    int32_t counter = 0;
+    std::vector<ChannelEntry> shown;
+    const std::vector<ChannelEntry> favorites{{0, "b", "tvbus://2#tvbus://3", {}}};
+    const std::string page = BuildChannelPageText("A\na,tvbus://1\nb,tvbus://2#tvbus://3", false,
+                                                  counter, &shown, favorites);
+    EXPECT_TRUE(StartsWith(
+        ListPart(page),
+        Gbk("<div class=\"box\">\r\n<div class=\"boxtopj\" id=\"mt8050002\" "
+            "onclick=\"setmenu('8050002');\">收藏</div>\r\n"
+            "<div class=\"boxmain\" id=\"m8050002\">\r\n"
+            "<a id=\"channel_1\" href=\"#open('b').Play('tvbus://2|$|tvbus://3').Num('1')\" "
+            "onclick=\"clickplay(1)\">b</a><a class=\"s\" href=\"#user://favorite/1\">★</a>\r\n"
+            "</div></div>\r\n")));
+    EXPECT_TRUE(ContainsText(page, Gbk("a</a><a class=\"s\" href=\"#user://favorite/2\">☆</a>")));
+    EXPECT_TRUE(ContainsText(page, Gbk("b</a><a class=\"s\" href=\"#user://favorite/3\">★</a>")));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].id, 1);
+    EXPECT_EQ(shown[0].address, "tvbus://2#tvbus://3");
+    EXPECT_EQ(shown[2].name, "b");
 }
 
 class ChannelPagesTest : public testing::Test {
@@ -160,6 +185,33 @@ TEST_F(ChannelPagesTest, ListModeAndAddresses) {
                                         "navigate https://m.example.invalid/list.html", "refresh",
                                         "navigate javascript:playError('#FF0000')"}));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ChannelPagesTest, AStarTogglesTheChannelOfThatLinkAndShowsThePageAgain) {
+    pages.ShowLocalChannelPage();
+    pages.ToggleFavorite(2);
+    EXPECT_EQ(test::ReadFile(dir / "favorites.txt"), "收藏\nb,tvbus://2\n");
+    EXPECT_EQ(browser.calls.size(), 2u);
+    EXPECT_TRUE(ContainsText(browser.page, Gbk(">收藏</div>")));
+    // The new page numbers its links anew: the favorite is link 4, its twin in "A" link 6.
+    ASSERT_EQ(pages.ShownChannels().size(), 4u);
+    EXPECT_EQ(pages.ShownChannels()[0].id, 4);
+
+    pages.ToggleFavorite(2);  // a link of the old page: nothing
+    EXPECT_EQ(browser.calls.size(), 2u);
+    pages.ToggleFavorite(6);
+    EXPECT_EQ(test::ReadFile(dir / "favorites.txt"), "收藏\n");
+    EXPECT_FALSE(ContainsText(browser.page, Gbk(">收藏</div>")));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ChannelPagesTest, AFavoriteThatCannotBeSavedIsReported) {
+    std::filesystem::create_directory(dir / "favorites.txt");  // in the way of the file
+    pages.ShowLocalChannelPage();
+    pages.ToggleFavorite(1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(browser.calls.size(), 1u);
 }
 
 TEST_F(ChannelPagesTest, NothingReachesAMissingBrowser) {

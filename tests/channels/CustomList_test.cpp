@@ -78,12 +78,14 @@ TEST(LoadCustomListTest, MissingFileIsCreatedWithTheSampleAndReported) {
     test::FakeDialogs dialogs;
     const std::string text = LoadCustomList(dir.Path(), dialogs);
 
+    // Written in UTF-8, what a desktop editor opens it as; read as any list is.
     const std::string sample = DefaultCustomList();
-    EXPECT_EQ(text, sample);
     EXPECT_EQ(test::ReadFile(dir / "tv.txt"), sample);
-    EXPECT_TRUE(StartsWith(sample, Gbk("本地自定义\r\nCCTV-1,tvbus://")));
-    EXPECT_TRUE(ContainsText(sample, "\r\nCCTV-13,tvbus://"));
-    EXPECT_FALSE(EndsWith(sample, "\n"));
+    EXPECT_TRUE(StartsWith(sample, "本地自定义\nCCTV-1,tvbus://"));
+    EXPECT_TRUE(ContainsText(sample, "\nCCTV-13,tvbus://"));
+    EXPECT_TRUE(EndsWith(sample, "\n"));
+    EXPECT_EQ(text, Gbk(sample));
+    EXPECT_EQ(ParseCustomList(text).at(0).name, Gbk("本地自定义"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
               Gbk("你本地还没有新建\"" + (dir / "tv.txt").string() + "\"文件，已自动创建。"));
@@ -95,7 +97,7 @@ TEST(LoadCustomListTest, MissingFileIsCreatedWithTheSampleAndReported) {
 TEST(LoadCustomListTest, UnwritableFileGivesErrorAndStillTheSample) {
     test::TempDir dir;
     test::FakeDialogs dialogs;
-    EXPECT_EQ(LoadCustomList(dir / "no-such-folder", dialogs), DefaultCustomList());
+    EXPECT_EQ(LoadCustomList(dir / "no-such-folder", dialogs), Gbk(DefaultCustomList()));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, Gbk("当前软件无法正常读取自定义列表，请以管理员权限运行！"));
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);

@@ -149,21 +149,47 @@ TEST_F(LoadSettingsTest, StoredSessionComesBackWithItsCookie) {
 }
 
 TEST_F(LoadSettingsTest, HostSettingsFallBackToInertPlaceholders) {
+    const HostSettings hosts = Load().hosts;
     for (const HostSetting& host : kHostSettings) {
-        const std::string value = ReadHostSetting(store_, host.name);
-        EXPECT_EQ(value, host.defaultText);
-        if (value.starts_with("https://")) {
-            EXPECT_TRUE(value.ends_with(".invalid")) << value;
+        const std::string& value = hosts.*host.field;
+        EXPECT_EQ(value, host.defaultText) << host.name;
+        if (host.isAddress) {
+            EXPECT_TRUE(value.starts_with("https://") && value.ends_with(".invalid")) << value;
         }
     }
-    const std::string key = ReadHostSetting(store_, "publisherkey");
-    EXPECT_EQ(key.size(), 64u);
-    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(SplitText(ReadHostSetting(store_, "videosites"), "|").size(), 2u);
+    EXPECT_EQ(hosts.publisherKey.size(), 64u);
+    EXPECT_EQ(hosts.publisherKey.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(SplitText(hosts.videoSites, "|").size(), 2u);
+}
 
-    store_.WriteSettingText("userurl", "http://127.0.0.1:8080");
-    EXPECT_EQ(ReadHostSetting(store_, "userurl"), "http://127.0.0.1:8080");
-    EXPECT_EQ(ReadHostSetting(store_, "nosuchsetting"), "");
+TEST_F(LoadSettingsTest, EachHostSettingComesBackInItsOwnFieldNormalised) {
+    // Every field from its own name, so a swapped or misspelt name in the table shows.
+    for (const HostSetting& host : kHostSettings)
+        ASSERT_TRUE(store_.WriteSettingText(host.name, "v-" + std::string(host.name)));
+    const HostSettings hosts = Load().hosts;
+    for (const HostSetting& host : kHostSettings)
+        EXPECT_EQ(hosts.*host.field, "v-" + std::string(host.name));
+
+    struct Case {
+        std::string_view stored;
+        std::string_view read;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"  http://127.0.0.1:8080/user//  ", "http://127.0.0.1:8080/user"},
+        {"/", "https://user.norla.invalid"},  // nothing left: the default
+        {"   ", "https://user.norla.invalid"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store_.WriteSettingText("userurl", c.stored));
+        EXPECT_EQ(Load().hosts.userUrl, c.read) << c.stored;
+    }
+    // Only addresses lose a trailing '/': salts and keys are read as stored.
+    ASSERT_TRUE(store_.WriteSettingText("kgaudiosalt", "salt/"));
+    EXPECT_EQ(Load().hosts.musicAudioSalt, "salt/");
+    // The stored text itself stays as it was.
+    EXPECT_EQ(store_.ReadSettingText("userurl"), "   ");
 }
 
 }  // namespace

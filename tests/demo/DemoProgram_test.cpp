@@ -26,6 +26,7 @@ using test::RunTool;
 // Waits generously: a loaded two-core machine runs Chromium, mpv, ffmpeg-made streams and the
 // engines at once.
 constexpr int kPlayTimeoutMs = 45000;
+constexpr int kPictureTimeoutMs = 10000;
 constexpr char kNoSourceLeft[] = "status: 播放失败,没有可用的源";
 
 // A script that is true once the channel link holding `hrefPart` shows the failure mark.
@@ -82,12 +83,17 @@ class DemoProgramTest : public testing::Test {
             return kind + ": the player never showed it playing";
         if (player.Log().find("state: 5", from) == std::string::npos)
             return kind + ": the engine never reached the playing state";
-        // A frame or two to reach the screen.
-        QTest::qWait(1500);
-        const fs::path shot = Screenshot("demo-" + kind + ".png");
-        if (const std::string fault = PictureFault(PlayerArea(shot)); !fault.empty())
-            return kind + ": " + shot.string() + " shows " + fault;
-        return {};
+        // The first frames take a moment to reach the screen.
+        fs::path shot;
+        std::string fault;
+        (void)QTest::qWaitFor(
+            [&] {
+                shot = Screenshot("demo-" + kind + ".png");
+                fault = PictureFault(PlayerArea(shot));
+                return fault.empty();
+            },
+            kPictureTimeoutMs);
+        return fault.empty() ? std::string() : kind + ": " + shot.string() + " shows " + fault;
     }
 
     // Clicks a link of the channel page. The page takes no second click within a second of the
@@ -101,8 +107,7 @@ class DemoProgramTest : public testing::Test {
 
     // Other window tests may share the display: this player goes on top for the picture.
     fs::path Screenshot(const std::string& name) {
-        RunTool("xdotool", {"windowraise", player.MainWindow()});
-        QTest::qWait(300);
+        RunTool("xdotool", {"windowactivate", "--sync", player.MainWindow()}, 10000);
         return player.Screenshot(name);
     }
 

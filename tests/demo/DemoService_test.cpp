@@ -9,13 +9,15 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/CodeSignature.h"
+#include "player/channels/Playlist.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
 #include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 #include "tools/demo-service/Catalogue.h"
+#include "tools/demo-service/Playlists.h"
 
 namespace norla::demo {
 namespace {
@@ -154,6 +156,39 @@ TEST_F(DemoServiceTest, LivePlaylistSlidesWithTimeAndNeverEnds) {
             ++entries;
         EXPECT_EQ(entries, 5u);
     }
+}
+
+// The player's reader takes the demo's channel list; its guarded entry plays only with the user
+// agent and referer of its option lines.
+TEST_F(DemoServiceTest, ChannelPlaylistReadsAsAListWhoseGuardedEntryNeedsItsOptions) {
+    const auto served = client_->Get(std::string(kPlaylistPath));
+    ASSERT_TRUE(served);
+    ASSERT_EQ(served->status, 200);
+    const PlaylistRead read = ReadPlaylist(served->body);
+    ASSERT_EQ(read.kind, PlaylistKind::Channels);
+    EXPECT_GE(read.list.groups.size(), 3u);  // no group, and two named ones
+    std::string guarded;
+    int failover = 0;
+    for (const PlaylistEntry& entry : read.list.entries) {
+        if (entry.name == Gbk("失效后换源"))
+            ++failover;
+        if (entry.name == Gbk("需要请求头"))
+            guarded = entry.address;
+    }
+    EXPECT_EQ(failover, 2);
+    EXPECT_EQ(guarded, service_->Base() +
+                           "/live/agent.m3u8|User-Agent=NorlaDemo/1.0%20(playlist;%20X11)"
+                           "&Referer=" +
+                           service_->Base() + "/lists/");
+
+    EXPECT_EQ(client_->Get("/live/dead.m3u8")->status, 404);
+    EXPECT_EQ(client_->Get("/live/agent.m3u8")->status, 403);
+    const httplib::Headers wrongReferer = {{"User-Agent", std::string(kPlaylistAgent)},
+                                           {"Referer", service_->Base() + "/"}};
+    EXPECT_EQ(client_->Get("/live/agent.m3u8", wrongReferer)->status, 403);
+    const httplib::Headers named = {{"User-Agent", std::string(kPlaylistAgent)},
+                                    {"Referer", PlaylistReferer(service_->Base())}};
+    EXPECT_EQ(client_->Get("/live/agent.m3u8", named)->status, 200);
 }
 
 TEST_F(DemoServiceTest, UpdateHostServesTheModuleItDescribesAndSignedEngines) {

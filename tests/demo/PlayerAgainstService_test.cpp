@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/CodeSignature.h"
 #include "player/p2p/CodecInstaller.h"
 #include "player/sources/ParseModule.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 #include "tools/demo-service/DemoService.h"
 
 namespace norla::demo {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/CodeSignature.h"
 #include "player/core/Text.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the bridge tests: waiting, looking at processes and reading a stream's first bytes.
+// Shared by the bridge tests: looking at processes and reading a stream's first bytes.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,19 +19,9 @@
 #include <thread>
 #include <vector>
 
-namespace norla::test {
+#include "tests/support/WaitUntil.h"
 
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+namespace norla::test {
 
 // Gone, or a zombie that only waits for a parent that is not us.
 inline bool ProcessGone(pid_t pid) {

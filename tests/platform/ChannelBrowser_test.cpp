@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -13,6 +13,7 @@
 #include "player/channels/LinkRouter.h"
 #include "player/core/Text.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/RecordingLinkActions.h"
 #include "tests/support/WebClick.h"
 
 namespace norla {
@@ -24,40 +25,10 @@ namespace {
     return true;
 }();
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+// Page loads in a busy display take their time.
+constexpr int kWaitMs = 15000;
 
-void Pause(int ms) {
-    WaitUntil([] { return false; }, ms);
-}
-
-class PlayLog : public LinkActions {
-  public:
-    void PersistListMode(int32_t mytv) override { Add("ismytv " + std::to_string(mytv)); }
-    void ShowLocalChannelPage() override { Add("local page"); }
-    void ShowServerChannelPage() override { Add("server page"); }
-    void OpenSignIn() override { Add("sign-in"); }
-    void OpenUserCenter() override { Add("user center"); }
-    void PlayAddress(std::string_view address, std::string_view title,
-                     AddressOrigin origin) override {
-        Add("play [" + std::string(address) + "] [" + std::string(title) + "]" +
-            (origin == AddressOrigin::Service ? " from the service" : ""));
-    }
-    void PlayParsedAddress(std::string_view address) override {
-        Add("parsed [" + std::string(address) + "]");
-    }
-    void Add(std::string line) { lines.push_back(std::move(line)); }
-    std::vector<std::string> lines;
-};
+using test::RecordingLinkActions;
 
 // Keeps every address the browser reports and hands it on to the real router.
 class Recorder : public NavigationObserver {
@@ -91,7 +62,7 @@ class ChannelBrowserTest : public testing::Test {
     void ShowPage(const std::string& page) {
         const int before = loadsOk;
         browser.WritePage(page, kWrittenPageBase);
-        ASSERT_TRUE(WaitUntil([&] { return loadsOk > before || loadsFailed > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before || loadsFailed > 0; }, kWaitMs));
         ASSERT_EQ(loadsFailed, 0);
     }
 
@@ -102,7 +73,7 @@ class ChannelBrowserTest : public testing::Test {
             result = value;
             done = true;
         });
-        EXPECT_TRUE(WaitUntil([&] { return done; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
         return result;
     }
 
@@ -114,12 +85,26 @@ class ChannelBrowserTest : public testing::Test {
                      .arg(id));
         ASSERT_TRUE(test::UserClick(browser, "#" + id));
     }
+    // The names of the channels the page shows now, joined by "|".
+    QString VisibleChannels() {
+        return Evaluate(
+                   "[...document.querySelectorAll('#tvlist a[onclick]')]"
+                   ".filter(a => a.offsetParent).map(a => a.textContent).join('|')")
+            .toString();
+    }
+    // Puts the text into the search field as typing would (the field need not have the focus).
+    void Search(const QString& text) {
+        Evaluate(QStringLiteral("(() => { const f = document.getElementById('search');"
+                                " f.value = %1; f.dispatchEvent(new Event('input')); return true;"
+                                " })()")
+                     .arg(QStringLiteral("'") + text + QStringLiteral("'")));
+    }
     // A click the page's own script makes.
     void ScriptClick(const QString& id) {
         Evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(id));
     }
 
-    PlayLog actions;
+    RecordingLinkActions actions;
     LinkRouter router{actions};
     Recorder recorder;
     QtChannelBrowser browser;
@@ -132,10 +117,10 @@ TEST_F(ChannelBrowserTest, EveryClickOnTheSameLinkArrivesWithItsChineseName) {
     recorder.addresses.clear();
 
     Click(QStringLiteral("channel_1"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
-    Pause(1100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    QTest::qWait(1100);
     Click(QStringLiteral("channel_1"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
 
     const std::string play = Gbk("play [tvbus://a#tvbus://b] [中央 一台]");
     EXPECT_EQ(actions.lines, (std::vector<std::string>{play, play}));
@@ -153,23 +138,26 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
     EXPECT_EQ(Evaluate(QStringLiteral("document.getElementById('m19189').style.display")),
               QVariant(QStringLiteral("block")));
     Click(QStringLiteral("channel_2"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(Evaluate(QStringLiteral("clickNum")).toInt(), 2);
 
     browser.Navigate("javascript:playError('#FF0000')");
-    EXPECT_TRUE(WaitUntil([&] {
-        return Evaluate(QStringLiteral("document.getElementById('channel_2').style.color")) ==
-               QVariant(QStringLiteral("rgb(255, 0, 0)"));
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Evaluate(QStringLiteral("document.getElementById('channel_2').style.color")) ==
+                   QVariant(QStringLiteral("rgb(255, 0, 0)"));
+        },
+        kWaitMs));
 
     // The page address now ends in the channel's fragment; refreshing must not play it again.
-    Pause(1100);
+    QTest::qWait(1100);
     const int before = loadsOk;
     browser.Refresh();
-    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
-    Pause(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
+    QTest::qWait(300);
     EXPECT_EQ(actions.lines.size(), 1u);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(), 4);
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+              2);
 }
 
 // Only the user's own clicks count; a browser that trusts its pages' scripts (the sign-in
@@ -180,16 +168,16 @@ TEST_F(ChannelBrowserTest, WhatThePageScriptDoesArrivesOnlyWhenTrusted) {
     Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
     ScriptClick(QStringLiteral("channel_1"));
     Evaluate(QStringLiteral("history.replaceState(null, '', location.href.split('#')[0]); true"));
-    Pause(500);
+    QTest::qWait(500);
     EXPECT_TRUE(recorder.addresses.empty());
 
     browser.SetPageTrust({{}, true});
     Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
-    Pause(1100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    QTest::qWait(1100);
     ScriptClick(QStringLiteral("channel_1"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 2; }));
-    Pause(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
+    QTest::qWait(300);
     EXPECT_EQ(actions.lines[0], Gbk("play [u] [频道 1]"));
     EXPECT_EQ(actions.lines[1], "play [tvbus://1] [c1]");
     ASSERT_EQ(recorder.addresses.size(), 2u);
@@ -206,12 +194,93 @@ TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     const std::string page = BuildChannelPageText(list, false, counter);
     ASSERT_GT(page.size(), 2u * 1024 * 1024 + 100000);
     ShowPage(page);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a').length")).toInt(),
-              kChannels + 2);
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+              kChannels);
     Click(QStringLiteral("channel_%1").arg(kChannels));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [channel number " +
                                     std::to_string(kChannels) + " with a rather long name]");
+
+    // Searching filters in the page, key by key, however long the list.
+    ASSERT_TRUE(test::UserClick(browser, "#search"));
+    QTest::keyClicks(browser.focusProxy(), "number 2499");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleChannels().count('|') == 10; }, kWaitMs))
+        << VisibleChannels().toStdString();  // 2499, and 24990 to 24999
+    // Measured, not asserted: the time each key takes, the page laid out again after it.
+    const QString perKey =
+        Evaluate(QStringLiteral("(() => { const out = []; for (const k of ['n', 'nu', 'x', '',"
+                                " '12', '123']) { const t = performance.now(); findChannels(k);"
+                                " document.body.offsetHeight; out.push(`'${k}' ${(performance.now()"
+                                " - t).toFixed(0)} ms`); } return out.join(', '); })()"))
+            .toString();
+    RecordProperty("filter_per_key", perKey.toStdString());
+    std::printf("filtering %d channels in one category: %s\n", kChannels,
+                perKey.toStdString().c_str());
+}
+
+// Typing into the search field keeps the channels whose names hold the text, in any case and
+// anywhere in the name, Chinese too; categories with a match open, the rest hide. Enter plays
+// the first match as a click on it would, and clearing the search folds the page back.
+TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMatch) {
+    ShowList(
+        "体育\nCCTV-5 体育,tvbus://5\n五星体育,tvbus://w\n新闻\nCCTV-13 新闻,tvbus://13\n"
+        "BBC News,http://b/n#http://b/m");
+    Evaluate(QStringLiteral("setmenu('19192'); true"));  // the user opened "新闻"
+    ASSERT_TRUE(test::UserClick(browser, "#search"));
+    QTest::keyClicks(browser.focusProxy(), "cCtV");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return VisibleChannels() == "CCTV-5 体育|CCTV-13 新闻"; }, kWaitMs))
+        << VisibleChannels().toStdString();
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "block");
+
+    Search(QStringLiteral("体育"));
+    EXPECT_EQ(VisibleChannels(), "CCTV-5 体育|五星体育");
+    EXPECT_EQ(Evaluate("document.getElementById('mt19192').offsetParent").toString(), "");
+    Search(QStringLiteral("ｎｅｗｓ"));  // wide letters match as narrow ones
+    EXPECT_EQ(VisibleChannels(), "BBC News");
+    Search(QStringLiteral("nothing like it"));
+    EXPECT_EQ(VisibleChannels(), "");
+
+    Search(QStringLiteral("news"));
+    QTest::keyClick(browser.focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    EXPECT_EQ(actions.lines[0], "play [http://b/n#http://b/m] [BBC News]");
+    EXPECT_EQ(Evaluate("clickNum").toInt(), 4);
+
+    // An Enter the page's script makes plays nothing.
+    QTest::qWait(1100);
+    Evaluate(
+        "document.getElementById('search').dispatchEvent(new KeyboardEvent('keydown',"
+        " {key: 'Enter', bubbles: true})); true");
+    QTest::qWait(500);
+    EXPECT_EQ(actions.lines.size(), 1u);
+
+    // Escape empties the field: every channel is back and the categories fold as before.
+    QTest::keyClick(browser.focusProxy(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Evaluate("$('search').value").toString().isEmpty(); },
+                                kWaitMs));
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
+    EXPECT_EQ(Evaluate("document.getElementById('m19192').style.display").toString(), "block");
+    EXPECT_EQ(VisibleChannels(), "CCTV-13 新闻|BBC News");
+}
+
+// A star reports only its link number; the page that comes back after it keeps the open
+// categories and the search.
+TEST_F(ChannelBrowserTest, AStarAsksByLinkNumberAndTheRebuiltPageKeepsTheView) {
+    const std::string list = "A\na1,tvbus://1\nB\nb1,tvbus://2\nb2,tvbus://3";
+    ShowList(list);
+    Evaluate(QStringLiteral("setmenu('19191'); true"));
+    Search(QStringLiteral("b"));
+    ASSERT_TRUE(test::UserClick(browser, "a[href='#user://favorite/3']"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
+    EXPECT_EQ(actions.lines[0], "star 3");
+
+    ShowList(list);
+    EXPECT_EQ(Evaluate("$('search').value").toString(), "b");
+    EXPECT_EQ(VisibleChannels(), "b1|b2");
+    Search(QString());
+    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
+    EXPECT_EQ(Evaluate("document.getElementById('m19191').style.display").toString(), "block");
 }
 
 TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
@@ -231,13 +300,13 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
 
     const int before = loadsOk;
     browser.Navigate(list);
-    const bool loaded = WaitUntil([&] { return loadsOk > before; });
+    const bool loaded = QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs);
     if (loaded) {
         Click(QStringLiteral("mine"));
-        WaitUntil([&] { return actions.lines.size() == 2; });
-        Pause(1100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
+        QTest::qWait(1100);
         Click(QStringLiteral("vod"));
-        WaitUntil([&] { return actions.lines.size() == 3; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 3; }, kWaitMs));
     }
     server.stop();
     serving.join();
@@ -276,24 +345,24 @@ TEST_F(ChannelBrowserTest, FramesAndOtherOriginsRouteNothing) {
 
     int before = loadsOk;
     browser.Navigate(service.Url("/list.html"));
-    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
-    ASSERT_TRUE(WaitUntil([&] { return other.RequestCount() >= 1; }));
-    Pause(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.RequestCount() >= 1; }, kWaitMs));
+    QTest::qWait(500);
     ASSERT_TRUE(test::UserClick(browser, "#frame"));  // lands on the frame's link
-    Pause(500);
+    QTest::qWait(500);
     EXPECT_TRUE(recorder.addresses.empty());
 
     Click(QStringLiteral("good"));
-    ASSERT_TRUE(WaitUntil([&] { return actions.lines.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [http://127.0.0.1:9/g.ts] [G] from the service");
 
-    Pause(1100);
+    QTest::qWait(1100);
     before = loadsOk;
     Click(QStringLiteral("away"));
-    ASSERT_TRUE(WaitUntil([&] { return loadsOk > before; }));
-    ASSERT_TRUE(WaitUntil([&] { return browser.title() == QStringLiteral("ran"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.title() == QStringLiteral("ran"); }, kWaitMs));
     Click(QStringLiteral("x"));
-    Pause(500);
+    QTest::qWait(500);
     EXPECT_EQ(actions.lines.size(), 1u);
     EXPECT_EQ(recorder.addresses.size(), 2u);  // the good link and the link that led away
 }
@@ -310,7 +379,7 @@ TEST_F(ChannelBrowserTest, WrittenPageTakesStylesFromAnotherHost) {
     ShowPage(
         "<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:" + std::to_string(port) +
         "/user/css/public.css\"></head><body><span id=\"phone\">1</span></body></html>");
-    const bool styled = WaitUntil(
+    const bool styled = QTest::qWaitFor(
         [&] {
             return Evaluate(QStringLiteral(
                        "getComputedStyle(document.getElementById('phone')).color")) ==

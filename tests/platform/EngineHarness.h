@@ -3,6 +3,7 @@
 // player area with an engine in it, and waiting while Qt delivers events.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -123,7 +124,7 @@ class EngineTest : public testing::Test {
     }
 
     bool WaitForState(int32_t state, int milliseconds) {
-        return WaitUntil([&] { return engine->GetState() == state; }, milliseconds);
+        return QTest::qWaitFor([&] { return engine->GetState() == state; }, milliseconds);
     }
 
     RecordingListener listener;

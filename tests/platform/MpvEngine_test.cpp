@@ -65,7 +65,7 @@ TEST_F(LocalMedia, AFilePlaysToItsEndAndReportsWhatItIs) {
     };
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     EXPECT_EQ(engine->GetState(), kOpening);  // at once, before mpv has started
-    ASSERT_TRUE(WaitUntil([&] { return listener.sizeChanges > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.sizeChanges > 0; }, 10000));
     frameRate = engine->GetConfigA(int32_t(EngineConfig::FrameRate));
     ratio = engine->GetConfigA(int32_t(EngineConfig::AspectRatio));
     EXPECT_EQ(engine->GetVideoHeight(), 240);
@@ -93,7 +93,7 @@ TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
     EXPECT_EQ(listener.states, (std::vector<int32_t>{kPlaying, kClosing, kStopped}));
     EXPECT_EQ(engine->GetState(), kStopped);
     // mpv's own report of that stop comes later and changes nothing.
-    WaitUntil([] { return false; }, 500);
+    QTest::qWait(500);
     EXPECT_EQ(listener.states.size(), 3u);
     engine->Close();  // nothing loaded: no events
     EXPECT_EQ(listener.states.size(), 3u);
@@ -108,8 +108,8 @@ TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));
     engine->SetPosition(2800);
-    ASSERT_TRUE(
-        WaitUntil([&] { return listener.opened == 2 && engine->GetState() == kPlaying; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener.opened == 2 && engine->GetState() == kPlaying; }, 10000));
     listener.onState = nullptr;
     engine->Close();
 }
@@ -119,19 +119,19 @@ TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
 TEST_F(LocalMedia, CloseThenOpenReplacesTheMediaAndCloseAloneStopsThePicture) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));
-    ASSERT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() > 1000; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom() > 1000; }, 3000));
     listener.states = {kPlaying};
     engine->Close();
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));
-    WaitUntil([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(listener.states,
               (std::vector<int32_t>{kPlaying, kClosing, kStopped, kOpening, kPreparing, kPlaying}));
     EXPECT_EQ(listener.opened, 2);
 
     // Well before the clip's end, the picture is gone.
     engine->Close();
-    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() == 0; }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom() == 0; }, 1500));
     EXPECT_EQ(listener.states.back(), kStopped);
 }
 
@@ -141,10 +141,10 @@ TEST_F(LocalMedia, PauseAndPlayChangeTheState) {
     engine->Pause();
     ASSERT_TRUE(WaitForState(kPaused, 3000));
     const int32_t position = engine->GetPosition();
-    WaitUntil([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(engine->GetPosition(), position);
     engine->SetPosition(2000);
-    ASSERT_TRUE(WaitUntil([&] { return engine->GetPosition() >= 1900; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->GetPosition() >= 1900; }, 3000));
     engine->Play();
     ASSERT_TRUE(WaitForState(kPlaying, 3000));
     engine->Close();
@@ -152,18 +152,18 @@ TEST_F(LocalMedia, PauseAndPlayChangeTheState) {
 
 TEST_F(LocalMedia, SoundWithLyricsAndVideoWithSubtitles) {
     ASSERT_EQ(engine->OpenA(PathOf("song.mp3")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return listener.opened == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.opened == 1; }, 10000));
     EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SoundOnly)), "1");
     EXPECT_EQ(engine->GetVideoWidth(), 0);
     EXPECT_EQ(engine->GetVideoHeight(), 0);
     engine->SetConfigA(int32_t(EngineConfig::LyricText), Gbk("[00:00.92]暂无歌词"));
     EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "lyrics");
     // The lyric line is drawn at the bottom of the (pictureless) video window.
-    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom() > 50; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom() > 50; }, 3000));
     engine->Close();
 
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return listener.opened == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.opened == 2; }, 10000));
     const std::string kinds = engine->GetConfigA(int32_t(EngineConfig::SubtitleKinds));
     EXPECT_EQ(kinds.substr(0, 4), "srt;");
     EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::SubtitleStreams)), "");
@@ -201,12 +201,12 @@ TEST_F(LocalMedia, OptionsReachMpvAndReadBack) {
     EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50% $x")), 0);
     EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::SoundChannel), "3"), 0);
     EXPECT_EQ(engine->SetConfigA(int32_t(EngineConfig::ReloadCodecs), ""), 0);
-    EXPECT_TRUE(WaitUntil([&] { return engine->GetConfigA(203) == "16;9"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->GetConfigA(203) == "16;9"; }, 3000));
     // Hardware decoding asked for: either in use (with its method) or refused by the device.
     engine->SetConfigA(int32_t(EngineConfig::HardwareDecoding), "1");
     engine->SetConfigA(int32_t(EngineConfig::HardwareMethod), "CUDA");
     std::string status;
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return !(status = engine->GetConfigA(int32_t(EngineConfig::HardwareStatus))).empty();
         },
@@ -265,7 +265,7 @@ TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
     const QRect screen = area->screen()->geometry();
     area->move(screen.right() - 340, screen.bottom() - 260);
     area->raise();
-    WaitUntil([] { return false; }, 300);  // let mpv map its window over the area
+    QTest::qWait(300);  // let mpv map its window over the area
     // Real pointer events on mpv's window, passed on to the area's window.
     const QPoint at = engine->VideoWidget()->mapToGlobal(QPoint(100, 80));
     const std::string command = "xdotool mousemove " + std::to_string(at.x()) + " " +
@@ -279,7 +279,7 @@ TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
         }
         return false;
     };
-    EXPECT_TRUE(WaitUntil([&] { return seen(kLeftDoubleClick, kLeftButtonHeld); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen(kLeftDoubleClick, kLeftButtonHeld); }, 3000));
     EXPECT_TRUE(seen(kRightButtonDown, kRightButtonHeld));
     EXPECT_TRUE(seen(kMouseMove, 0));
     engine->Close();
@@ -300,7 +300,7 @@ TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
     ASSERT_TRUE(engine.Create(area->winId(), 0, 0, 320, 240, &listener));
     const NativeWindow window = engine.GetWindow();
     ASSERT_EQ(engine.OpenA((media / "clip.mp4").string()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return engine.GetState() == 5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.GetState() == 5; }, 10000));
 
     QWidget full;
     full.setGeometry(0, 0, 640, 480);
@@ -311,7 +311,7 @@ TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
     engine.Move(0, 0, 640, 480);
     EXPECT_EQ(engine.GetWindow(), window);
     const int32_t before = engine.GetPosition();
-    WaitUntil([] { return false; }, 700);
+    QTest::qWait(700);
     EXPECT_EQ(engine.GetState(), 5);
     EXPECT_GT(engine.GetPosition(), before);
 

@@ -64,7 +64,7 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     engine->SetConfigA(int32_t(EngineConfig::Cookie), "sid=abc, theme=dark\r\nX-Evil: 1");
     engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "X-Token=t1");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !fixture.RequestCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.RequestCount() == 0; }, 10000));
     const RecordedRequest first = fixture.Requests().front();
     EXPECT_EQ(first.Header("User-Agent"), "NorlaTest/1.0");
     EXPECT_EQ(first.Header("Referer"), "http://127.0.0.1/page.html");
@@ -75,13 +75,13 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     // A retry of the same open, without a Close, keeps them; after a Close neither goes to the
     // next source, though nobody set them anew.
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.RequestCount() >= 2; }, 10000));
     EXPECT_EQ(fixture.LastRequest().Header("X-Token"), "t1");
     EXPECT_TRUE(fixture.LastRequest().HasHeader("Cookie"));
     engine->Close();
     EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::Cookie)), "");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.RequestCount() >= 3; }, 10000));
     const RecordedRequest next = fixture.LastRequest();
     EXPECT_FALSE(next.HasHeader("Cookie"));
     EXPECT_FALSE(next.HasHeader("X-Token"));
@@ -90,7 +90,7 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     // A header whose name is no HTTP token is left out rather than sent malformed.
     engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "Bad Name: x=1");
     ASSERT_EQ(engine->OpenA(fixture.Url("/clip.ts")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() >= 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.RequestCount() >= 4; }, 10000));
     for (const std::string& name : fixture.LastRequest().HeaderNames())
         EXPECT_EQ(name.find("Bad"), std::string::npos) << name;
     EXPECT_EQ(fixture.LastRequest().Header("User-Agent"), "NorlaTest/1.0");

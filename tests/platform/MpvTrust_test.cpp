@@ -121,7 +121,7 @@ TEST(MpvTrustOptions, TheUsersOwnMpvSetUpAndOutsideProgramsStayOff) {
     EXPECT_EQ(engine.ReadOption("tls-ca-file"), "/etc/ssl/certs/ca-certificates.crt");
     EXPECT_EQ(engine.ReadOption("mute"), "no");
     EXPECT_NE(engine.ReadOption("volume").rfind("7.", 0), 0u);
-    WaitUntil([] { return false; }, 500);
+    QTest::qWait(500);
     EXPECT_FALSE(fs::exists(home / "ran"));
 }
 
@@ -148,7 +148,7 @@ class SelfSignedServer {
                                   QString::fromStdString(Certificate()), "-key",
                                   QString::fromStdString((site / "key.pem").string())});
         ready_ = server_.waitForStarted() &&
-                 WaitUntil(
+                 QTest::qWaitFor(
                      [&] {
                          QTcpSocket socket;
                          socket.connectToHost(QHostAddress::LocalHost, port_);

@@ -40,7 +40,7 @@ TEST(VideoOutputLife, TwoHundredOpensClosesAndZapsOnTheX11OutputLeaveThePlayerAl
             std::make_unique<MpvEngine>(MpvEngine::Options{{"vo", "x11"}, {"ao", "null"}});
         ASSERT_TRUE(engine->Create(area.winId(), 0, 0, 320, 240, &listener));
         const auto playing = [&] {
-            return WaitUntil([&] { return engine->GetState() == kPlaying; }, 15000);
+            return QTest::qWaitFor([&] { return engine->GetState() == kPlaying; }, 15000);
         };
         for (int round = 0; round < kRoundsPerLife; ++round) {
             ASSERT_EQ(engine->OpenA(first), 0);
@@ -54,7 +54,7 @@ TEST(VideoOutputLife, TwoHundredOpensClosesAndZapsOnTheX11OutputLeaveThePlayerAl
             operations += 3;
         }
         // Leaves mpv's queued stop to run, then closes the output with the engine.
-        WaitUntil([] { return false; }, 50);
+        QTest::qWait(50);
         engine.reset();
     }
     EXPECT_GE(operations, 200);

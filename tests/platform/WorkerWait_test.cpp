@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -39,9 +40,7 @@ TEST(WorkerWaitTest, IdleWaitAbandonsTheWorkerAndSignalsIt) {
         },
         200ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    for (int i = 0; i < 100 && !shared->sawStop; ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(shared->sawStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shared->sawStop.load(); }, 1000));
 }
 
 TEST(WorkerWaitTest, EventsKeepTheWaitGoingAndRunDuringIt) {

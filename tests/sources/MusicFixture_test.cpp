@@ -4,25 +4,12 @@
 #include "player/core/Text.h"
 #include "player/sources/AddressIntake.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/RecordingSourceActions.h"
 
 namespace norla {
 namespace {
 
-class RecordingActions : public SourceActions {
-  public:
-    void ClearSourceMenu() override {}
-    void FillSourceMenu(const std::vector<SourceEntry>& entries) override { menu = entries; }
-    void SwitchSource(int32_t number) override { switched.push_back(number); }
-    std::string ParseSite(std::string_view) override { return {}; }
-    void BeginRequest() override { ++begun; }
-    bool RunRequestWork(std::function<void()> work) override {
-        work();
-        return true;
-    }
-    int begun = 0;
-    std::vector<SourceEntry> menu;
-    std::vector<int32_t> switched;
-};
+using test::RecordingSourceActions;
 
 // The whole search over HTTP, with the music service's UTF-8 answers on loopback.
 TEST(MusicFixtureTest, SongFromTheServiceBecomesTwoSources) {
@@ -33,7 +20,7 @@ TEST(MusicFixtureTest, SongFromTheServiceBecomesTwoSources) {
         "application/json; charset=utf-8");
     server.Reply("/i/", R"({"status":1,"url":"http:\/\/127.0.0.1\/a.mp3"})", "application/json");
     server.Reply("/interface/index/", R"({"downurl":"http:\/\/127.0.0.1\/v.mp4"})", "text/html");
-    RecordingActions actions;
+    RecordingSourceActions actions;
     PlayRecord record;
     AddressIntake intake(actions, record);
     intake.SetSettings({"", {server.Url(""), server.Url(""), server.Url(""), "salt", "vsalt"}});

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/CodeSignature.h"
 #include "player/core/DeviceIdentity.h"
 #include "player/core/Text.h"
 #include "player/net/GzipDecoder.h"
@@ -19,7 +20,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
+#include "tests/support/WaitUntil.h"
 
 namespace norla {
 namespace {
@@ -182,16 +183,6 @@ TEST_F(ParseModuleTest, CurrentModuleFileLoadsWithoutDownloadAndAnswersThroughTh
     ExpectFallbacks(module);
 }
 
-bool AppearsWithin(const fs::path& file, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The window closes while a worker is inside the module (its "init", or the sign-in's getSign):
 // shutdown leaves the module mapped under that call, and no later call gets into it.
 TEST_F(ParseModuleTest, ShutdownNeverUnloadsTheModuleUnderARunningCall) {
@@ -213,7 +204,8 @@ TEST_F(ParseModuleTest, ShutdownNeverUnloadsTheModuleUnderARunningCall) {
             else
                 sign = module.getSign("abc");
         });
-        const bool inside = AppearsWithin(hold.string() + ".in", std::chrono::seconds(30));
+        const bool inside = test::WaitUntil([&] { return fs::exists(hold.string() + ".in"); },
+                                            std::chrono::seconds(30));
         EXPECT_TRUE(inside);
         EXPECT_FALSE(module.UnloadWhenIdle());
         ExpectFallbacks(module);  // refused without entering the module

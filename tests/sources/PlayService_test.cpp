@@ -252,6 +252,28 @@ TEST_F(PlaySourceTest, AbandonedResolutionOpensTheRequestAddress) {
     EXPECT_EQ(record.host, "");
 }
 
+// A playlist entry's options travel in its address; the engine opens the address without them,
+// and a service answer's own user agent wins.
+TEST_F(PlaySourceTest, SourceOptionsOfTheAddressBecomeTheRequestHeaders) {
+    const std::string address = "http://h/live.m3u8|User-Agent=Box%2F2%20(Linux)&Referer=http://r/";
+    EXPECT_EQ(PlaySource(address, record, lastAddress, ports), PlayResult::Opened);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop engines", "resolve http://h/live.m3u8", "stop",
+                                               "open http://h/live.m3u8"}));
+    EXPECT_EQ(record.uagent, "Box/2 (Linux)");
+    EXPECT_EQ(record.referer, "http://r/");
+    EXPECT_EQ(lastAddress, address);  // a replay keeps them
+
+    calls.clear();
+    resolved = "http://cdn.test/live.m3u8";
+    EXPECT_EQ(PlaySource(address, record, lastAddress, ports), PlayResult::Opened);
+    EXPECT_EQ(record.uagent, "UA");
+    EXPECT_EQ(record.referer, "http://r/");
+
+    EXPECT_EQ(PlaySource("/tmp/a b.ts|User-Agent=x", record, lastAddress, ports),
+              PlayResult::Opened);
+    EXPECT_EQ(calls.back(), "open /tmp/a b.ts");
+}
+
 TEST_F(PlaySourceTest, LocalFilesAreOpenedWithoutResolvingEvenWhenShort) {
     EXPECT_EQ(PlaySource("/tmp/a.ts", record, lastAddress, ports), PlayResult::Opened);
     EXPECT_EQ(calls, (std::vector<std::string>{"stop engines", "stop", "open /tmp/a.ts"}));

@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TempDir.h"
-
 namespace norla {
 namespace {
 
 TEST(SourceSettingsTest, EachSettingReachesItsField) {
-    test::TempDir dir;
-    SettingsStore store(dir / "settings.reg", dir / "key");
-    ASSERT_TRUE(store.WriteSettingText("videosites", "a.test|b.test"));
-    ASSERT_TRUE(store.WriteSettingText("kgsearchurl", "http://127.0.0.1:1"));
-    ASSERT_TRUE(store.WriteSettingText("kgaudiourl", "http://127.0.0.1:2"));
-    ASSERT_TRUE(store.WriteSettingText("kgvideourl", "http://127.0.0.1:3"));
-    ASSERT_TRUE(store.WriteSettingText("kgaudiosalt", "abcdefg"));
-    ASSERT_TRUE(store.WriteSettingText("kgvideosalt", "abcdefghijkl"));
-    const IntakeSettings settings = ReadIntakeSettings(store);
+    HostSettings hosts;
+    hosts.videoSites = "a.test|b.test";
+    hosts.musicSearchUrl = "http://127.0.0.1:1";
+    hosts.musicAudioUrl = "http://127.0.0.1:2";
+    hosts.musicVideoUrl = "http://127.0.0.1:3";
+    hosts.musicAudioSalt = "abcdefg";
+    hosts.musicVideoSalt = "abcdefghijkl";
+    const IntakeSettings settings = IntakeSettingsFrom(hosts);
     EXPECT_EQ(settings.videoSites, "a.test|b.test");
     EXPECT_EQ(settings.music.searchUrl, "http://127.0.0.1:1");
     EXPECT_EQ(settings.music.audioUrl, "http://127.0.0.1:2");

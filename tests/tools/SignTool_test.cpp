@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/CodeSignature.h"
 #include "tests/support/TempDir.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla {
 namespace {

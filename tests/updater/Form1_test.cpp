@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -12,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "common/CodeSignature.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
-#include "tools/codesign/CodeSignature.h"
 #include "updater/Cls_DownLoad.h"
 #include "updater/Loading.h"
 
@@ -187,9 +188,9 @@ TEST_F(Form1Test, DownloadsVerifiesAndRunsAfterTheTimer) {
     test::WriteFile(updaterDir_ / "app.run", "old program");
     auto form = MakeForm("/signed", QStringLiteral("app.run"));
     form->show();
-    ASSERT_TRUE(test::WaitFor([this] { return ended_ > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ended_ > 0; }, 10000));
 
-    EXPECT_TRUE(test::WaitFor([this] { return std::filesystem::exists(marker_); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return std::filesystem::exists(marker_); }, 10000));
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ended_, 1);
     EXPECT_FALSE(form->isVisible());
@@ -231,7 +232,7 @@ TEST_F(Form1Test, FailedDownloadLeavesTheOldProgramAndTheUserIsTold) {
         EXPECT_EQ(test::ReadFile(target), "old program");
         EXPECT_EQ(Names(dir_.Path()), std::vector<std::string>{"app.run"});
     }
-    test::Pause(std::chrono::milliseconds(300));
+    QTest::qWait(300);
     EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 

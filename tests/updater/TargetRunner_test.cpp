@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <filesystem>
 
+#include "common/CodeSignature.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
-#include "tools/codesign/CodeSignature.h"
 
 namespace norla::quillet {
 namespace {
@@ -45,8 +46,7 @@ class TargetRunnerTest : public testing::Test {
     }
 
     bool MarkerAppears() const {
-        return test::WaitFor([this] { return std::filesystem::exists(marker_); },
-                             std::chrono::seconds(5));
+        return QTest::qWaitFor([this] { return std::filesystem::exists(marker_); }, 5000);
     }
 
     test::TempDir dir_;
@@ -118,7 +118,7 @@ TEST_F(TargetRunnerTest, FilesThatFailAreNotRunAndLeaveTheTarget) {
         EXPECT_EQ(test::ReadFile(file),
                   c.outcome == RunOutcome::kStartFailed ? c.program : "old program");
     }
-    test::Pause(std::chrono::milliseconds(300));
+    QTest::qWait(300);
     EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 

@@ -1,9 +1,5 @@
 #include "tests/updater/UpdaterFixtures.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -29,20 +25,6 @@ int ClosedLoopbackPort() {
 
 std::string MarkerProgram(const std::filesystem::path& marker) {
     return "#!/bin/sh\necho ran > '" + marker.string() + "'\n";
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeout.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-void Pause(std::chrono::milliseconds period) {
-    WaitFor([] { return false; }, period);
 }
 
 QString Q(const std::filesystem::path& path) {

@@ -22,10 +22,13 @@ const std::vector<Clip>& Clips() {
 
 const std::vector<LiveChannel>& LiveChannels() {
     static const std::vector<LiveChannel> channels = {
+        // clang-format off
         {"news", "news", true},
         {"sports", "sports", true},
         {"public", "public", false},
         {"backup", "sports", false},
+        {"agent", "public", false, true},
+        // clang-format on
     };
     return channels;
 }

@@ -19,6 +19,8 @@ struct LiveChannel {
     std::string name;
     std::string clip;
     bool needsSession = false;
+    // Only for the user agent and referer that the demo playlist's option lines name.
+    bool needsPlaylistHeaders = false;
 };
 
 struct Clip {

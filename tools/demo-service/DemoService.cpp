@@ -10,6 +10,7 @@
 
 #include "tools/demo-service/Catalogue.h"
 #include "tools/demo-service/Pages.h"
+#include "tools/demo-service/Playlists.h"
 
 namespace norla::demo {
 namespace fs = std::filesystem;
@@ -104,6 +105,13 @@ void DemoService::ServeLive(const httplib::Request& request, httplib::Response& 
         response.set_content("sign in first\n", kText);
         return;
     }
+    if (channel->needsPlaylistHeaders &&
+        (request.get_header_value("User-Agent") != kPlaylistAgent ||
+         request.get_header_value("Referer") != PlaylistReferer(Base()))) {
+        response.status = 403;
+        response.set_content("wrong user agent or referer\n", kText);
+        return;
+    }
     LiveWindow window;
     const auto segments = clipSegments_.find(channel->clip);
     window.segmentCount =
@@ -153,6 +161,12 @@ void DemoService::AddRoutes() {
     server_.Get(R"(/live/([A-Za-z0-9_-]+)\.m3u8)",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     ServeLive(request, response);
+                });
+    // An M3U channel list, as IPTV providers hand them out.
+    server_.Get(std::string(kPlaylistPath),
+                [this](const httplib::Request&, httplib::Response& response) {
+                    response.set_header("Cache-Control", "no-cache");
+                    response.set_content(ChannelPlaylist(Base()), "audio/x-mpegurl");
                 });
     // The web player of "vjms://NAME" addresses: sends the player to the channel's stream.
     server_.Get("/ZAZAVadoru.swf",

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "tools/codesign/CodeSignature.h"
+#include "common/CodeSignature.h"
 #include "tools/demo-service/Accounts.h"
 #include "tools/demo-service/Media.h"
 

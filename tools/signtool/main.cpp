@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/codesign/CodeSignature.h"
+#include "common/CodeSignature.h"
 
 namespace {
 

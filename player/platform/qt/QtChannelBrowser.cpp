@@ -27,7 +27,8 @@ constexpr int kAbortedError = -3;
 // the href as written, resolved against the document; only spaces are encoded. Fragment changes
 // made by the page's own script arrive through hashchange. Each report names the document it
 // came from and whether the user's own click made it, which the page's scripts cannot fake
-// from their world.
+// from their world. A trusted Enter in the written page's search field counts as a click on the
+// link the field names.
 constexpr char kLinkScript[] = R"JS(
 (function () {
   if (window.__norlaLinks || typeof qt === 'undefined' || !qt.webChannelTransport) return;
@@ -63,6 +64,18 @@ constexpr char kLinkScript[] = R"JS(
     if (!node) return;
     clickedUrl = node.href;
     send(asWritten(node), event.isTrusted);
+  }, true);
+  // Enter in the written page's search field plays the first match, as a click on it would: the
+  // field names that link in its "data-first" attribute.
+  window.addEventListener('keydown', function (event) {
+    var field = event.target;
+    if (event.key !== 'Enter' || event.isComposing || event.ctrlKey || event.altKey ||
+        event.metaKey || location.protocol !== 'norla:' || !field || field.id !== 'search' ||
+        field.localName !== 'input')
+      return;
+    var link = document.getElementById(field.getAttribute('data-first') || '');
+    if (link && link.localName === 'a' && link.hasAttribute('href'))
+      send(asWritten(link), event.isTrusted);
   }, true);
   window.addEventListener('hashchange', function (event) {
     var fromClick = event.newURL === clickedUrl;

@@ -22,7 +22,12 @@ Desktop::Desktop() {
         return;
     manager_.start("openbox", {});
     manager_.waitForStarted();
-    QTest::qWait(1000);
+    // Up once it has announced itself on the root window.
+    (void)QTest::qWaitFor(
+        [] {
+            return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        },
+        10000);
 }
 
 Desktop::~Desktop() {
@@ -114,8 +119,16 @@ bool PlayerProgram::WaitUntilUp(int timeoutMs) {
         return false;
     if (!QTest::qWaitFor([&] { return !MainWindow().isEmpty(); }, 30000))
         return false;
-    QTest::qWait(1500);
-    return true;
+    // Settled once the window manager has placed it and given it the focus (asked for, when a
+    // window of an earlier test kept it).
+    const auto active = [&] {
+        const QString window = MainWindow();
+        return !window.isEmpty() && RunTool("xdotool", {"getactivewindow"}) == window;
+    };
+    if (QTest::qWaitFor(active, 5000))
+        return true;
+    RunTool("xdotool", {"windowactivate", "--sync", MainWindow()}, 10000);
+    return active();
 }
 
 QString PlayerProgram::MainWindow() const {

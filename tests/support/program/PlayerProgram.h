@@ -55,7 +55,7 @@ class PlayerProgram {
     // Starts the program once more, as a user would while this one runs, and waits for it to
     // end: its exit code, -1 when it did not end in time or crashed.
     int StartAgain(const QStringList& arguments, int timeoutMs = 30000);
-    // Waits until the start-up tasks ran and the main window is visible, then lets it settle.
+    // Waits until the start-up tasks ran and the main window is visible and has the focus.
     bool WaitUntilUp(int timeoutMs = 60000);
 
     // The visible main window's X id, empty when there is none.

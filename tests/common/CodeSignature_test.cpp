@@ -1,4 +1,4 @@
-#include "tools/codesign/CodeSignature.h"
+#include "common/CodeSignature.h"
 
 #include <gtest/gtest.h>
 

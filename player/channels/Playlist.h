@@ -1,0 +1,49 @@
+#pragma once
+// M3U/M3U8 channel lists as IPTV providers hand them out: "#EXTM3U", then entries of an
+// "#EXTINF" line, option lines ("#EXTGRP", "#EXTVLCOPT") and the address line.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norla {
+
+// Larger than any channel list; a bigger file is refused, not read.
+inline constexpr size_t kLargestPlaylist = size_t{32} << 20;
+
+struct PlaylistEntry {
+    std::string name;     // the title after the comma, else "tvg-name"
+    std::string address;  // one source; its user agent and referer in the "|" suffix
+    std::string logo;     // "tvg-logo"
+    std::string tvgId;    // "tvg-id"
+    uint32_t group = 0;   // index into Playlist::groups
+};
+
+struct Playlist {
+    std::vector<std::string> groups{std::string()};  // [0]: no group
+    std::vector<PlaylistEntry> entries;
+};
+
+enum class PlaylistKind {
+    Channels,     // a channel list
+    Stream,       // an HLS playlist ("#EXT-X-" tags): a stream to play, not a list
+    NotPlaylist,  // the first line is not "#EXTM3U"
+    TooLarge,
+};
+
+struct PlaylistRead {
+    PlaylistKind kind = PlaylistKind::NotPlaylist;
+    Playlist list;
+};
+
+// Reads a playlist's bytes (UTF-8 with or without a byte-order mark, else GBK); its texts come
+// out in GBK, without quotes (they end up inside the page's links). `folder` is where a local
+// playlist lies: relative entries name files beside it; without it they are left out.
+PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder = {});
+
+// What the user is told about a refused playlist (GBK); empty for a list or a stream.
+std::string PlaylistRefusal(PlaylistKind kind);
+
+}  // namespace norla

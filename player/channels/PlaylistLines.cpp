@@ -1,0 +1,261 @@
+#include "player/channels/PlaylistLines.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_map>
+
+#include "player/core/AtomicFile.h"
+#include "player/core/DeviceIdentity.h"
+#include "player/core/Text.h"
+#include "player/net/HttpClient.h"
+#include "player/sources/SourceOptions.h"
+
+namespace norla {
+namespace {
+
+// Categories made from playlists take lines past any list file's, so their element ids in the
+// page never meet those of the file's categories.
+constexpr int32_t kFirstPlaylistCategoryLine = 1 << 24;
+
+// The path a GBK path text names on disk (file names there are UTF-8).
+std::filesystem::path DiskPath(std::string_view gbkPath) {
+    return std::filesystem::path(ToUtf8(gbkPath)).lexically_normal();
+}
+
+// A category heading for a playlist that could not be read.
+std::string RefusedHeading(std::string_view lineName, PlaylistKind kind) {
+    const char* reason = kind == PlaylistKind::TooLarge ? "（播放列表太大）" : "（不是播放列表）";
+    return std::string(lineName) + Gbk(reason);
+}
+
+// Adds the channels of one playlist, merging into the categories made so far.
+class PlaylistMerger {
+  public:
+    explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out) {}
+
+    // Takes the texts of `list`'s entries.
+    void Add(const std::string& lineName, Playlist& list) {
+        std::vector<size_t> categoryOf(list.groups.size(), kNone);
+        const size_t perGroup = list.entries.size() / list.groups.size() + 1;
+        for (PlaylistEntry& entry : list.entries) {
+            size_t& category = categoryOf[entry.group];
+            if (category == kNone) {
+                category = Category(
+                    entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
+                names_[Slot(category)].reserve(perGroup);
+                out_[category].entries.reserve(perGroup);
+            }
+            AddChannel(category, entry);
+        }
+    }
+
+    // An empty category with this heading, for a playlist that could not be read.
+    void AddEmpty(const std::string& heading) { Category(heading); }
+
+  private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    size_t Category(const std::string& heading) {
+        const auto [at, added] = byHeading_.try_emplace(heading, out_.size());
+        if (added) {
+            out_.push_back({heading, kFirstPlaylistCategoryLine + nextLine_++, {}});
+            names_.emplace_back();
+        }
+        return at->second;
+    }
+
+    void AddChannel(size_t category, PlaylistEntry& entry) {
+        std::vector<ChannelEntry>& entries = out_[category].entries;
+        auto& names = names_[Slot(category)];
+        const auto [at, added] = names.try_emplace(entry.name, entries.size());
+        if (added) {
+            entries.push_back(
+                {0, std::move(entry.name), std::move(entry.address), std::move(entry.logo)});
+            return;
+        }
+        ChannelEntry& channel = entries[at->second];
+        channel.address += '#';
+        channel.address += entry.address;
+        if (channel.logo.empty())
+            channel.logo = entry.logo;
+    }
+
+    // Index into names_ of an output category made here.
+    size_t Slot(size_t category) const {
+        return static_cast<size_t>(out_[category].line - kFirstPlaylistCategoryLine);
+    }
+
+    std::vector<ChannelCategory>& out_;
+    std::unordered_map<std::string, size_t> byHeading_;
+    std::vector<std::unordered_map<std::string, size_t>> names_;
+    int32_t nextLine_ = 0;
+};
+
+}  // namespace
+
+std::optional<PlaylistPlace> PlaylistPlaceOf(std::string_view lineAddress,
+                                             const std::filesystem::path& runDirectory) {
+    if (!StartsWith(lineAddress, kPlaylistScheme))
+        return std::nullopt;
+    PlaylistPlace place;
+    place.address = Trim(lineAddress.substr(kPlaylistScheme.size()));
+    const std::string lower = ToLowerAscii(place.address.substr(0, 8));
+    if (StartsWith(lower, "http://") || StartsWith(lower, "https://")) {
+        place.remote = true;
+        place.file = PlaylistCopyPath(runDirectory, place.address);
+    } else if (StartsWith(lower, "file://")) {
+        place.file = DiskPath(PercentDecode(std::string_view(place.address).substr(7)));
+    } else if (StartsWith(place.address, "/")) {
+        place.file = DiskPath(place.address);
+    } else {
+        return std::nullopt;
+    }
+    if (!place.remote && !place.file.is_absolute())
+        return std::nullopt;
+    return place;
+}
+
+std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory,
+                                       std::string_view address) {
+    return runDirectory / "lists" / DigestHex(address);
+}
+
+PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(place.file, error);
+    if (error)
+        return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
+    if (size > kLargestPlaylist)
+        return {PlaylistKind::TooLarge, {}};
+    return ReadPlaylist(ReadAllBytes(place.file, kLargestPlaylist),
+                        place.remote ? std::filesystem::path() : place.file.parent_path());
+}
+
+std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
+                                         const std::filesystem::path& runDirectory) {
+    std::vector<std::string> remote;
+    std::vector<ChannelCategory> out;
+    out.reserve(categories.size());
+    std::vector<bool> emptied;  // per category of `out`: only playlist lines were in it
+    PlaylistMerger merger(out);
+    for (ChannelCategory& category : categories) {
+        const size_t kept = out.size();
+        out.push_back({std::move(category.name), category.line, {}});
+        bool hadPlaylist = false;
+        for (ChannelEntry& entry : category.entries) {
+            const std::optional<PlaylistPlace> place = PlaylistPlaceOf(entry.address, runDirectory);
+            if (!place) {
+                out[kept].entries.push_back(std::move(entry));
+                continue;
+            }
+            hadPlaylist = true;
+            if (place->remote &&
+                std::find(remote.begin(), remote.end(), place->address) == remote.end()) {
+                remote.push_back(place->address);
+            }
+            PlaylistRead read = LoadPlaylist(*place);
+            if (read.kind == PlaylistKind::Channels)
+                merger.Add(entry.name, read.list);
+            else
+                merger.AddEmpty(RefusedHeading(entry.name, read.kind));
+        }
+        emptied.resize(out.size());
+        emptied[kept] = hadPlaylist && out[kept].entries.empty();
+    }
+    emptied.resize(out.size());
+    categories.clear();
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!emptied[i])
+            categories.push_back(std::move(out[i]));
+    }
+    return remote;
+}
+
+PlaylistFetch FetchPlaylistCopy(const std::string& address,
+                                const std::filesystem::path& runDirectory, std::stop_token stop) {
+    HttpRequest request;
+    request.url = address;
+    request.use = HttpUse::kPage;
+    request.raw = 1;  // the reader decodes it, byte-order mark and all
+    HttpLimits limits = LimitsFor(HttpUse::kPage);
+    limits.deadline = kPlaylistDeadline;
+    request.limits = limits;
+    const HttpReply reply = Fetch(request);
+    if (!reply.Succeeded())
+        return PlaylistFetch::Failed;
+    if (ReadPlaylist(reply.body).kind != PlaylistKind::Channels)
+        return PlaylistFetch::Refused;
+    const std::filesystem::path copy = PlaylistCopyPath(runDirectory, address);
+    const FileContent old = ReadFileContent(copy);
+    if (old.whole && old.bytes == reply.body)
+        return PlaylistFetch::Unchanged;
+    if (stop.stop_requested() || !EnsurePrivateFolder(copy.parent_path()) ||
+        !WriteFileAtomically(copy, reply.body, 0600)) {
+        return PlaylistFetch::Failed;
+    }
+    return PlaylistFetch::Replaced;
+}
+
+PlaylistLineResult AddPlaylistLine(const std::filesystem::path& runDirectory,
+                                   std::string_view path) {
+    const std::filesystem::path listFile = CustomListPath(runDirectory);
+    const FileContent content = ReadFileContent(listFile);
+    if (!content.whole || StartsWith(content.bytes, "\xFF\xFE") ||
+        StartsWith(content.bytes, "\xFE\xFF")) {
+        return PlaylistLineResult::Failed;  // unreadable, or UTF-16: not rewritten by us
+    }
+    const std::filesystem::path wanted = DiskPath(path);
+    for (const ChannelCategory& category : ParseCustomList(DecodeListText(content.bytes))) {
+        for (const ChannelEntry& entry : category.entries) {
+            const std::optional<PlaylistPlace> place = PlaylistPlaceOf(entry.address, runDirectory);
+            if (place && !place->remote && place->file == wanted)
+                return PlaylistLineResult::AlreadyListed;
+        }
+    }
+    // A comma in the name would end it early.
+    std::string name = Gbk(wanted.stem().string());
+    name = Trim(ReplaceAll(ReplaceAll(name, ",", " "), Gbk("，"), " "));
+    if (name.empty())
+        name = Gbk("播放列表");
+    std::string line = name + "," + std::string(kPlaylistScheme) + std::string(path);
+    const bool utf8 = content.bytes.empty() || IsUtf8Text(content.bytes);
+    if (utf8)
+        line = ToUtf8(line);
+    const std::string breakText = ContainsText(content.bytes, "\r\n") ? "\r\n" : "\n";
+    std::string bytes = content.bytes;
+    if (!bytes.empty() && !EndsWith(bytes, "\n"))
+        bytes += breakText;
+    bytes += line;
+    bytes += breakText;
+    return WriteFileAtomically(listFile, bytes, 0644) ? PlaylistLineResult::Added
+                                                      : PlaylistLineResult::Failed;
+}
+
+OpenedFileResult OpenLocalFile(const std::filesystem::path& runDirectory, std::string_view path) {
+    const std::string lower = ToLowerAscii(path);
+    if (!EndsWith(lower, ".m3u") && !EndsWith(lower, ".m3u8"))
+        return {};
+    const std::filesystem::path file = DiskPath(path);
+    const PlaylistRead read =
+        ReadPlaylist(ReadAllBytes(file, kLargestPlaylist), file.parent_path());
+    switch (read.kind) {
+        case PlaylistKind::Stream:
+            return {};
+        case PlaylistKind::NotPlaylist:
+        case PlaylistKind::TooLarge:
+            return {OpenedFile::Refused, read.kind};
+        case PlaylistKind::Channels:
+            break;
+    }
+    switch (AddPlaylistLine(runDirectory, path)) {
+        case PlaylistLineResult::Added:
+            return {OpenedFile::ListAdded};
+        case PlaylistLineResult::AlreadyListed:
+            return {OpenedFile::AlreadyListed};
+        case PlaylistLineResult::Failed:
+            break;
+    }
+    return {OpenedFile::Failed};
+}
+
+}  // namespace norla

@@ -1,6 +1,0 @@
-// Qt and mpv implementations of the platform interfaces are added beside this file.
-namespace norla {
-int QtPlatformLinked() {
-    return 1;
-}
-}  // namespace norla

@@ -1,0 +1,26 @@
+#include "tools/demo-service/Playlists.h"
+
+namespace norla::demo {
+
+std::string PlaylistReferer(std::string_view base) {
+    return std::string(base) + "/lists/";
+}
+
+std::string ChannelPlaylist(std::string_view base) {
+    const std::string b(base);
+    return "#EXTM3U\n"
+           "#EXTINF:-1 tvg-id=\"public\" tvg-name=\"Public\" group-title=\"演示直播\","
+           "公共直播\n" +
+           b + "/live/public.m3u8\n" +
+           "#EXTINF:-1 tvg-id=\"backup\" group-title=\"演示直播\",失效后换源\n" + b +
+           "/live/dead.m3u8\n" +
+           "#EXTINF:-1 tvg-id=\"backup\" group-title=\"演示直播\",失效后换源\n" + b +
+           "/live/backup.m3u8\n" +
+           "#EXTINF:-1 tvg-id=\"agent\" group-title=\"请求头频道\",需要请求头\n" +
+           "#EXTVLCOPT:http-user-agent=" + std::string(kPlaylistAgent) + "\n" +
+           "#EXTVLCOPT:http-referrer=" + PlaylistReferer(base) + "\n" + b + "/live/agent.m3u8\n" +
+           "#EXTINF:-1 group-title=\"请求头频道\",缺少请求头（拒绝）\n" + b + "/live/agent.m3u8\n" +
+           "#EXTINF:-1,演示影片\n" + b + "/vod/film.mp4\n";
+}
+
+}  // namespace norla::demo
