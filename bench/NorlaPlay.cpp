@@ -11,7 +11,7 @@
 
 #include "bench/BenchClock.h"
 #include "player/platform/qt/QtChannelBrowser.h"
-#include "player/ui/Application.h"
+#include "player/ui/app/Application.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ double Play(norla::Application& player, const char* url) {
     QElapsedTimer timer;
     timer.start();
     player.PlaySource(url);
-    if (bench::WaitFor([&] {
-            return player.Engine().GetState() == norla::StateValue(norla::EngineState::Playing);
-        }) < 0)
+    if (bench::WaitFor([&] { return !player.PlayingAddress().empty(); }) < 0)
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
@@ -31,10 +29,7 @@ double Failover(norla::Application& player, const std::string& channel, const ch
     QElapsedTimer timer;
     timer.start();
     player.PlayAddress(channel, "");
-    if (bench::WaitFor([&] {
-            return player.Record().address == backup &&
-                   player.Engine().GetState() == norla::StateValue(norla::EngineState::Playing);
-        }) < 0)
+    if (bench::WaitFor([&] { return player.PlayingAddress() == backup; }) < 0)
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
@@ -61,7 +56,7 @@ int main(int argc, char** argv) {
     // A loopback port nobody listens on.
     const std::string channel = std::string("http://127.0.0.1:9/dead.m3u8#") + argv[2];
     for (int round = 0; round < rounds; ++round) {
-        player.Controller().Stop();
+        player.Stop();
         bench::WaitFor([] { return false; }, 200);
         plays.push_back(Play(player, argv[1]));
         zaps.push_back(Play(player, argv[2]));

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "player/ui/MainWindowLayout.h"
+#include "player/playback/MainWindowLayout.h"
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 

@@ -6,13 +6,9 @@
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/platform/qt/QtChannelBrowser.h"
-#include "player/ui/Application.h"
-#include "player/ui/ChannelLinks.h"
-#include "player/ui/ChannelZapping.h"
-#include "player/ui/CommandLine.h"
-#include "player/ui/Commands.h"
-#include "player/ui/MediaExtras.h"
-#include "player/ui/OnePlayer.h"
+#include "player/ui/app/Application.h"
+#include "player/ui/app/CommandLine.h"
+#include "player/ui/app/OnePlayer.h"
 
 namespace {
 
@@ -59,13 +55,5 @@ int main(int argc, char** argv) {
         [&player](const std::vector<std::string>& items) { player.OpenItems(items); });
     onePlayer.Listen(socketPath);
     player.OpenItems(line.items);
-    const std::unique_ptr<norla::Commands> commands = norla::InstallCommands(player);
-    norla::ChannelLinksInstaller links(player);
-    norla::MediaExtras extras(player, *commands);
-    norla::ChannelZapping zapping(player);
-    // The page menu stays away while an account window is open.
-    commands->accountWindowOpen = [&links] {
-        return links.Links() != nullptr && links.Links()->AccountWindowOpen();
-    };
     return player.Run();
 }

@@ -1,0 +1,331 @@
+#include "player/playback/PlaybackController.h"
+
+#include <cmath>
+
+#include "player/core/DiagnosticsLog.h"
+#include "player/core/Text.h"
+#include "player/sources/EnginePorts.h"
+#include "player/sources/PlayService.h"
+
+namespace norla {
+namespace {
+
+constexpr int kHideAfterMs = 3000;
+constexpr int kProgressEveryMs = 1000;
+
+std::string TwoDigits(int64_t value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+int64_t Round(double value) {
+    return static_cast<int64_t>(std::llround(value));
+}
+
+template <typename Hook, typename... Args>
+void Call(const Hook& hook, Args&&... args) {
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::string WelcomeText() {
+    return Gbk("欢迎使用“Norla”,有问题请加群报告！");
+}
+
+std::string FormatClock(int64_t seconds) {
+    int64_t hours = seconds / 3600;
+    int64_t minutes = (seconds - 3600 * hours) / 60;
+    int64_t rest = seconds - 3600 * hours - 60 * minutes;
+    if (hours > 99)
+        hours = minutes = rest = 0;
+    return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(rest);
+}
+
+PlaybackController::PlaybackController(PlayerEngine& engine, PlaybackView& view, TimerPort& timers,
+                                       PlayRecord& record, std::string& lastAddress)
+    : engine_(engine), view_(view), timers_(timers), record_(record), lastAddress_(lastAddress) {}
+
+void PlaybackController::ShowStatus(std::string_view text) {
+    view_.SetStatusText(text);
+    LogEvent("status", text);
+}
+
+std::string PlaybackController::Titled(const char* utf8Prefix) const {
+    return Gbk(utf8Prefix) + record_.title;
+}
+
+void PlaybackController::ResetPlayback() {
+    liveMode_ = true;
+    soundOnly_ = false;
+    mediaOpen_ = false;
+    HideSeekBar();
+}
+
+void PlaybackController::OnStateChanged(int32_t state) {
+    const bool wasLive = liveMode_;
+    const auto value = static_cast<EngineState>(state);
+    const bool pending = hooks_.requestPending && hooks_.requestPending();
+    // While a request is pending the engines already serve (or prepare) the new channel.
+    if (value == EngineState::Stopped && !pending) {
+        Call(hooks_.stopEngines);
+    }
+    if (value == EngineState::Stopped || value == EngineState::Opening)
+        ResetPlayback();
+
+    switch (value) {
+        case EngineState::Stopped:
+            view_.SetStopEnabled(false);
+            view_.ShowPauseButton(false);
+            Call(hooks_.enableStopMenu, false);
+            if (!pending)
+                HandleStopped(wasLive);
+            break;
+        case EngineState::Opening:
+            view_.SetStopEnabled(true);
+            view_.ShowPauseButton(true);
+            Call(hooks_.enableStopMenu, true);
+            ShowStatus(Titled("正在连接资源 > "));
+            break;
+        case EngineState::Pausing:
+        case EngineState::Paused:
+            view_.SetStopEnabled(true);
+            view_.ShowPauseButton(false);
+            ShowStatus(Titled("播放已暂停 > "));
+            break;
+        case EngineState::Preparing:
+            view_.SetStopEnabled(true);
+            view_.ShowPauseButton(true);
+            ShowStatus(Titled("准备播放 > "));
+            break;
+        case EngineState::Playing:
+            view_.SetStopEnabled(true);
+            view_.ShowPauseButton(true);
+            ShowStatus(Titled("正在播放中 > "));
+            break;
+        case EngineState::Closing:
+            view_.SetStopEnabled(false);
+            view_.ShowPauseButton(false);
+            ShowStatus(Gbk("正在停止当前播放"));
+            break;
+    }
+}
+
+void PlaybackController::HandleStopped(bool wasLive) {
+    // A user stop, or the end of media with a duration, is no failure.
+    if (userStopped_ || !wasLive) {
+        ShowStatus(WelcomeText());
+        return;
+    }
+    // A source that never opened (refused, an error answer, not media) fails the same way
+    // again at once: only media that played gets the retry, and a dead source costs nothing.
+    if (retryAllowed_ && opened_) {
+        ShowStatus(Gbk("正在重试当前播放源……"));
+        retryAllowed_ = false;
+        if (UsesP2pEngine(lastAddress_)) {
+            // The local address died with its channel or its engine: the engine prepares the
+            // channel again. That open is still the one retry.
+            retryingRequest_ = true;
+            Call(hooks_.playSource, std::string(lastAddress_));
+            retryingRequest_ = false;
+        } else {
+            Call(hooks_.beginRequest);
+            engine_.Retry(record_.address);
+        }
+        return;
+    }
+    ShowStatus(Gbk("准备跳转到下一个源"));
+    const int32_t next = currentSource_ + 1;
+    const size_t count = sources_ ? sources_().size() : 0;
+    if (next >= 1 && static_cast<size_t>(next) <= count) {
+        SwitchSource(next);
+        return;
+    }
+    ShowStatus(Gbk("播放失败,没有可用的源"));
+    Call(hooks_.markPlayFailed);
+}
+
+void PlaybackController::OnBufferProgress(int32_t percent) {
+    if (percent < 100)
+        ShowStatus(Gbk("开始缓冲 ") + std::to_string(percent) + "%");
+    else
+        ShowStatus(Titled("正在播放中 > "));
+}
+
+void PlaybackController::OnOpenSucceeded() {
+    opened_ = true;
+    soundOnly_ = false;
+    liveMode_ = true;
+    mediaOpen_ = true;
+    durationSeconds_ = engine_.GetDuration() / 1000;
+    if (durationSeconds_ > 0 && durationSeconds_ <= kLongestSeekableSeconds) {
+        liveMode_ = false;
+        durationText_ = FormatClock(durationSeconds_);
+    }
+    Call(hooks_.applyHardwareDecoding);
+    if (liveMode_)
+        HideSeekBar();
+    else
+        ShowSeekBar();
+    Call(hooks_.afterOpenSucceeded);
+}
+
+void PlaybackController::TogglePlayPause() {
+    const int32_t state = engine_.GetState();
+    if (state == StateValue(EngineState::Playing)) {
+        userStopped_ = false;
+        engine_.Pause();
+    } else if (state == StateValue(EngineState::Paused)) {
+        userStopped_ = false;
+        engine_.Play();
+    }
+}
+
+void PlaybackController::Stop() {
+    userStopped_ = true;
+    if (engine_.GetState() < 1) {
+        ShowStatus(Gbk("已停止"));
+        return;
+    }
+    view_.SetStopEnabled(false);
+    // Decided before Close: an engine may report Stopped (and the welcome text) inside it.
+    if (view_.StatusText() != WelcomeText())
+        ShowStatus(Gbk("正在停止播放……"));
+    engine_.Close();
+}
+
+void PlaybackController::PlayButton() {
+    if (view_.StopEnabled()) {
+        TogglePlayPause();
+    } else if (!lastAddress_.empty()) {
+        Call(hooks_.playSource, std::string(lastAddress_));
+    } else {
+        Call(hooks_.openFileCommand);
+    }
+}
+
+void PlaybackController::SwitchSource(int32_t number) {
+    if (currentSource_ > 0)
+        Call(hooks_.checkSourceMenu, SourceMenuId(currentSource_), false);
+    currentSource_ = number;
+    Call(hooks_.checkSourceMenu, SourceMenuId(number), true);
+    std::string address;
+    if (sources_) {
+        for (const SourceEntry& entry : sources_()) {
+            if (entry.index == number)
+                address = entry.address;
+        }
+    }
+    Call(hooks_.playSource, address);
+}
+
+void PlaybackController::OpenResolved() {
+    userStopped_ = false;
+    retryAllowed_ = !retryingRequest_;
+    opened_ = false;
+    engine_.OpenSource(record_,
+                       [](std::string_view address) { return TitleFromAddress(address, false); });
+}
+
+void PlaybackController::ShowSeekBar() {
+    if (!view_.SeekBarVisible()) {
+        view_.SetSeekBarVisible(true);
+        timers_.Start(kProgressTimer, kProgressEveryMs, [this] { OnProgressTick(); });
+    }
+    RestartHideTimer();
+}
+
+void PlaybackController::RestartHideTimer() {
+    timers_.Stop(kSeekBarHideTimer);
+    timers_.Start(kSeekBarHideTimer, kHideAfterMs, [this] {
+        timers_.Stop(kSeekBarHideTimer);
+        HideSeekBar();
+    });
+}
+
+void PlaybackController::HideSeekBar() {
+    if (!view_.SeekBarVisible())
+        return;
+    view_.HideHoverTip();
+    view_.SetSeekBarVisible(false);
+    timers_.Stop(kProgressTimer);
+}
+
+void PlaybackController::ShowPlayed(int64_t positionSeconds) {
+    int width = 0;
+    if (positionSeconds > 0) {
+        const int64_t parts = Round(100.0 * static_cast<double>(durationSeconds_) /
+                                    static_cast<double>(positionSeconds));
+        const int barWidth = view_.SeekBarWidth();
+        width = parts > 0 ? static_cast<int>(Round(barWidth / static_cast<double>(parts) * 100))
+                          : barWidth;
+    }
+    view_.SetPlayedWidth(width);
+}
+
+void PlaybackController::OnProgressTick() {
+    if (liveMode_) {
+        timers_.Stop(kProgressTimer);
+        view_.SetClockText(durationText_);
+        return;
+    }
+    const int64_t position = engine_.GetPosition() / 1000;
+    ShowPlayed(position);
+    view_.SetClockText(FormatClock(position) + "/" + durationText_);
+}
+
+int64_t PlaybackController::SecondsAt(int x) const {
+    const int width = view_.SeekBarWidth();
+    if (width <= 0)
+        return 0;
+    const int64_t percent = Round(x * 100.0 / width);
+    return Round(static_cast<double>(durationSeconds_) * static_cast<double>(percent) / 100.0);
+}
+
+void PlaybackController::OnSeekBarPointer(int x, int y, int screenX) {
+    if (y < 3 || y > 21) {
+        HideTipOffBand();
+        return;
+    }
+    if (x + y != lastHoverKey_) {
+        lastHoverKey_ = x + y;
+        view_.ShowHoverTip(screenX - 40, view_.PlayerAreaBottom() - 25, FormatClock(SecondsAt(x)));
+    }
+    // The bar stays while it is hovered.
+    timers_.Stop(kSeekBarHideTimer);
+}
+
+void PlaybackController::HideTipOffBand() {
+    if (!view_.HoverTipVisible())
+        return;
+    view_.HideHoverTip();
+    if (view_.SeekBarVisible())
+        RestartHideTimer();
+}
+
+void PlaybackController::OnSeekBarLeft() {
+    // Hovering stopped the hide timer; leaving the bar must start it again.
+    view_.HideHoverTip();
+    if (view_.SeekBarVisible())
+        RestartHideTimer();
+}
+
+void PlaybackController::OnSeekBarPressed(int x) {
+    HideTipOffBand();
+    const int64_t seconds = SecondsAt(x);
+    ShowPlayed(seconds);
+    engine_.SetPosition(static_cast<int32_t>(seconds * 1000));
+}
+
+void PlaybackController::RevealNearBottom(int screenY) {
+    if (!mediaOpen_ || view_.VolumePopupVisible())
+        return;
+    const int bottom = view_.PlayerAreaBottom();
+    if (bottom <= 0)
+        return;
+    const int64_t edge = static_cast<int64_t>(screenY) * 100 / bottom;
+    if (edge >= 99 && edge <= 104 && !liveMode_)
+        ShowSeekBar();
+}
+
+}  // namespace norla

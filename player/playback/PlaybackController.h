@@ -1,0 +1,124 @@
+#pragma once
+// Playback status and recovery: turns the engine's states and events into the status line, the
+// buttons and the seek bar, owns the play/pause and stop commands and the source switch, and
+// recovers from a stop nobody asked for: one retry of media that had opened, then the next
+// source, then a failure text.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/platform/StatusLine.h"
+#include "player/playback/PlaybackView.h"
+#include "player/playback/PlayerEngine.h"
+#include "player/sources/PlayRecord.h"
+#include "player/sources/SourceList.h"
+
+namespace norla {
+
+// The welcome text of the status line, in code page 936.
+std::string WelcomeText();
+
+// "hh:mm:ss"; 100 hours or more show as "00:00:00".
+std::string FormatClock(int64_t seconds);
+
+// Media longer than this many seconds counts as live: no seek bar, no clock.
+inline constexpr int64_t kLongestSeekableSeconds = 18000;
+
+inline constexpr int kProgressTimer = 5;
+inline constexpr int kSeekBarHideTimer = 6;
+
+// What the controller asks of the rest of the player. Empty hooks do nothing.
+struct PlaybackHooks {
+    std::function<void()> stopEngines;                   // both P2P engines drop their channels
+    std::function<void(const std::string&)> playSource;  // one play request
+    std::function<void()> openFileCommand;               // the open-file dialog
+    std::function<void(int32_t id, bool checked)> checkSourceMenu;
+    std::function<void(bool enabled)> enableStopMenu;  // context-menu command 10004
+    std::function<void()> markPlayFailed;              // colours the channel in the page
+    std::function<void()> applyHardwareDecoding;       // the saved choice, at open
+    std::function<void()> afterOpenSucceeded;          // subtitles, then lyrics
+    // A play request waits for its worker: what played before it may end, and that end is
+    // neither a failure of the new channel nor a reason to recover the old one.
+    std::function<bool()> requestPending;
+    std::function<void()> beginRequest;  // the automatic retry is a request of its own
+};
+
+class PlaybackController : public StatusLine {
+  public:
+    using SourcesGetter = std::function<const std::vector<SourceEntry>&()>;
+
+    PlaybackController(PlayerEngine& engine, PlaybackView& view, TimerPort& timers,
+                       PlayRecord& record, std::string& lastAddress);
+
+    void SetHooks(PlaybackHooks hooks) { hooks_ = std::move(hooks); }
+    void SetSources(SourcesGetter sources) { sources_ = std::move(sources); }
+
+    // The status label, and a "status:" diagnostics line.
+    void ShowStatus(std::string_view text) override;
+
+    void OnStateChanged(int32_t state);
+    void OnBufferProgress(int32_t percent);
+    void OnOpenSucceeded();
+
+    void TogglePlayPause();
+    void Stop();
+    void PlayButton();
+    void SwitchSource(int32_t number);
+    // Opens the resolved record: clears the user-stop mark, allows one retry, then opens.
+    void OpenResolved();
+
+    void ShowSeekBar();
+    void HideSeekBar();
+    void OnProgressTick();
+    void OnSeekBarPointer(int x, int y, int screenX);
+    void OnSeekBarLeft();
+    void OnSeekBarPressed(int x);
+    // Pointer moving over the video with no button held, at screen y.
+    void RevealNearBottom(int screenY);
+    // Restarts the hide timer when the hover tip had to be hidden while the bar shows.
+    void RestartHideTimer();
+
+    // A new source list: no source is current.
+    void ResetSourceNumber() { currentSource_ = 0; }
+    int32_t CurrentSource() const { return currentSource_; }
+    void SetSoundOnly(bool on) { soundOnly_ = on; }
+
+    bool UserStopped() const { return userStopped_; }
+    bool RetryAllowed() const { return retryAllowed_; }
+    bool LiveMode() const { return liveMode_; }
+    bool SoundOnly() const { return soundOnly_; }
+    bool MediaOpen() const { return mediaOpen_; }
+    int64_t DurationSeconds() const { return durationSeconds_; }
+
+  private:
+    std::string Titled(const char* utf8Prefix) const;
+    void ResetPlayback();
+    void HandleStopped(bool wasLive);
+    void ShowPlayed(int64_t positionSeconds);
+    void HideTipOffBand();
+    int64_t SecondsAt(int x) const;
+
+    PlayerEngine& engine_;
+    PlaybackView& view_;
+    TimerPort& timers_;
+    PlayRecord& record_;
+    std::string& lastAddress_;
+    PlaybackHooks hooks_;
+    SourcesGetter sources_;
+
+    bool userStopped_ = false;
+    bool retryAllowed_ = false;
+    bool retryingRequest_ = false;  // a P2P retry's play request is under way
+    bool opened_ = false;           // the current source reached OpenSucceeded
+    bool liveMode_ = true;
+    bool soundOnly_ = false;
+    bool mediaOpen_ = false;
+    int64_t durationSeconds_ = 0;
+    std::string durationText_;
+    int64_t lastHoverKey_ = -1;
+    int32_t currentSource_ = 0;
+};
+
+}  // namespace norla

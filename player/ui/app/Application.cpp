@@ -1,0 +1,519 @@
+// The wiring. Every part of the player is built here, in one order, and connected here.
+//
+// To add a feature: give it a class in the folder of its job (logic without Qt in
+// player/playback, widgets in player/ui/window or player/ui/dialogs) that takes the parts it
+// uses by reference in its constructor and offers plain methods or Qt signals. Add a member for
+// it below the parts it uses in Application.h, build it in BuildFeatures (or in FinishSetUp when
+// it needs the engine or the browser), and connect it there: signals to slots, or the hooks of
+// the part that calls it. Nothing else hands parts out, and the destructor takes features down
+// before the window and the engine they use.
+#include "player/ui/app/Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+#include "player/core/LinuxAdapterSource.h"
+#include "player/core/Settings.h"
+#include "player/core/Text.h"
+#include "player/p2p/CodecInstaller.h"
+#include "player/platform/qt/MpvEngine.h"
+#include "player/platform/qt/QtChannelBrowser.h"
+#include "player/platform/qt/QtCookieJar.h"
+#include "player/platform/qt/QtText.h"
+#include "player/platform/qt/WorkerWait.h"
+#include "player/playback/DisplayOptions.h"
+#include "player/playback/PlayRequests.h"
+#include "player/sources/ResolveAddress.h"
+#include "player/sources/SourceSettings.h"
+#include "player/ui/app/ChannelLinks.h"
+#include "player/ui/app/ChannelZapping.h"
+#include "player/ui/app/Commands.h"
+#include "player/ui/app/DesktopHookup.h"
+#include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/WorkerPorts.h"
+#include "player/ui/dialogs/QtDialogs.h"
+#include "player/ui/dialogs/SupportFiles.h"
+#include "player/ui/window/MainWindow.h"
+#include "player/ui/window/MainWindowView.h"
+#include "player/ui/window/Menus.h"
+
+namespace norla {
+
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr milliseconds kStartupIdle{10000};
+constexpr milliseconds kCodecIdle{45000};
+constexpr milliseconds kEngineQuitIdle{5000};
+constexpr int kStartFailedExit = 1;
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+    return ReadResource(file.string().c_str());  // QFile reads plain paths too
+}
+
+}  // namespace
+
+// What workers use. Shared with them so that an abandoned worker never outlives its objects.
+struct WorkerObjects {
+    WorkerObjects(const RunPaths& paths, const SettingsStore& store, QObject* context,
+                  Dialogs& dialogs, StatusLine& status)
+        : uiDialogs(context, dialogs),
+          codecStatus(context, status),
+          codecConfig{ReadHostSetting(store, "updateurl"), ReadHostSetting(store, "publisherkey"),
+                      paths.runDirectory},
+          tvBus(paths.runDirectory, LoadProgram()),
+          forceTv(paths.runDirectory, LoadProgram()),
+          module(ParseModuleConfig{codecConfig.updateUrl, codecConfig.publisherKey,
+                                   paths.parseModuleFile},
+                 uiDialogs),
+          service(module),
+          tvBusPort(tvBus),
+          forceTvPort(forceTv) {}
+
+    LoadEngineProgram LoadProgram() {
+        return [this](std::string_view name) {
+            return CodecInstaller(codecConfig, codecStatus).LoadVerifiedProgram(name);
+        };
+    }
+
+    UiThreadDialogs uiDialogs;
+    UiThreadStatus codecStatus;
+    CodecInstallerConfig codecConfig;
+    TvBusBridge tvBus;
+    ForceTvBridge forceTv;
+    ParseModule module;
+    ModuleService service;
+    TvBusBridgePort tvBusPort;
+    ForceTvBridgePort forceTvPort;
+};
+
+Application::Application() : paths_(ComputeRunPaths()) {}
+
+Application::~Application() {
+    // The features first, while the window and the engine they use still exist.
+    zapping_.reset();
+    commands_.reset();
+    extras_.reset();
+    links_.reset();
+    options_.reset();
+    menus_.reset();
+    // The engine goes before the window it draws into.
+    engine_.Destroy();
+    mpv_.reset();
+    if (browser_ != nullptr)
+        browser_->SetObserver(nullptr);
+    if (pages_)
+        pages_->SetBrowser(nullptr);
+    window_.reset();
+}
+
+int Application::Run() {
+    if (!Start()) {
+        // Ending silently with success would leave the user guessing why nothing appeared.
+        ReportSupportFilesFailure(paths_.runDirectory);
+        return kStartFailedExit;
+    }
+    QApplication::exec();
+    return 0;
+}
+
+bool Application::Start() {
+    if (!ExtractSupportFiles(paths_.runDirectory))
+        return false;
+
+    store_ = std::make_unique<SettingsStore>(paths_.settingsFile, paths_.keyFile);
+    cookies_ = std::make_unique<QtCookieJar>();
+    {
+        LinuxAdapterSource adapters;
+        DeviceIdentityBuilder builder(adapters);
+        LoadSettings(*store_, builder, identity_, settings_, cookies_.get(),
+                     ReadHostSetting(*store_, "mobileurl"));
+    }
+
+    window_ = std::make_unique<MainWindow>();
+    window_->SetCloseHandler([this] { ShutdownWork(); });
+    dialogs_ = std::make_unique<QtDialogs>(window_.get());
+    workers_ = std::make_shared<WorkerObjects>(paths_, *store_, this, *dialogs_, *this);
+    SetUpMainWindow();
+    return true;
+}
+
+void Application::SetUpMainWindow() {
+    // The display stays awake while video plays through the engine's own X11 handling and the
+    // desktop controls' screensaver inhibition (made with the engine).
+    settings_.mytv = ReadSetting(*store_, setting::kMyTv);
+
+    view_ = std::make_unique<MainWindowView>(*window_);
+    timers_ = std::make_unique<MainTimerPort>(window_->Timers());
+    controller_ =
+        std::make_unique<PlaybackController>(engine_, *view_, *timers_, record_, lastAddress_);
+    PlayRequestPorts ports{*this, *dialogs_, {}, {}, {}, {}, {}, {}};
+    ports.stopEngines = [this] { StopEngines(workers_->tvBusPort, workers_->forceTvPort); };
+    ports.stop = [this] {
+        // The play request dropped the P2P channels before it resolved the new address; the
+        // stop its own close reports must not drop the channel the engine has just prepared.
+        keepEnginesOnStop_ = true;
+        controller_->Stop();
+        keepEnginesOnStop_ = false;
+    };
+    ports.open = [this] { controller_->OpenResolved(); };
+    ports.openSignInWindow = [this] { links_->OpenSignIn(); };
+    ports.sessionId = [this] { return settings_.sessionId; };
+    ports.wait = RunStoppableWorkerWait;
+    ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
+        // The worker reaches only these copies and the shared worker objects.
+        return [workers = workers_, liveUrl = ReadHostSetting(*store_, "liveurl"),
+                sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
+            const ResolvePorts resolvePorts{workers->tvBusPort, workers->forceTvPort,
+                                            workers->service,   liveUrl,
+                                            sessionId,          abandoned};
+            ResolveAddress(std::string(record.address), record, resolvePorts);
+        };
+    };
+    requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
+    intake_ = std::make_unique<AddressIntake>(*this, record_);
+    intake_->SetSettings(ReadIntakeSettings(*store_));
+    intake_->SetChannelObserver(
+        [this](std::string_view title, std::string_view address, AddressOrigin origin) {
+            zapping_->ChannelPlayed(title, address, origin);
+        });
+    pages_ = std::make_unique<ChannelPages>(
+        settings_,
+        ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl"),
+                          !HostSettingIsPlaceholder(*store_, "mobileurl")},
+        *dialogs_);
+    BuildFeatures();
+    WireControls();
+
+    // The engine and the browser take a while to come up: they are made once the window has
+    // been painted on the screen (or after a second when no paint comes).
+    window_->installEventFilter(this);
+    window_->show();
+    QTimer::singleShot(1000, this, [this] { FinishSetUp(); });
+}
+
+void Application::BuildFeatures() {
+    MainWindow& window = *window_;
+    menus_ = std::make_unique<Menus>();
+    options_ = std::make_unique<DisplayOptions>(engine_, settings_, *store_, *menus_);
+    options_->SetKeepOnTop([&window](bool on) {
+        // Through the native window: re-creating the widget would lose the video window.
+        if (QWindow* handle = window.windowHandle())
+            handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    });
+    links_ = std::make_unique<ChannelLinks>(
+        ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
+        [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
+    extras_ = std::make_unique<MediaExtras>(
+        MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
+                         identity_},
+        [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
+    commands_ = std::make_unique<Commands>(
+        CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
+                       *intake_, *pages_, *extras_, *links_, paths_, record_, *store_});
+    zapping_ = std::make_unique<ChannelZapping>(
+        ChannelZappingParts{window, *pages_, *intake_, *store_, record_, *this});
+}
+
+void Application::FinishSetUp() {
+    if (setUpFinished_ || shutDown_)
+        return;
+    setUpFinished_ = true;
+    CreateEngine();
+    desktop_ = ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_,
+                                      *window_, *zapping_);
+    CreateBrowser();
+    window_->LayoutMainWindow();
+    // The start-up tasks wait inside the running message loop, so that closing the window
+    // during the wait ends the program.
+    RunStartupTasks();
+}
+
+void Application::CreateEngine() {
+    MpvEngine::Options options = {
+        {"include", (paths_.runDirectory / kEngineConfigFile.name).string()},
+        {"input-conf", (paths_.runDirectory / kEngineInputFile.name).string()},
+    };
+    mpv_ = std::make_unique<MpvEngine>(std::move(options));
+    engine_ = PlayerEngine(mpv_.get());
+    QWidget* area = window_->PlayerArea();
+    const std::string logo = ReadFileBytes(paths_.runDirectory / kLogoFile.name);
+    if (!engine_.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
+                                    area->height(), this, logo))
+        return;
+    area->installEventFilter(this);
+    commands_->BuildMenus();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_.get() && event->type() == QEvent::Paint && !setUpFinished_)
+        QTimer::singleShot(0, this, [this] { FinishSetUp(); });
+    if (window_ && watched == window_->PlayerArea() && event->type() == QEvent::Resize) {
+        const QWidget* area = window_->PlayerArea();
+        engine_.Move(0, 0, area->width(), area->height());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::CreateBrowser() {
+    browser_ = new QtChannelBrowser(window_->BrowserArea());  // owned by the browser area
+    window_->BrowserArea()->layout()->addWidget(browser_);
+    pages_->SetBrowser(browser_);
+    browser_->SetLoadFailedHandler(
+        [this](std::string_view address) { pages_->PageLoadFailed(address); });
+    links_->AttachBrowser(*browser_);
+    commands_->SetChannelPage(browser_);
+    zapping_->SetChannelPage(browser_);
+    // The local page shows at once; the start-up tasks have no bearing on it.
+    pages_->ShowStartPage();
+}
+
+void Application::WireControls() {
+    MainWindow& window = *window_;
+    connect(window.PlayButton(), &ImageButton::clicked, this,
+            [this] { controller_->PlayButton(); });
+    connect(window.PauseButton(), &ImageButton::clicked, this, [this] { engine_.Pause(); });
+    connect(window.StopButton(), &ImageButton::clicked, this, [this] { controller_->Stop(); });
+    SeekBar* seek = window.Seek();
+    connect(seek, &SeekBar::pointerMoved, this, [this](int x, int y, QPoint screen) {
+        controller_->OnSeekBarPointer(x, y, screen.x());
+    });
+    connect(seek, &SeekBar::leftPressed, this, [this](int x) { controller_->OnSeekBarPressed(x); });
+    connect(seek, &SeekBar::pointerLeft, this, [this] { controller_->OnSeekBarLeft(); });
+    window.SetHoverTipHiddenHandler([this] { controller_->RestartHideTimer(); });
+
+    PlaybackHooks hooks;
+    hooks.stopEngines = [this] {
+        if (!keepEnginesOnStop_)
+            StopPlayedChannels(workers_->tvBusPort, workers_->forceTvPort);
+    };
+    hooks.playSource = [this](const std::string& address) { PlaySource(address); };
+    hooks.openFileCommand = [this] { commands_->OpenLocalFile(); };
+    hooks.checkSourceMenu = [this](int32_t id, bool checked) { menus_->SetChecked(id, checked); };
+    hooks.enableStopMenu = [this](bool enabled) { menus_->SetEnabled(command::kStop, enabled); };
+    hooks.markPlayFailed = [this] { pages_->MarkPlayFailed(); };
+    hooks.applyHardwareDecoding = [this] { options_->ReapplyHardwareDecoding(); };
+    hooks.afterOpenSucceeded = [this] { extras_->AfterOpenSucceeded(); };
+    hooks.requestPending = [this] { return requests_->Pending(); };
+    hooks.beginRequest = [this] { requests_->Begin(); };
+    controller_->SetHooks(std::move(hooks));
+    controller_->SetSources(
+        [this]() -> const std::vector<SourceEntry>& { return intake_->Sources(); });
+}
+
+void Application::RunStartupTasks() {
+    if (shutDown_)
+        return;
+    const std::shared_ptr<WorkerObjects> workers = workers_;
+    void* windowHandle = reinterpret_cast<void*>(window_->winId());
+    RunWorkerWait(
+        [workers, windowHandle](std::stop_token) { workers->module.InitParseModule(windowHandle); },
+        kStartupIdle);
+    if (shutDown_)
+        return;
+
+    auto status = std::make_shared<UiThreadStatus>(this, static_cast<StatusLine&>(*this));
+    const bool finished = RunWorkerWait(
+        [workers, status](std::stop_token) {
+            CodecInstaller(workers->codecConfig, *status).InstallStartupCodecs();
+        },
+        kStartupIdle);
+    if (finished)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);  // its last texts first
+    else
+        status->Drop();
+    if (shutDown_)
+        return;
+
+    // Test and demo aid: an address to play once the player is up.
+    const char* autoplay = std::getenv("NORLA_AUTOPLAY");
+    if (autoplay != nullptr && *autoplay)
+        PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
+    else if (pendingItems_.empty())
+        zapping_->PlayLastChannel();
+    startupDone_ = true;
+    OpenItems(std::exchange(pendingItems_, {}));
+}
+
+void Application::OpenItems(const std::vector<std::string>& items) {
+    if (!startupDone_) {
+        pendingItems_.insert(pendingItems_.end(), items.begin(), items.end());
+        return;
+    }
+    if (shutDown_ || !window_)
+        return;
+    if (window_->isMinimized())
+        window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+    if (items.empty())
+        return;
+    std::vector<std::string> addresses;
+    for (const std::string& item : items)
+        addresses.push_back(ToLocal(QString::fromStdString(item)));
+    PlayAddress(addresses.front(), "");
+    // The others wait for Next, as the channels of a list would.
+    zapping_->SetWaitingAddresses({addresses.begin() + 1, addresses.end()});
+}
+
+void Application::ShutdownWork() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    workers_->service.UnloadWhenIdle();
+    // Both engines end on a worker: their commands and their grace periods never hold the
+    // window. From here on no engine starts, even for a request abandoned earlier.
+    workers_->tvBus.StopStarting();
+    workers_->forceTv.StopStarting();
+    RunWorkerWait(
+        [workers = workers_](std::stop_token) {
+            workers->tvBus.Quit();
+            workers->forceTv.ExitForceTv();
+        },
+        kEngineQuitIdle);
+    // Only a changed volume is written (a first run stores it once).
+    if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
+        WriteSetting(*store_, setting::kVolume, settings_.volume);
+    for (int number = 1; number <= MainTimers::kCount; ++number)
+        window_->Timers().Stop(number);
+    // While its window still exists: the engine's own window is a child of it.
+    engine_.Destroy();
+}
+
+void Application::PlayAddress(std::string_view address, std::string_view title) {
+    intake_->PlayAddress(address, title);
+}
+
+void Application::PlaySource(std::string_view address) {
+    requests_->PlaySource(address);
+}
+
+void Application::Stop() {
+    controller_->Stop();
+}
+
+std::string Application::PlayingAddress() const {
+    if (engine_.GetState() != StateValue(EngineState::Playing))
+        return {};
+    return record_.address;
+}
+
+void Application::ShowStatus(std::string_view text) {
+    if (controller_)
+        controller_->ShowStatus(text);
+}
+
+void Application::WindowMessage(int32_t message, int32_t firstParam, int32_t /*secondParam*/) {
+    if (message == kMouseMove && firstParam == kLeftButtonHeld) {
+        if (!controller_->SoundOnly() && window_->windowHandle() != nullptr)
+            window_->windowHandle()->startSystemMove();
+    } else if (message == kLeftDoubleClick && firstParam == kLeftButtonHeld) {
+        commands_->ToggleFullscreen();
+    } else if (message == kRightButtonDown && firstParam == kRightButtonHeld) {
+        menus_->ShowMainMenu(QCursor::pos());
+    } else if (message == kMouseMove && firstParam == 0) {
+        controller_->RevealNearBottom(QCursor::pos().y());
+    }
+}
+
+void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
+    controller_->OnStateChanged(newState);
+    if (desktop_)
+        desktop_->Refresh();
+}
+
+void Application::OpenSucceeded() {
+    controller_->OnOpenSucceeded();
+}
+
+void Application::BufferProgress(int32_t percent) {
+    controller_->OnBufferProgress(percent);
+}
+
+void Application::VideoSizeChanged() {
+    options_->ReapplyAspectRatio();
+}
+
+void Application::CodecRequest(std::string_view path) {
+    // Not inside the engine's own event handling: the wait below runs the message loop.
+    QTimer::singleShot(0, this, [this, file = std::string(path)] { InstallRequestedCodec(file); });
+}
+
+void Application::InstallRequestedCodec(const std::string& path) {
+    const std::shared_ptr<WorkerObjects> workers = workers_;
+    auto status = std::make_shared<UiThreadStatus>(this, static_cast<StatusLine&>(*this));
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    // The worker never reads `this`: the reload runs on this thread, and only while it exists.
+    auto calls = std::make_shared<UiThreadCalls>(this);
+    const bool finished = RunWorkerWait(
+        [workers, status, live, calls, self = this, path](std::stop_token) {
+            CodecInstaller(workers->codecConfig, *status).InstallRequestedCodec(path, [&] {
+                calls->Post(
+                    [live, self] {
+                        if (live->load())
+                            self->engine_.ReloadCodecs();
+                    },
+                    false);
+            });
+        },
+        kCodecIdle);
+    if (finished) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    } else {
+        live->store(false);
+        status->Drop();
+    }
+}
+
+void Application::ClearSourceMenu() {
+    controller_->ResetSourceNumber();
+    window_->SourcesButton()->hide();
+    menus_->ClearSourceMenu();
+}
+
+void Application::FillSourceMenu(const std::vector<SourceEntry>& entries) {
+    window_->SourcesButton()->setVisible(entries.size() > 1);
+    menus_->FillSourceMenu(entries);
+}
+
+void Application::SwitchSource(int32_t number) {
+    controller_->SwitchSource(number);
+}
+
+std::string Application::ParseSite(std::string_view pageAddress) {
+    const std::shared_ptr<WorkerObjects> workers = workers_;
+    auto result = std::make_shared<std::string>();
+    const WaitEnd end =
+        requests_->Wait([workers, result, address = std::string(pageAddress)](
+                            std::stop_token) { *result = workers->service.ParseSite(address); },
+                        kResolveIdle);
+    return end == WaitEnd::Finished ? *result : std::string();
+}
+
+void Application::BeginRequest() {
+    requests_->Begin();
+}
+
+bool Application::RunRequestWork(std::function<void()> work) {
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle) ==
+               WaitEnd::Finished &&
+           !shutDown_;
+}
+
+bool Application::RunMediaWork(std::function<void()> work) {
+    // Not pending: the media it serves is open, and its end is handled as usual.
+    return requests_->Wait([work = std::move(work)](std::stop_token) { work(); }, kResolveIdle,
+                           false) == WaitEnd::Finished &&
+           !shutDown_;
+}
+
+}  // namespace norla

@@ -1,0 +1,149 @@
+#pragma once
+// The application's wiring: owns every program-wide record, object and feature for the whole run,
+// builds them in one fixed order, connects them, and does the close work when the main window
+// goes away. How to add a feature: see the top of Application.cpp.
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/channels/ChannelPage.h"
+#include "player/core/DeviceIdentity.h"
+#include "player/core/PlayerSettings.h"
+#include "player/core/RunPaths.h"
+#include "player/core/SettingsStore.h"
+#include "player/platform/CookieJar.h"
+#include "player/platform/MediaEngine.h"
+#include "player/platform/StatusLine.h"
+#include "player/playback/PlaybackController.h"
+#include "player/playback/PlayerEngine.h"
+#include "player/sources/AddressIntake.h"
+#include "player/sources/PlayRecord.h"
+
+namespace norla {
+
+class ChannelLinks;
+class ChannelZapping;
+class Commands;
+class DesktopControls;
+class DisplayOptions;
+class MainWindow;
+class MainWindowView;
+class MainTimerPort;
+class MediaExtras;
+class Menus;
+class MpvEngine;
+class PlayRequests;
+class QtChannelBrowser;
+class QtCookieJar;
+class QtDialogs;
+struct WorkerObjects;
+
+class Application : public QObject,
+                    public MediaEngineListener,
+                    public SourceActions,
+                    public StatusLine {
+  public:
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Brings the player up and runs it until the main window is closed: 0, or non-zero after
+    // telling the user when the start failed.
+    int Run();
+    // The start-up up to the shown main window, without the message loop. False when the
+    // program must end at once (a support file could not be written).
+    bool Start();
+
+    // Plays an address text (sources separated by "#") with its title.
+    void PlayAddress(std::string_view address, std::string_view title);
+    void PlaySource(std::string_view address);
+    // Addresses and files from the command line (this start's or a later one's): the first plays
+    // as a pasted address would, once the start-up is through, and the others wait for the next
+    // channel steps; the window comes to the front.
+    void OpenItems(const std::vector<std::string>& items);
+    // The stop command.
+    void Stop();
+    // The opened address while the engine plays, else empty (for drivers such as benchmarks).
+    std::string PlayingAddress() const;
+
+    // MediaEngineListener, on the user-interface thread.
+    void WindowMessage(int32_t message, int32_t firstParam, int32_t secondParam) override;
+    void StateChanged(int32_t oldState, int32_t newState) override;
+    void OpenSucceeded() override;
+    void BufferProgress(int32_t percent) override;
+    void VideoSizeChanged() override;
+    void CodecRequest(std::string_view path) override;
+
+    // The status line of the main window (also for workers, through a UI-thread adapter).
+    void ShowStatus(std::string_view text) override;
+
+    // SourceActions.
+    void ClearSourceMenu() override;
+    void FillSourceMenu(const std::vector<SourceEntry>& entries) override;
+    void SwitchSource(int32_t number) override;
+    std::string ParseSite(std::string_view pageAddress) override;
+    void BeginRequest() override;
+    bool RunRequestWork(std::function<void()> work) override;
+
+  protected:
+    // Keeps the engine window over the whole player area.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void SetUpMainWindow();
+    void BuildFeatures();
+    void FinishSetUp();
+    void CreateEngine();
+    void CreateBrowser();
+    void WireControls();
+    void RunStartupTasks();
+    void ShutdownWork();
+    void InstallRequestedCodec(const std::string& path);
+    // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
+    // wait. False when its result must be dropped: a newer request began, the wait gave up,
+    // or the player is closing.
+    bool RunMediaWork(std::function<void()> work);
+
+    RunPaths paths_;
+    // The main window outlives the engine that draws into it.
+    std::unique_ptr<MainWindow> window_;
+    DeviceIdentity identity_;
+    PlayerSettings settings_;
+    std::unique_ptr<SettingsStore> store_;
+    std::shared_ptr<WorkerObjects> workers_;
+    PlayRecord record_;
+    std::string lastAddress_;
+    std::unique_ptr<QtDialogs> dialogs_;
+    std::unique_ptr<QtCookieJar> cookies_;
+    std::unique_ptr<MpvEngine> mpv_;
+    PlayerEngine engine_;
+    std::unique_ptr<MainWindowView> view_;
+    std::unique_ptr<MainTimerPort> timers_;
+    std::unique_ptr<PlaybackController> controller_;
+    std::unique_ptr<PlayRequests> requests_;
+    std::unique_ptr<AddressIntake> intake_;
+    std::unique_ptr<ChannelPages> pages_;
+    // The features, in the order they are built; they go before the window and the engine.
+    std::unique_ptr<Menus> menus_;
+    std::unique_ptr<DisplayOptions> options_;
+    std::unique_ptr<ChannelLinks> links_;
+    std::unique_ptr<MediaExtras> extras_;
+    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<ChannelZapping> zapping_;
+    QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
+    bool setUpFinished_ = false;
+    bool startupDone_ = false;
+    std::vector<std::string> pendingItems_;
+    bool shutDown_ = false;
+    bool keepEnginesOnStop_ = false;
+    // First to go: it reads the engine and the controller.
+    std::unique_ptr<DesktopControls> desktop_;
+};
+
+}  // namespace norla

@@ -1,0 +1,93 @@
+#include "player/ui/app/ChannelLinks.h"
+
+#include "player/channels/ChannelPage.h"
+#include "player/core/Settings.h"
+#include "player/core/SettingsStore.h"
+#include "player/platform/qt/QtChannelBrowser.h"
+#include "player/sources/AddressIntake.h"
+#include "player/ui/window/MainWindow.h"
+
+namespace norla {
+
+ChannelLinks::ChannelLinks(ChannelLinksParts parts, SignFunction sign)
+    : parts_(parts),
+      session_(parts.settings, parts.store, parts.cookies,
+               ReadHostSetting(parts.store, "mobileurl")),
+      router_(*this) {
+    AccountWindowsConfig config;
+    config.owner = &parts.window;
+    config.userUrl = ReadHostSetting(parts.store, "userurl");
+    config.sign = std::move(sign);
+    config.refreshChannelList = [this] { RefreshChannelList(); };
+    windows_ = std::make_unique<AccountWindows>(std::move(config), parts.window.Timers(), session_,
+                                                parts.identity);
+}
+
+ChannelLinks::~ChannelLinks() {
+    // The account timers call into the windows object.
+    parts_.window.Timers().Stop(kSignInCloseTimer);
+    parts_.window.Timers().Stop(kSignOutTimer);
+}
+
+void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {
+    browser.SetObserver(&router_);
+    browser.SetPageTrust(
+        {{ReadHostSetting(parts_.store, "mobileurl"), ReadHostSetting(parts_.store, "userurl")}});
+}
+
+bool ChannelLinks::AccountWindowOpen() const {
+    return windows_->SignInWindowIfOpen() != nullptr || windows_->UserCenterIfOpen() != nullptr;
+}
+
+void ChannelLinks::PersistListMode(int32_t mytv) {
+    parts_.settings.mytv = mytv;
+    WriteSetting(parts_.store, setting::kMyTv, mytv);
+}
+
+bool ChannelLinks::LocalListChosen() const {
+    return ReadSetting(parts_.store, setting::kMyTv) == 1;
+}
+
+void ChannelLinks::SwitchList() {
+    const int32_t mytv = LocalListChosen() ? 0 : 1;
+    PersistListMode(mytv);
+    if (mytv == 1)
+        ShowLocalChannelPage();
+    else
+        ShowServerChannelPage();
+}
+
+void ChannelLinks::ShowLocalChannelPage() {
+    parts_.pages.ShowLocalChannelPage();
+}
+
+void ChannelLinks::ShowServerChannelPage() {
+    parts_.pages.ShowServerChannelPage();
+}
+
+void ChannelLinks::OpenSignIn() {
+    windows_->OpenSignInWindow();
+}
+
+void ChannelLinks::OpenUserCenter() {
+    windows_->OpenUserCenter();
+}
+
+void ChannelLinks::PlayAddress(std::string_view address, std::string_view title,
+                               AddressOrigin origin) {
+    parts_.intake.PlayAddress(address, title, origin);
+}
+
+void ChannelLinks::PlayParsedAddress(std::string_view address) {
+    parts_.intake.PlayParsedAddress(address);
+}
+
+void ChannelLinks::RefreshChannelList() {
+    if (parts_.settings.mytv == 1) {
+        parts_.pages.ShowLocalChannelPage();
+    } else {
+        parts_.pages.RefreshChannelPage();
+    }
+}
+
+}  // namespace norla

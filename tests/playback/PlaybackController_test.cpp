@@ -1,0 +1,319 @@
+#include "player/playback/PlaybackController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "player/core/Text.h"
+#include "tests/playback/PlaybackFakes.h"
+
+namespace norla {
+namespace {
+
+using test::FakeTimers;
+using test::FakeView;
+using test::ScriptedEngine;
+using Texts = std::vector<std::string>;
+
+TEST(FormatClockTest, WritesHoursMinutesSecondsAndWrapsAtOneHundredHours) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "00:00:00"},    {59, "00:00:59"},     {61, "00:01:01"},     {3599, "00:59:59"},
+        {3600, "01:00:00"}, {359999, "99:59:59"}, {360000, "00:00:00"}, {1000000, "00:00:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatClock(seconds), text) << seconds;
+}
+
+class PlaybackTest : public testing::Test {
+  protected:
+    PlaybackTest() {
+        player.Create(1, 0, 0, 100, 100, &listener);
+        PlaybackHooks hooks;
+        // A play request as the player makes it: stop, then open the resolved address.
+        hooks.playSource = [this](const std::string& address) {
+            requests.push_back(address);
+            controller.Stop();
+            record.address = address;
+            record.title = "";
+            controller.OpenResolved();
+        };
+        hooks.markPlayFailed = [this] { ++failures; };
+        hooks.stopEngines = [this] { ++engineStops; };
+        hooks.openFileCommand = [this] { ++openFileCommands; };
+        hooks.requestPending = [this] { return pending; };
+        hooks.beginRequest = [this] { ++begun; };
+        hooks.checkSourceMenu = [this](int32_t id, bool checked) {
+            checks.push_back(std::to_string(id) + (checked ? "+" : "-"));
+        };
+        controller.SetHooks(hooks);
+        controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
+    }
+
+    void OpenFile(int32_t durationSeconds) {
+        engine.durationMs = durationSeconds * 1000;
+        record.address = "http://127.0.0.1/media/film.mp4";
+        record.title = "film";
+        controller.OpenResolved();
+        engine.Start();
+    }
+
+    ScriptedEngine engine;
+    PlayerEngine player{&engine};
+    FakeView view;
+    FakeTimers timers;
+    PlayRecord record;
+    std::string lastAddress;
+    PlaybackController controller{player, view, timers, record, lastAddress};
+    PlaybackController* controllerPointer = &controller;
+    test::ControllerListener listener{controllerPointer};
+    std::vector<SourceEntry> sources;
+    Texts requests;
+    Texts checks;
+    int failures = 0;
+    int engineStops = 0;
+    int openFileCommands = 0;
+    bool pending = false;
+    int begun = 0;
+};
+
+TEST_F(PlaybackTest, EachStateSetsTheButtonsAndTheStatus) {
+    record.title = "CCTV";
+    struct Case {
+        EngineState state;
+        bool stopEnabled;
+        bool pauseShown;
+        const char* status;
+    };
+    const Case cases[] = {
+        {EngineState::Opening, true, true, "正在连接资源 > CCTV"},
+        {EngineState::Preparing, true, true, "准备播放 > CCTV"},
+        {EngineState::Playing, true, true, "正在播放中 > CCTV"},
+        {EngineState::Pausing, true, false, "播放已暂停 > CCTV"},
+        {EngineState::Paused, true, false, "播放已暂停 > CCTV"},
+        {EngineState::Closing, false, false, "正在停止当前播放"},
+    };
+    for (const Case& c : cases) {
+        controller.OnStateChanged(StateValue(c.state));
+        EXPECT_EQ(view.stopEnabled, c.stopEnabled) << StateValue(c.state);
+        EXPECT_EQ(view.pauseShown, c.pauseShown) << StateValue(c.state);
+        EXPECT_EQ(view.status, Gbk(c.status)) << StateValue(c.state);
+    }
+}
+
+TEST_F(PlaybackTest, BrokenLiveStreamIsRetriedOnceThenTheNextSourceThenGivenUp) {
+    sources = {{1, "http://127.0.0.1/live/one.m3u8", "源1"},
+               {2, "http://127.0.0.1/live/two.m3u8", "源2"}};
+    controller.SwitchSource(1);
+    engine.Start();  // no duration: live
+    EXPECT_TRUE(controller.LiveMode());
+
+    view.history.clear();
+    engine.End();
+    EXPECT_EQ(view.history.front(), Gbk("正在重试当前播放源……"));
+    EXPECT_EQ(view.status, Gbk("正在连接资源 > one.m3u8"));
+    EXPECT_EQ(engine.opened.back(), sources[0].address);
+    EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], sources[0].address);
+    EXPECT_FALSE(controller.RetryAllowed());
+    EXPECT_EQ(begun, 1);  // the retry is a request of its own
+
+    engine.Start();
+    engine.End();  // the retry played and broke too: on to source 2, which may be retried again
+    EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
+    EXPECT_EQ(checks, (Texts{"1001+", "1001-", "1002+"}));
+    EXPECT_TRUE(controller.RetryAllowed());
+
+    engine.Start();
+    engine.End();
+    engine.Start();
+    engine.End();
+    EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(engine.opened.size(), 4u);
+    EXPECT_GE(engineStops, 4);
+}
+
+// A P2P engine's local stream dies with its channel or its engine: the one retry asks for the
+// channel again instead of reopening the dead local address.
+TEST_F(PlaybackTest, BrokenP2pStreamIsRetriedByPreparingTheChannelAgain) {
+    for (const std::string request :
+         {"tvbus://channel", "sop://broker:3912/1", "p2p://srv:1/a.ts"}) {
+        SCOPED_TRACE(request);
+        requests.clear();
+        failures = 0;
+        lastAddress = request;
+        record.address = "http://127.0.0.1:8902/channel.ts";
+        controller.OpenResolved();
+        engine.Start();
+        const size_t opened = engine.opened.size();
+
+        engine.End();
+        EXPECT_EQ(requests, Texts{request});
+        EXPECT_EQ(engine.opened.size(), opened + 1);
+        EXPECT_EQ(engine.opened.back(), request);  // what the fake request resolved it to
+        EXPECT_FALSE(controller.RetryAllowed());
+
+        engine.End();  // the retry broke too: no source left
+        EXPECT_EQ(requests.size(), 1u);
+        EXPECT_EQ(failures, 1);
+    }
+}
+
+TEST_F(PlaybackTest, SourceThatNeverOpenedGoesStraightToTheNext) {
+    sources = {{1, "http://127.0.0.1:9/dead.m3u8", "源1"},
+               {2, "http://127.0.0.1/live/two.m3u8", "源2"}};
+    controller.SwitchSource(1);
+    engine.End();  // refused while opening
+    EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
+    EXPECT_EQ(engine.opened, (Texts{sources[0].address, sources[1].address}));
+    engine.End();
+    EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(PlaybackTest, RetryOfAP2pChannelPreparesItAgain) {
+    sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
+    controller.SwitchSource(1);
+    lastAddress = sources[0].address;  // as the play request sets it
+    engine.Start();
+    engine.End();  // the engine died: its local address is gone
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one"}));
+    EXPECT_FALSE(controller.RetryAllowed());
+    engine.Start();
+    engine.End();
+    EXPECT_EQ(requests, (Texts{"tvbus://one", "tvbus://one", "tvbus://two"}));
+}
+
+TEST_F(PlaybackTest, EndOfTheOldStreamWhileARequestIsPendingStartsNoRecovery) {
+    sources = {{1, "tvbus://one", "源1"}, {2, "tvbus://two", "源2"}};
+    controller.SwitchSource(1);
+    engine.Start();
+    const int stopsBefore = engineStops;
+    view.history.clear();
+    pending = true;  // a new channel is being prepared
+    engine.End();    // the engines dropped the old channel, so its stream ends
+    EXPECT_EQ(requests, Texts{sources[0].address});
+    EXPECT_EQ(engine.opened.size(), 1u);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(engineStops, stopsBefore);  // the new channel's engine is left alone
+    EXPECT_TRUE(view.history.empty());
+    EXPECT_FALSE(view.stopEnabled);
+}
+
+TEST_F(PlaybackTest, MediaWithADurationThatEndsShowsTheWelcomeText) {
+    OpenFile(90);
+    engine.End();
+    EXPECT_EQ(view.status, WelcomeText());
+    EXPECT_EQ(engine.opened.size(), 1u);
+    EXPECT_FALSE(view.seekBarVisible);
+}
+
+TEST_F(PlaybackTest, UserStopShowsStoppingThenWelcomeAndNeverRetries) {
+    record.address = "http://127.0.0.1/live/one.m3u8";
+    controller.OpenResolved();
+    engine.Start();
+    view.history.clear();
+    controller.Stop();
+    EXPECT_TRUE(controller.UserStopped());
+    EXPECT_EQ(view.history.front(), Gbk("正在停止播放……"));
+    EXPECT_EQ(view.status, WelcomeText());
+    EXPECT_EQ(engine.opened.size(), 1u);
+    EXPECT_FALSE(view.stopEnabled);
+}
+
+TEST_F(PlaybackTest, StopWithNothingLoadedOnlySaysStopped) {
+    view.stopEnabled = true;  // left as it is
+    controller.Stop();
+    EXPECT_EQ(view.status, Gbk("已停止"));
+    EXPECT_TRUE(view.stopEnabled);
+    EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(PlaybackTest, SeekBarOnlyForDurationsUpToFiveHours) {
+    OpenFile(18000);
+    EXPECT_FALSE(controller.LiveMode());
+    EXPECT_TRUE(view.seekBarVisible);
+    EXPECT_EQ(timers.Interval(kProgressTimer), 1000);
+    EXPECT_EQ(timers.Interval(kSeekBarHideTimer), 3000);
+
+    OpenFile(18001);
+    EXPECT_TRUE(controller.LiveMode());
+    EXPECT_FALSE(view.seekBarVisible);
+    EXPECT_FALSE(timers.IsRunning(kProgressTimer));
+}
+
+TEST_F(PlaybackTest, BufferingShowsThePercentUntilFull) {
+    record.title = "CCTV";
+    controller.OnBufferProgress(37);
+    EXPECT_EQ(view.status, Gbk("开始缓冲 37%"));
+    controller.OnBufferProgress(100);
+    EXPECT_EQ(view.status, Gbk("正在播放中 > CCTV"));
+}
+
+TEST_F(PlaybackTest, HoverTipOnlyInsideTheBarsMiddleBand) {
+    OpenFile(3600);
+    for (int y : {2, 22}) {
+        controller.OnSeekBarPointer(372, y, 900);
+        EXPECT_FALSE(view.tipVisible) << y;
+    }
+    for (int y : {3, 21}) {
+        view.tipVisible = false;
+        controller.OnSeekBarPointer(372, y, 900);
+        EXPECT_TRUE(view.tipVisible) << y;
+        EXPECT_FALSE(timers.IsRunning(kSeekBarHideTimer));
+    }
+    EXPECT_EQ(view.tipText, "00:30:00");
+    EXPECT_EQ(view.tipX, 860);
+    EXPECT_EQ(view.tipY, 575);
+
+    controller.OnSeekBarPointer(372, 1, 900);  // off the band: tip goes, the bar may hide again
+    EXPECT_FALSE(view.tipVisible);
+    EXPECT_TRUE(timers.IsRunning(kSeekBarHideTimer));
+    timers.Fire(kSeekBarHideTimer);
+    EXPECT_FALSE(view.seekBarVisible);
+    EXPECT_FALSE(timers.IsRunning(kProgressTimer));
+}
+
+TEST_F(PlaybackTest, ProgressAndClickToSeek) {
+    OpenFile(100);
+    engine.positionMs = 50900;
+    timers.Fire(kProgressTimer);
+    EXPECT_EQ(view.playedWidth, 372);
+    EXPECT_EQ(view.clock, "00:00:50/00:01:40");
+
+    controller.OnSeekBarPressed(186);
+    EXPECT_EQ(engine.calls.back(), "SetPosition 25000");
+    EXPECT_EQ(view.playedWidth, 186);
+
+    engine.positionMs = 0;
+    timers.Fire(kProgressTimer);
+    EXPECT_EQ(view.playedWidth, 0);
+}
+
+TEST_F(PlaybackTest, PointerNearTheVideosBottomEdgeRevealsTheBar) {
+    OpenFile(100);
+    controller.HideSeekBar();
+    controller.RevealNearBottom(587);  // 97 %
+    EXPECT_FALSE(view.seekBarVisible);
+    view.volumeVisible = true;
+    controller.RevealNearBottom(600);
+    EXPECT_FALSE(view.seekBarVisible);
+    view.volumeVisible = false;
+    controller.RevealNearBottom(600);
+    EXPECT_TRUE(view.seekBarVisible);
+}
+
+TEST_F(PlaybackTest, PlayButtonPausesReplaysOrAsksForAFile) {
+    controller.PlayButton();
+    EXPECT_EQ(openFileCommands, 1);
+
+    lastAddress = "http://127.0.0.1/live/one.m3u8";
+    controller.PlayButton();
+    EXPECT_EQ(requests, Texts{lastAddress});
+
+    engine.Start();
+    controller.PlayButton();
+    EXPECT_EQ(engine.calls.back(), "Pause");
+}
+
+}  // namespace
+}  // namespace norla

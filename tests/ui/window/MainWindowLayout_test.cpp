@@ -1,0 +1,98 @@
+#include "player/playback/MainWindowLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "player/ui/window/MainTimers.h"
+#include "player/ui/window/MainWindow.h"
+
+namespace norla {
+namespace {
+
+struct LayoutCase {
+    int width;
+    int height;
+};
+
+class MainWindowLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(MainWindowLayoutTest, FollowsTheClientSize) {
+    const auto [w, h] = GetParam();
+    const MainWindowLayout l = ComputeMainWindowLayout(w, h);
+    EXPECT_EQ(l.player, (Box{0, 0, w - 260, h - 50}));
+    EXPECT_EQ(l.browser, (Box{w - 260, 0, 260, h - 50}));
+    EXPECT_EQ(l.play, (Box{26, h - 50 + 12, 25, 25}));
+    EXPECT_EQ(l.stop, (Box{78, h - 38, 25, 25}));
+    EXPECT_EQ(l.volume, (Box{130, h - 38, 25, 25}));
+    EXPECT_EQ(l.status, (Box{178, h - 41, w - 260 - 130 - 175, 32}));
+    EXPECT_EQ(l.sources, (Box{178 + l.status.width + 50, h - 38, 25, 25}));
+    EXPECT_EQ(l.fullscreen, (Box{l.sources.x + 52, h - 38, 25, 25}));
+    EXPECT_EQ(l.version, (Box{w - 140, h - 41, 100, 32}));
+
+    const PopupPlaces p = ComputePopupPlaces(100, 50, l);
+    EXPECT_EQ(p.seekBar, (Box{120, 50 + h - 50, w - 280, 24}));
+    EXPECT_EQ(p.hoverTip, (Box{120, 50 + h - 50 - 25, 60, 20}));
+    EXPECT_EQ(p.volumePopup, (Box{234, 50 + h - 38 - 82, 30, 100}));
+    // In full screen the bar lies inside the screen's bottom edge.
+    EXPECT_EQ(ComputeFullscreenSeekBar({w, 0, w, h}), (Box{w + 20, h - 24, w - 20, 24}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowLayoutTest,
+                         testing::Values(LayoutCase{1024, 550}, LayoutCase{800, 400},
+                                         LayoutCase{1920, 1080}));
+
+TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
+    MainWindow window;
+    window.show();
+    window.resize(900, 500);
+    QApplication::processEvents();
+    const QSize client = window.size();
+    EXPECT_EQ(window.PlayerArea()->geometry(),
+              QRect(0, 0, client.width() - 260, client.height() - 50));
+    EXPECT_EQ(window.StopButton()->isEnabled(), false);
+    EXPECT_TRUE(window.PauseButton()->isHidden());
+
+    QWidget screen;
+    screen.setGeometry(0, 0, 1280, 1024);
+    window.SetFullscreenWindow(&screen);
+    window.resize(1000, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(window.PlayerArea()->width(), client.width() - 260);
+    // The seek bar and its tip float over the fullscreen window, along its bottom.
+    EXPECT_EQ(window.Seek()->parentWidget(), &screen);
+    EXPECT_EQ(window.Tip()->parentWidget(), &screen);
+    EXPECT_EQ(window.SeekBarTop(), 1000);
+    window.SetFullscreenWindow(nullptr);
+    EXPECT_EQ(window.Seek()->parentWidget(), &window);
+    EXPECT_EQ(window.SeekBarTop(), window.frameGeometry().top() + window.Layout().player.height);
+    window.close();
+}
+
+TEST(MainTimersTest, StartStopAndChangeInterval) {
+    MainTimers timers;
+    int ticks = 0;
+    EXPECT_FALSE(timers.Start(2, 0, [] {}));
+    EXPECT_TRUE(timers.Start(2, 20, [&] {
+        ++ticks;
+        timers.Stop(2);  // one shot
+    }));
+    EXPECT_FALSE(timers.Start(2, 20, [] {}));  // refused while running
+    EXPECT_EQ(timers.Interval(2), 20);
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(timers.IsRunning(2));
+    EXPECT_EQ(timers.Interval(2), 0);
+
+    EXPECT_TRUE(timers.Start(7, 5000, [&] { ++ticks; }));
+    timers.ChangeInterval(7, 10);
+    QTest::qWait(60);
+    EXPECT_GE(ticks, 2);
+    timers.ChangeInterval(7, 0);
+    EXPECT_FALSE(timers.IsRunning(7));
+    EXPECT_FALSE(timers.Start(8, 10, [] {}));
+}
+
+}  // namespace
+}  // namespace norla
