@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "player/channels/ChannelPageTemplate.h"
@@ -178,7 +179,29 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
     }
 }
 
+// Answers every box at once without showing it.
+class NoDialogs : public Dialogs {
+  public:
+    MessageAnswer ShowMessage(std::string_view, std::string_view, MessageIcon,
+                              MessageButtons buttons) override {
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+};
+
+// The address of a page without its query and fragment.
+std::string_view PagePart(std::string_view address) {
+    return address.substr(0, address.find_first_of("?#"));
+}
+
 }  // namespace
+
+std::string ServiceUnreachableNotice() {
+    // The link goes through the page's link routing like the service list link above it.
+    return Gbk(
+        "<div id=\"notice\" style=\"padding:6px 10px;color:#FFB74D\">"
+        "无法连接到服务的频道列表，这里显示的是本地列表。"
+        "<a id=\"retry\" href=\"#user://chlist\">重试</a></div>\r\n");
+}
 
 std::string EscapeHtml(std::string_view text) {
     std::string out;
@@ -198,7 +221,8 @@ std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32
 
 std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown,
-                                 const std::vector<ChannelEntry>& favorites) {
+                                 const std::vector<ChannelEntry>& favorites,
+                                 std::string_view notice) {
     const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
     constexpr std::string_view kListMark = "{#tvlist}";
     const size_t mark = FindText(page, kListMark);
@@ -208,8 +232,9 @@ std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool s
     if (favoritesFirst)
         categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     std::string out;
-    out.reserve(page.size() + ListSizeHint(categories));
+    out.reserve(page.size() + notice.size() + ListSizeHint(categories));
     out += head;
+    out += notice;
     if (shown != nullptr)
         shown->clear();
     AppendList(out, categories, favoritesFirst, linkCounter, shown);
@@ -233,11 +258,16 @@ std::string ChannelPages::ServerPageAddress() const {
 
 std::string ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
-    const std::string listText = LoadCustomList(config_.runDirectory, dialogs_);
+    return BuildLocalPage(dialogs_, {});
+}
+
+std::string ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
+    listRead_ = true;
+    const std::string listText = LoadCustomList(config_.runDirectory, dialogs);
     std::vector<ChannelCategory> categories = ParseCustomList(listText);
     remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
     return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
-                                &shown_, LoadFavorites(config_.runDirectory));
+                                &shown_, LoadFavorites(config_.runDirectory), notice);
 }
 
 void ChannelPages::ToggleFavorite(int32_t linkId) {
@@ -259,11 +289,49 @@ void ChannelPages::ToggleFavorite(int32_t linkId) {
 }
 
 void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
-    const std::string page = BuildChannelPage();
+    WriteLocalPage(BuildChannelPage(), fetchPlaylists);
+}
+
+void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) {
     if (browser_ != nullptr)
         browser_->WritePage(page, kWrittenPageBase);
     if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+}
+
+void ChannelPages::ShowQuietLocalPage(std::string_view notice) {
+    settings_.mytv = 1;
+    NoDialogs quiet;
+    WriteLocalPage(BuildLocalPage(quiet, notice), true);
+}
+
+void ChannelPages::ShowStartPage() {
+    if (!config_.serviceSet)
+        ShowQuietLocalPage({});
+    else if (settings_.mytv == 1)
+        ShowLocalChannelPage();
+    else if (browser_ != nullptr)
+        browser_->Navigate(ServerPageAddress());
+}
+
+void ChannelPages::PageLoadFailed(std::string_view address) {
+    if (settings_.mytv == 1 || PagePart(address) != PagePart(ServerPageAddress()))
+        return;
+    ShowQuietLocalPage(ServiceUnreachableNotice());
+}
+
+void ChannelPages::MarkPlaying(int32_t id) {
+    if (browser_ != nullptr && settings_.mytv == 1)
+        browser_->RunScript("clickplay(" + std::to_string(id) + ")");
+}
+
+const std::vector<ChannelEntry>& ChannelPages::ListedChannels() {
+    std::error_code error;
+    if (!listRead_ && std::filesystem::exists(CustomListPath(config_.runDirectory), error)) {
+        NoDialogs quiet;
+        BuildLocalPage(quiet, {});
+    }
+    return shown_;
 }
 
 void ChannelPages::ShowServerChannelPage() {

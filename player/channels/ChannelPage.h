@@ -34,14 +34,22 @@ std::string EscapeHtml(std::string_view text);
 std::string BuildChannelPageText(std::string_view listText, bool signedIn, int32_t& linkCounter,
                                  std::vector<ChannelEntry>* shown = nullptr,
                                  const std::vector<ChannelEntry>& favorites = {});
-// The same for a list already parsed (and its playlists expanded).
+// The same for a list already parsed (and its playlists expanded); `notice` (markup) goes above
+// the list.
 std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool signedIn,
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown = nullptr,
-                                 const std::vector<ChannelEntry>& favorites = {});
+                                 const std::vector<ChannelEntry>& favorites = {},
+                                 std::string_view notice = {});
+
+// The line above the local page when the service's list page could not be loaded, with its link
+// to try again.
+std::string ServiceUnreachableNotice();
 
 struct ChannelPageConfig {
     std::filesystem::path runDirectory;  // holds tv.txt and favorites.txt
     std::string mobileUrl;               // "mobileurl": base address of the service's pages
+    // False while "mobileurl" is its placeholder: there is no service list to show.
+    bool serviceSet = true;
 };
 
 // One per program run (the application object owns it): the channel link counter lives here so
@@ -61,6 +69,16 @@ class ChannelPages {
     // Shows the local page; unless told not to, its remote playlists are then fetched anew.
     void ShowLocalChannelPage(bool fetchPlaylists = true);
     void ShowServerChannelPage();
+    // The page the player starts on: the service's list page in its list mode, else the local
+    // page; also the local page while the service is not set (the stored mode stays as it is).
+    void ShowStartPage();
+    // The browser could not load `address`. When that is the service's list page, shown in the
+    // service's list mode, the local page shows instead with a line saying so and a link to try
+    // again; the stored mode stays, so the next start tries the service again.
+    void PageLoadFailed(std::string_view address);
+    // Marks channel `id` of the local page as the playing one (as a click on it does), when the
+    // local page shows.
+    void MarkPlaying(int32_t id);
     // Reloads the page shown; the local page's remote playlists are fetched anew.
     void RefreshChannelPage();
     // Fetches remote playlists anew (on a worker) and shows the local page again when a copy
@@ -78,14 +96,25 @@ class ChannelPages {
     int32_t LinkCounter() const { return linkCounter_; }
     // The channels of the last local page built, in page order (empty before the first).
     const std::vector<ChannelEntry>& ShownChannels() const { return shown_; }
+    // The same, reading the list once when no local page was built yet.
+    const std::vector<ChannelEntry>& ListedChannels();
 
   private:
+    // The local page without telling about a list file it had to create: a page the player
+    // shows on its own, not one the user asked for.
+    void ShowQuietLocalPage(std::string_view notice);
+    // Reads the list, its playlists and the favorites into a local page, telling through
+    // `dialogs` about a list file it had to create.
+    std::string BuildLocalPage(Dialogs& dialogs, std::string_view notice);
+    void WriteLocalPage(const std::string& page, bool fetchPlaylists);
+
     PlayerSettings& settings_;
     ChannelPageConfig config_;
     Dialogs& dialogs_;
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
+    bool listRead_ = false;  // shown_ holds the list (a page was built)
     std::vector<std::string> remotePlaylists_;
     PlaylistFetch fetchPlaylists_;
 };

@@ -5,6 +5,15 @@
 #include "player/core/Text.h"
 
 namespace norla {
+namespace {
+
+const HostSetting* FindHostSetting(std::string_view name) {
+    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
+                                 [&](const HostSetting& s) { return s.name == name; });
+    return it != kHostSettings.end() ? &*it : nullptr;
+}
+
+}  // namespace
 
 int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting) {
     return store.ReadSettingInt(setting.name, setting.defaultValue);
@@ -55,9 +64,13 @@ HostSettings ReadHostSettings(const SettingsStore& store) {
 }
 
 std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
-    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
-                                 [&](const HostSetting& s) { return s.name == name; });
-    return it != kHostSettings.end() ? ReadHost(store, *it) : std::string();
+    const HostSetting* host = FindHostSetting(name);
+    return host != nullptr ? ReadHost(store, *host) : std::string();
+}
+
+bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name) {
+    const HostSetting* host = FindHostSetting(name);
+    return host != nullptr && ReadHost(store, *host) == host->defaultText;
 }
 
 bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,

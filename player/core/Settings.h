@@ -36,6 +36,8 @@ inline constexpr IntSetting kVipTime{"viptime", 0};  // 64-bit, stored as its lo
 inline constexpr IntSetting kUserType{"usertype", 0};
 inline constexpr TextSetting kSessionId{"sessionid", true};
 inline constexpr TextSetting kPhone{"phone", false};
+inline constexpr IntSetting kPlayLast{"playlast", 0};             // play the last channel at start
+inline constexpr TextSetting kLastChannel{"lastchannel", false};  // title, a tab, the address
 }  // namespace setting
 
 int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting);
@@ -79,6 +81,8 @@ HostSettings ReadHostSettings(const SettingsStore& store);
 // The stored text, or the table's default when it is missing or empty ("" for a name not in
 // the table).
 std::string ReadHostSetting(const SettingsStore& store, std::string_view name);
+// True while the setting is not configured: missing, empty or its placeholder default.
+bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name);
 
 // Reads the options, the host settings and the stored login at start (the cursors are the window's
 // business), builds the device identity, and hands a stored session to the browser as the cookie

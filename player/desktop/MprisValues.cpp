@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/platform/MediaAddress.h"
 #include "player/platform/MediaEngine.h"
 
 namespace norla {
@@ -31,6 +32,33 @@ const char* StatusOf(int32_t state) {
     return "Stopped";
 }
 
+// A picture address as a URI; a list's text is no place for control characters or other schemes.
+std::string ArtUrl(const std::string& logo) {
+    if (HasControlCharacter(logo))
+        return {};
+    if (logo.starts_with('/')) {
+        // A path's bytes that a URI cannot hold as they are.
+        std::string uri = "file://";
+        for (const char byte : logo) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value >= 0x80 || byte == ' ' || byte == '%' || byte == '#' || byte == '?') {
+                constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[value >> 4];
+                uri += kHex[value & 0xF];
+            } else {
+                uri += byte;
+            }
+        }
+        return uri;
+    }
+    for (const char* scheme : {"http://", "https://", "file://"}) {
+        if (logo.starts_with(scheme))
+            return logo;
+    }
+    return {};
+}
+
 }  // namespace
 
 MprisValues ToMprisValues(const PlayerSnapshot& snapshot) {
@@ -43,7 +71,9 @@ MprisValues ToMprisValues(const PlayerSnapshot& snapshot) {
     values.canSeek = !stopped && Seekable(snapshot);
     values.volume = std::clamp(snapshot.volume, 0, 100) / 100.0;
     values.lengthUs = values.canSeek ? snapshot.durationMs * kUsPerMs : 0;
+    values.canGoNext = snapshot.channels;
     if (!stopped) {
+        values.artUrl = ArtUrl(snapshot.logo);
         values.url = snapshot.address;
         // A file or an address without a channel name goes by its last part, as the window
         // shows it.

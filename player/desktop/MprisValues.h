@@ -15,7 +15,9 @@ struct PlayerSnapshot {
     int64_t positionMs = 0;
     int32_t volume = 0;  // 0 to 100
     std::string title;
-    std::string address;  // as opened
+    std::string address;    // as opened
+    bool channels = false;  // there are channels to step through (next and previous)
+    std::string logo;       // the playing channel's picture: an address or an absolute path
 };
 
 struct MprisValues {
@@ -23,10 +25,12 @@ struct MprisValues {
     bool canPlay = false;
     bool canPause = false;
     bool canSeek = false;
-    double volume = 0.0;  // 0.0 to 1.0
+    bool canGoNext = false;  // and previous: the channel list wraps round
+    double volume = 0.0;     // 0.0 to 1.0
     int64_t lengthUs = 0;
     std::string title;
     std::string url;
+    std::string artUrl;  // a URI: a local picture as a file:// address
 
     bool operator==(const MprisValues&) const = default;
 };

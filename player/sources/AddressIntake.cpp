@@ -28,6 +28,8 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
         return;
     // Callers may pass views of the record or of the last address, which playing rewrites.
     const std::string address(text);
+    if (!title.empty() && channelObserver_)
+        channelObserver_(title, address, origin);
     actions_.BeginRequest();
     record_.title = title.empty() ? address : std::string(title);
     if (StartsWith(address, "mp3://")) {

@@ -54,6 +54,11 @@ class AddressIntake {
 
     void SetSettings(IntakeSettings settings) { settings_ = std::move(settings); }
 
+    // Told of each channel (an address text with its title) asked to play, before it plays.
+    using ChannelObserver =
+        std::function<void(std::string_view title, std::string_view address, AddressOrigin origin)>;
+    void SetChannelObserver(ChannelObserver observer) { channelObserver_ = std::move(observer); }
+
     // Plays an address text with its title (may be empty). A new request. Text holding a control
     // character is refused whole; sources naming an engine protocol, and local files a service
     // named, are left out of the list.
@@ -77,6 +82,7 @@ class AddressIntake {
     PlayRecord& record_;
     FetchFn fetch_;
     IntakeSettings settings_;
+    ChannelObserver channelObserver_;
     std::vector<SourceEntry> sources_;
 };
 

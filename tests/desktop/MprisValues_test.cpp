@@ -115,6 +115,38 @@ TEST(MprisValues, BusVolumeIsClampedToTheEngineRange) {
     EXPECT_EQ(EngineVolume(std::numeric_limits<double>::infinity()), 100);
 }
 
+TEST(MprisValues, TheChannelsPictureIsAUriWhileItPlays) {
+    const struct {
+        const char* logo;
+        const char* artUrl;
+    } cases[] = {
+        {"http://logos.example/c1.png", "http://logos.example/c1.png"},
+        {"https://logos.example/c1.png?s=1", "https://logos.example/c1.png?s=1"},
+        {"file:///srv/logos/c1.png", "file:///srv/logos/c1.png"},
+        {"/home/u/My Logos/\xe5\x8f\xb0#1.png", "file:///home/u/My%20Logos/%E5%8F%B0%231.png"},
+        {"", ""},
+        {"logos/c1.png", ""},                   // relative: to what?
+        {"javascript:alert(1)", ""},            // not a picture address
+        {"http://logos.example/a\nb.png", ""},  // a line break from a broken list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logo);
+        PlayerSnapshot playing = Clip(EngineState::Playing);
+        playing.logo = c.logo;
+        EXPECT_EQ(ToMprisValues(playing).artUrl, c.artUrl);
+    }
+    PlayerSnapshot stopped = Clip(EngineState::Stopped);
+    stopped.logo = "http://logos.example/c1.png";
+    EXPECT_EQ(ToMprisValues(stopped).artUrl, "");
+}
+
+TEST(MprisValues, NextAndPreviousNeedChannels) {
+    PlayerSnapshot snapshot = Clip(EngineState::Stopped);
+    EXPECT_FALSE(ToMprisValues(snapshot).canGoNext);
+    snapshot.channels = true;
+    EXPECT_TRUE(ToMprisValues(snapshot).canGoNext);
+}
+
 TEST(MprisValues, EachNewAddressIsANewTrack) {
     TrackIds ids;
     EXPECT_EQ(ids.For(""), kNoTrack);

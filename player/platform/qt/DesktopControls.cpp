@@ -44,6 +44,8 @@ QVariantMap MprisMetadata(const MprisValues& values, const QString& trackId) {
         map.insert(QStringLiteral("xesam:url"), QString::fromStdString(values.url));
     if (values.lengthUs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong{values.lengthUs});
+    if (!values.artUrl.empty())
+        map.insert(QStringLiteral("mpris:artUrl"), QString::fromStdString(values.artUrl));
     return map;
 }
 
@@ -148,10 +150,15 @@ void DesktopControls::Refresh() {
         changed.insert(QStringLiteral("CanPause"), values.canPause);
     if (values.canSeek != values_.canSeek)
         changed.insert(QStringLiteral("CanSeek"), values.canSeek);
+    if (values.canGoNext != values_.canGoNext) {
+        changed.insert(QStringLiteral("CanGoNext"), values.canGoNext);
+        changed.insert(QStringLiteral("CanGoPrevious"), values.canGoNext);
+    }
     if (values.volume != values_.volume)
         changed.insert(QStringLiteral("Volume"), values.volume);
     if (values.title != values_.title || values.url != values_.url ||
-        values.lengthUs != values_.lengthUs || trackId != trackId_)
+        values.lengthUs != values_.lengthUs || values.artUrl != values_.artUrl ||
+        trackId != trackId_)
         changed.insert(QStringLiteral("Metadata"), MprisMetadata(values, trackId));
     values_ = values;
     trackId_ = trackId;
@@ -230,6 +237,18 @@ bool MprisPlayerAdaptor::CanPause() const {
 
 bool MprisPlayerAdaptor::CanSeek() const {
     return controls_->Values().canSeek;
+}
+
+bool MprisPlayerAdaptor::CanGoNext() const {
+    return controls_->Values().canGoNext;
+}
+
+void MprisPlayerAdaptor::Next() {
+    Call(controls_->Port().next);
+}
+
+void MprisPlayerAdaptor::Previous() {
+    Call(controls_->Port().previous);
 }
 
 void MprisPlayerAdaptor::Pause() {

@@ -27,6 +27,8 @@ struct DesktopPort {
     std::function<void()> stop;
     std::function<void(int64_t positionMs)> seek;
     std::function<void(int32_t volume)> setVolume;  // 0 to 100
+    std::function<void()> next;                     // the next channel of the list
+    std::function<void()> previous;                 // the previous one
     std::function<void()> raise;
     std::function<void()> quit;
 };
@@ -139,17 +141,16 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     double Volume() const;
     void SetVolume(double volume);
     qlonglong Position() const;
-    // The player has no channel list to step through yet.
-    bool CanGoNext() const { return false; }
-    bool CanGoPrevious() const { return false; }
+    bool CanGoNext() const;
+    bool CanGoPrevious() const { return CanGoNext(); }
     bool CanPlay() const;
     bool CanPause() const;
     bool CanSeek() const;
     bool CanControl() const { return true; }
 
   public slots:
-    void Next() {}
-    void Previous() {}
+    void Next();
+    void Previous();
     void Pause();
     void PlayPause();
     void Stop();

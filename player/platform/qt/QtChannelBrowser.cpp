@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr char kScheme[] = "norla";
 constexpr char kReporterName[] = "norlaLinks";
+// The network error of a load that a newer navigation cut short.
+constexpr int kAbortedError = -3;
 
 // Runs in the main frame's own world at document creation, before the page's scripts: a
 // capture-phase click listener sees each activation before the default action. The address is
@@ -194,6 +197,12 @@ QtChannelBrowser::QtChannelBrowser(QWidget* parent, QWebEngineProfile* profile)
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     page->scripts().insert(LinkScript());
     setPage(page);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !loadFailed_ ||
+            info.errorCode() == kAbortedError)
+            return;
+        loadFailed_(Gbk(info.url().toString().toStdString()));
+    });
     if (!QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty())
         pages_ = PagesOf(profile);
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     // Receives the activations of trusted pages; nullptr to stop. Not owned.
     void SetObserver(NavigationObserver* observer) { observer_ = observer; }
     void SetPageTrust(const PageTrust& trust);
+    // Told of each load of the main frame that failed (not reached, an HTTP error), with its
+    // address (GBK); a load that a newer one replaced does not count.
+    void SetLoadFailedHandler(std::function<void(std::string_view address)> handler) {
+        loadFailed_ = std::move(handler);
+    }
 
     void WritePage(std::string_view html, std::string_view baseUrl) override;
     void Navigate(std::string_view address) override;
@@ -62,6 +68,7 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     void OnScriptNavigation(const QUrl& target);
 
     NavigationObserver* observer_ = nullptr;
+    std::function<void(std::string_view address)> loadFailed_;
     QList<QUrl> serviceOrigins_;
     bool scriptNavigations_ = false;
     QPointer<WrittenPages> pages_;

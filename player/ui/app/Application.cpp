@@ -35,6 +35,7 @@
 #include "player/sources/ResolveAddress.h"
 #include "player/sources/SourceSettings.h"
 #include "player/ui/app/ChannelLinks.h"
+#include "player/ui/app/ChannelZapping.h"
 #include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
 #include "player/ui/app/MediaExtras.h"
@@ -101,6 +102,7 @@ Application::Application() : paths_(ComputeRunPaths()) {}
 
 Application::~Application() {
     // The features first, while the window and the engine they use still exist.
+    zapping_.reset();
     commands_.reset();
     extras_.reset();
     playlists_.reset();
@@ -183,8 +185,14 @@ void Application::SetUpMainWindow() {
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);
     intake_->SetSettings(ReadIntakeSettings(*store_));
+    intake_->SetChannelObserver(
+        [this](std::string_view title, std::string_view address, AddressOrigin origin) {
+            zapping_->ChannelPlayed(title, address, origin);
+        });
     pages_ = std::make_unique<ChannelPages>(
-        settings_, ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl")},
+        settings_,
+        ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl"),
+                          !HostSettingIsPlaceholder(*store_, "mobileurl")},
         *dialogs_);
     BuildFeatures();
     WireControls();
@@ -214,9 +222,11 @@ void Application::BuildFeatures() {
         MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
                          identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
-    commands_ = std::make_unique<Commands>(
-        CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
-                       *intake_, *pages_, *extras_, *links_, *playlists_, paths_, record_});
+    commands_ = std::make_unique<Commands>(CommandTargets{
+        window, *menus_, *options_, engine_, settings_, *controller_, *requests_, *intake_, *pages_,
+        *extras_, *links_, *playlists_, paths_, record_, *store_});
+    zapping_ = std::make_unique<ChannelZapping>(
+        ChannelZappingParts{window, *pages_, *intake_, *store_, record_, *this});
 }
 
 void Application::FinishSetUp() {
@@ -224,8 +234,8 @@ void Application::FinishSetUp() {
         return;
     setUpFinished_ = true;
     CreateEngine();
-    desktop_ =
-        ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_, *window_);
+    desktop_ = ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_,
+                                      *window_, *zapping_);
     CreateBrowser();
     window_->LayoutMainWindow();
     // The start-up tasks wait inside the running message loop, so that closing the window
@@ -263,9 +273,13 @@ void Application::CreateBrowser() {
     browser_ = new QtChannelBrowser(window_->BrowserArea());  // owned by the browser area
     window_->BrowserArea()->layout()->addWidget(browser_);
     pages_->SetBrowser(browser_);
-    browser_->Navigate(pages_->StartPageAddress());
+    browser_->SetLoadFailedHandler(
+        [this](std::string_view address) { pages_->PageLoadFailed(address); });
     links_->AttachBrowser(*browser_);
     commands_->SetChannelPage(browser_);
+    zapping_->SetChannelPage(browser_);
+    // The local page shows at once; the start-up tasks have no bearing on it.
+    pages_->ShowStartPage();
 }
 
 void Application::WireControls() {
@@ -324,12 +338,13 @@ void Application::RunStartupTasks() {
         status->Drop();
     if (shutDown_)
         return;
-    if (settings_.mytv == 1)
-        pages_->ShowLocalChannelPage();
 
     // Test and demo aid: an address to play once the player is up.
-    if (const char* autoplay = std::getenv("NORLA_AUTOPLAY"); autoplay != nullptr && *autoplay)
+    const char* autoplay = std::getenv("NORLA_AUTOPLAY");
+    if (autoplay != nullptr && *autoplay)
         PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
+    else if (pendingItems_.empty())
+        zapping_->PlayLastChannel();
     startupDone_ = true;
     OpenItems(std::exchange(pendingItems_, {}));
 }
@@ -345,14 +360,19 @@ void Application::OpenItems(const std::vector<std::string>& items) {
         window_->showNormal();
     window_->raise();
     window_->activateWindow();
-    // Playlists go into the list; of the rest, one address plays at a time.
+    // Playlists go into the list; of the rest, the first plays and the others wait for Next, as
+    // the channels of a list would.
+    std::vector<std::string> addresses;
     for (const std::string& item : items) {
         const QUrl url(QString::fromStdString(item));
         if (url.isLocalFile() && playlists_->TakeLocalFile(ToLocal(url.toLocalFile())))
             continue;
-        PlayAddress(ToLocal(QString::fromStdString(item)), "");
-        break;
+        addresses.push_back(ToLocal(QString::fromStdString(item)));
     }
+    if (addresses.empty())
+        return;
+    PlayAddress(addresses.front(), "");
+    zapping_->SetWaitingAddresses({addresses.begin() + 1, addresses.end()});
 }
 
 void Application::ShutdownWork() {

@@ -27,6 +27,7 @@
 namespace norla {
 
 class ChannelLinks;
+class ChannelZapping;
 class Commands;
 class DesktopControls;
 class DisplayOptions;
@@ -64,7 +65,8 @@ class Application : public QObject,
     void PlayAddress(std::string_view address, std::string_view title);
     void PlaySource(std::string_view address);
     // Addresses and files from the command line (this start's or a later one's): the first plays
-    // as a pasted address would, once the start-up is through; the window comes to the front.
+    // as a pasted address would, once the start-up is through, and the others wait for the next
+    // channel steps; the window comes to the front.
     void OpenItems(const std::vector<std::string>& items);
     // The stop command.
     void Stop();
@@ -135,6 +137,7 @@ class Application : public QObject,
     std::unique_ptr<PlaylistFiles> playlists_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
+    std::unique_ptr<ChannelZapping> zapping_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
     bool startupDone_ = false;

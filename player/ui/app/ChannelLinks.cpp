@@ -44,6 +44,19 @@ void ChannelLinks::PersistListMode(int32_t mytv) {
     WriteSetting(parts_.store, setting::kMyTv, mytv);
 }
 
+bool ChannelLinks::LocalListChosen() const {
+    return ReadSetting(parts_.store, setting::kMyTv) == 1;
+}
+
+void ChannelLinks::SwitchList() {
+    const int32_t mytv = LocalListChosen() ? 0 : 1;
+    PersistListMode(mytv);
+    if (mytv == 1)
+        ShowLocalChannelPage();
+    else
+        ShowServerChannelPage();
+}
+
 void ChannelLinks::ShowLocalChannelPage() {
     parts_.pages.ShowLocalChannelPage();
 }

@@ -49,6 +49,14 @@ class ChannelLinks : public LinkActions {
     void PlayParsedAddress(std::string_view address) override;
     void ToggleFavorite(int32_t linkId) override;
 
+    // Switches from the list chosen ("ismytv") to the other, and keeps the choice for the next
+    // start, as the list links of the pages do. From the list chosen, not the one shown: while
+    // the local page stands in for a service list that cannot be reached, this settles on the
+    // local list.
+    void SwitchList();
+    // True while the local list is the one chosen.
+    bool LocalListChosen() const;
+
   private:
     void RefreshChannelList();
 

@@ -8,6 +8,8 @@
 #include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
 #include "player/core/RunPaths.h"
+#include "player/core/Settings.h"
+#include "player/core/Text.h"
 #include "player/platform/qt/QtDesktopOpener.h"
 #include "player/platform/qt/QtText.h"
 #include "player/playback/DisplayOptions.h"
@@ -69,6 +71,11 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
         QtDesktopOpener opener;
         EditCustomList(targets_.paths.runDirectory, opener);
     };
+    handlers.switchList = [this] { targets_.links.SwitchList(); };
+    handlers.setPlayLast = [this](bool on) {
+        targets_.menus.SetChecked(command::kPlayLast, on);
+        WriteSetting(targets_.store, setting::kPlayLast, on ? 1 : 0);
+    };
     handlers.chooseSubtitleFile = [this] { targets_.extras.ChooseSubtitleFile(); };
     handlers.chooseSubtitleItem = [this](int32_t id) { targets_.extras.ChooseSubtitleItem(id); };
     menus.SetHandlers(std::move(handlers));
@@ -87,7 +94,12 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
     actions.leaveFullscreen = [this] { ToggleFullscreen(); };
     // The page menu stays away while an account window is open.
     actions.accountWindowOpen = [this] { return targets_.links.AccountWindowOpen(); };
-    actions.showPageMenu = [&menus](QPoint screen) { menus.ShowPageMenu(screen); };
+    actions.showPageMenu = [this, &menus](QPoint screen) {
+        // The item names the list it switches to.
+        menus.SetText(command::kSwitchList,
+                      Gbk(targets_.links.LocalListChosen() ? "切到内置列表" : "切到自定义列表"));
+        menus.ShowPageMenu(screen);
+    };
     actions.channelPage = [this]() -> QWidget* { return channelPage_.data(); };
     shortcuts_ = std::make_unique<InputShortcuts>(std::move(actions));
     shortcuts_->Install();
@@ -97,6 +109,8 @@ Commands::~Commands() = default;
 
 void Commands::BuildMenus() {
     targets_.menus.BuildMenus();
+    targets_.menus.SetChecked(command::kPlayLast,
+                              ReadSetting(targets_.store, setting::kPlayLast) == 1);
     targets_.options.ApplyStored();
     volume_->ApplyStoredVolume();
 }

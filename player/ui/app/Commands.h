@@ -23,6 +23,7 @@ class PlaybackController;
 class PlayerEngine;
 class PlayRequests;
 class PlaylistFiles;
+class SettingsStore;
 class VolumeControl;
 struct PlayerSettings;
 struct PlayRecord;
@@ -44,6 +45,7 @@ struct CommandTargets {
     PlaylistFiles& playlists;
     const RunPaths& paths;
     PlayRecord& record;
+    SettingsStore& store;
 };
 
 class Commands {

@@ -5,6 +5,7 @@
 #include "player/playback/PlaybackController.h"
 #include "player/playback/PlayerEngine.h"
 #include "player/sources/PlayRecord.h"
+#include "player/ui/app/ChannelZapping.h"
 #include "player/ui/window/MainWindow.h"
 
 namespace norla {
@@ -18,9 +19,10 @@ bool Is(const PlayerEngine& engine, EngineState state) {
 
 std::unique_ptr<DesktopControls> ConnectDesktopControls(
     PlayerEngine& engine, PlaybackController& controller, PlayerSettings& settings,
-    const PlayRecord& record, const std::string& lastAddress, MainWindow& window) {
+    const PlayRecord& record, const std::string& lastAddress, MainWindow& window,
+    ChannelZapping& zapping) {
     DesktopPort port;
-    port.snapshot = [&engine, &controller, &record, &lastAddress] {
+    port.snapshot = [&engine, &controller, &record, &lastAddress, &zapping] {
         PlayerSnapshot snapshot;
         snapshot.engineState = engine.GetState();
         snapshot.mediaOpen = controller.MediaOpen();
@@ -30,6 +32,8 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(
         snapshot.volume = engine.GetVolume();
         snapshot.title = ToUtf8(record.title);
         snapshot.address = ToUtf8(lastAddress);
+        snapshot.channels = zapping.HasChannels();
+        snapshot.logo = ToUtf8(zapping.CurrentLogo());
         return snapshot;
     };
     port.play = [&engine, &controller, &lastAddress] {
@@ -60,6 +64,8 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(
         settings.volume = volume;
         engine.SetVolume(volume);
     };
+    port.next = [&zapping] { zapping.Step(1); };
+    port.previous = [&zapping] { zapping.Step(-1); };
     port.raise = [&window] {
         if (window.isMinimized())
             window.showNormal();

@@ -7,6 +7,7 @@
 
 namespace norla {
 
+class ChannelZapping;
 class MainWindow;
 class PlaybackController;
 class PlayerEngine;
@@ -16,6 +17,7 @@ struct PlayRecord;
 // Everything passed in outlives the returned controls.
 std::unique_ptr<DesktopControls> ConnectDesktopControls(
     PlayerEngine& engine, PlaybackController& controller, PlayerSettings& settings,
-    const PlayRecord& record, const std::string& lastAddress, MainWindow& window);
+    const PlayRecord& record, const std::string& lastAddress, MainWindow& window,
+    ChannelZapping& zapping);
 
 }  // namespace norla

@@ -45,6 +45,8 @@ MainWindow::MainWindow() {
     player_->setObjectName(QStringLiteral("APlayer"));
     Paint(player_, Qt::black);
     player_->setAttribute(Qt::WA_NativeWindow);
+    // A click on the video takes the focus there, so typed digits choose channels.
+    player_->setFocusPolicy(Qt::ClickFocus);
     Place(player_, layout_.player);
 
     browser_ = new QWidget(this);

@@ -79,11 +79,15 @@ void Menus::BuildMenus() {
     main->addMenu(subtitle_);
     main->addSeparator();
     Add(main, "属性(&R)", command::kProperties, false);
+    main->addSeparator();
+    Add(main, "启动时播放上次的频道", command::kPlayLast, true);
 
     page_ = std::make_unique<QMenu>();
     Add(page_.get(), "刷新(&R)", command::kRefreshPage, false);
     page_->addSeparator();
     Add(page_.get(), "编辑自定义列表", command::kEditCustomList, false);
+    // Its text names the list it switches to (set as the menu shows).
+    Add(page_.get(), "切到内置列表", command::kSwitchList, false);
 
     // Submenus report their own items to the main menu's signal as well.
     QObject::connect(main, &QMenu::triggered, [this](QAction* action) { Chosen(action); });
@@ -159,6 +163,12 @@ void Menus::RunCommand(int32_t id) {
             break;
         case command::kEditCustomList:
             call(h.editCustomList);
+            break;
+        case command::kSwitchList:
+            call(h.switchList);
+            break;
+        case command::kPlayLast:
+            call(h.setPlayLast, !IsChecked(command::kPlayLast));
             break;
         case command::kSubtitleFile:
             call(h.chooseSubtitleFile);

@@ -37,6 +37,8 @@ struct CommandHandlers {
     std::function<void(bool on)> setHardwareDecoding;
     std::function<void()> refreshPage;
     std::function<void()> editCustomList;
+    std::function<void()> switchList;  // between the local and the service's list
+    std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;
     // "off" or a listed track.
     std::function<void(int32_t command)> chooseSubtitleItem;

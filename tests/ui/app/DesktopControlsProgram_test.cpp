@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/program/PlayerProgram.h"
 
 namespace norla {
@@ -76,10 +77,13 @@ class AnnouncedStatus : public QObject {
     void Changed(const QString& interface, const QVariantMap& changed, const QStringList&) {
         if (interface == kPlayer && changed.contains("PlaybackStatus"))
             statuses << changed.value("PlaybackStatus").toString();
+        if (interface == kPlayer && changed.contains("CanGoNext"))
+            canGoNext << changed.value("CanGoNext").toBool();
     }
 
   public:
     QStringList statuses;
+    QList<bool> canGoNext;
 };
 
 class DesktopControlsProgramTest : public testing::Test {
@@ -161,7 +165,6 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
     EXPECT_EQ(Property("org.mpris.MediaPlayer2", "Identity").toString(), "Norla");
     EXPECT_EQ(Property("org.mpris.MediaPlayer2", "DesktopEntry").toString(), "norla");
     EXPECT_FALSE(Property("org.mpris.MediaPlayer2", "HasTrackList").toBool());
-    EXPECT_FALSE(Property(kPlayer, "CanGoNext").toBool());
     QVariantMap metadata = Metadata();
     EXPECT_EQ(metadata.value("xesam:url").toString(), url);
     EXPECT_EQ(metadata.value("xesam:title").toString(), "clip.mp4");
@@ -219,6 +222,51 @@ TEST_F(DesktopControlsProgramTest, MediaControlsDriveThePlayerAndTheScreenStaysO
         << Log();
     EXPECT_EQ(player.Process().exitCode(), 0);
     EXPECT_TRUE(WaitForScreenKeptOn(false)) << screenSaver.calls.join(", ").toStdString();
+}
+
+// Next and Previous step through the channels of the local list as the zapping keys do.
+TEST_F(DesktopControlsProgramTest, NextAndPreviousStepThroughTheChannelList) {
+    Desktop desktop;
+    const fs::path clip = player.Home() / "clip.mp4";
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           "testsrc=size=160x120:rate=25", "-t", "20", "-c:v",
+                                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                           QString::fromStdString(clip.string())}),
+              0);
+    player.WriteSettings("\"ismytv\"=dword:00000001\n");
+    test::WriteFile(player.Home() / "tv.txt",
+                    "TV\nOne,file://" + clip.string() + "\nTwo,file://" + clip.string() + "\n");
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << Log();
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Property(kPlayer, "CanGoNext").toBool() &&
+                   Property(kPlayer, "CanGoPrevious").toBool() &&
+                   announced.canGoNext == QList{true};
+        },
+        kWaitMs));
+    // Each call plays that channel (a local file goes by its file name, so the status line's
+    // number and name tell the channels apart); the list wraps round at its ends.
+    const struct {
+        const char* method;
+        const char* shown;
+    } steps[] = {{"Next", "1 One"}, {"Next", "2 Two"}, {"Next", "1 One"}, {"Previous", "2 Two"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.method);
+        const size_t from = Log().size();
+        ASSERT_TRUE(Call(step.method));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::string log = Log().substr(from);
+                const size_t shown = log.find(std::string("status: ") + step.shown);
+                return shown != std::string::npos &&
+                       log.find("play: file://" + clip.string(), shown) != std::string::npos;
+            },
+            kWaitMs))
+            << Log();
+    }
+    EXPECT_TRUE(WaitForStatus("Playing")) << Log();
 }
 
 }  // namespace

@@ -48,13 +48,14 @@ TEST(MenusTest, BuildsTheSevenMenusWithTheirItemsInOrder) {
     EXPECT_EQ(Describe(menus.Menu(Menus::Main)),
               (Lines{"打开文件(&F) 10001", "打开URL(&U) 10002", "-", "播放/暂停(&P) 10003",
                      "停止(&S) 10004 x", "-", "置顶(&X) 10005", "画质增强 10006", "硬解加速 >", "-",
-                     "全屏(&Q) 10007", "-", "声道 >", "比例 >", "字幕 >", "-", "属性(&R) 10010"}));
+                     "全屏(&Q) 10007", "-", "声道 >", "比例 >", "字幕 >", "-", "属性(&R) 10010",
+                     "-", "启动时播放上次的频道 10060"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::SoundChannel)),
               (Lines{"立体声 10011", "左声道 10012", "右声道 10013", "左右混合 10014"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Ratio)),
               (Lines{"4:3 10015", "16:9 10016", "自动适应 10017"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Page)),
-              (Lines{"刷新(&R) 20001", "-", "编辑自定义列表 20002"}));
+              (Lines{"刷新(&R) 20001", "-", "编辑自定义列表 20002", "切到内置列表 20003"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Subtitle)),
               (Lines{"关闭 29999 *", "-", "选择外挂字幕 30000"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Hardware)), (Lines{"关闭 10051", "开启 10052"}));
@@ -110,6 +111,8 @@ struct Calls {
         h.setHardwareDecoding = [this](bool on) { log.push_back(on ? "hard on" : "hard off"); };
         h.refreshPage = note("refresh");
         h.editCustomList = note("editList");
+        h.switchList = note("switchList");
+        h.setPlayLast = [this](bool on) { log.push_back(on ? "playLast on" : "playLast off"); };
         h.chooseSubtitleFile = note("subtitleFile");
         h.chooseSubtitleItem = [this](int32_t c) {
             log.push_back("subtitle " + std::to_string(c));
@@ -127,6 +130,7 @@ TEST(MenusTest, EveryCommandReachesItsHandler) {
         {10015, "ratio 10015"},    {10017, "ratio 10017"},     {10051, "hard off"},
         {10052, "hard on"},        {20001, "refresh"},         {20002, "editList"},
         {29999, "subtitle 29999"}, {30000, "subtitleFile"},    {30002, "subtitle 30002"},
+        {20003, "switchList"},     {10060, "playLast on"},
     };
     Menus menus;
     menus.BuildMenus();

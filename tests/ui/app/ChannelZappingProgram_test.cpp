@@ -1,0 +1,268 @@
+// The real player without a reachable service, and zapping through the channels of its local
+// list the way a viewer does: keys, mouse buttons and typed numbers on the real window.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <string>
+
+#include "tests/support/FixtureServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/program/PageProbe.h"
+#include "tests/support/program/PlayerProgram.h"
+
+namespace norla {
+namespace {
+
+using test::ReadFile;
+using test::RunTool;
+using test::WriteFile;
+
+const std::string kSettingsHead = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n";
+const std::string kList =
+    "TV\nOne,http://127.0.0.1:9/live/1.m3u8\n"
+    "Two,http://127.0.0.1:9/live/2.m3u8\nThree,http://127.0.0.1:9/live/3.m3u8\n";
+const QString kLocalPageShown =
+    "document.readyState == 'complete' && document.querySelectorAll('a[onclick^=clickplay]')"
+    ".length == 3";
+const QString kNoticeShown = kLocalPageShown + " && !!document.getElementById('notice')";
+
+std::string Channel(int number) {
+    return "http://127.0.0.1:9/live/" + std::to_string(number) + ".m3u8";
+}
+
+struct FirstRunCase {
+    const char* label;
+    const char* service;  // "" for the placeholder hosts, "refused", "404"
+};
+
+class FirstRunProgramTest : public testing::TestWithParam<FirstRunCase> {};
+
+TEST_P(FirstRunProgramTest, TheLocalPageShowsWhenTheServicesListCannot) {
+    test::Desktop desktop;
+    test::FixtureServer service;  // answers 404 to everything
+    test::PlayerProgram player;
+    const std::string kind = GetParam().service;
+    std::string settings = kSettingsHead + "\"updateurl\"=\"http://127.0.0.1:9\"\n";
+    if (kind == "refused")
+        settings += "\"mobileurl\"=\"http://127.0.0.1:9\"\n";
+    else if (kind == "404")
+        settings += "\"mobileurl\"=\"" + service.Url("") + "\"\n";
+    WriteFile(player.Config() / "Norla/settings.reg", settings);
+    WriteFile(player.Home() / "tv.txt", kList);
+    test::PageProbe page(player);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000)) << player.Log();
+
+    const bool failed = !kind.empty();
+    EXPECT_EQ(page.Evaluate("!!document.getElementById('notice')").toBool(), failed);
+    if (failed) {
+        EXPECT_EQ(page.Evaluate("document.getElementById('retry').getAttribute('href')").toString(),
+                  "#user://chlist");
+    }
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    // The next start tries the service again.
+    EXPECT_EQ(ReadFile(player.Config() / "Norla/settings.reg").find("ismytv"), std::string::npos);
+
+    if (kind == "404") {
+        // Trying again asks the service once more and comes back to the local page.
+        const size_t asked = service.RequestCount();
+        EXPECT_GE(asked, 1u);
+        ASSERT_TRUE(page.Click("#retry"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.RequestCount() > asked; }, 20000));
+        EXPECT_TRUE(page.WaitFor(kNoticeShown, 30000)) << player.Log();
+    }
+    EXPECT_TRUE(player.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, FirstRunProgramTest,
+                         testing::Values(FirstRunCase{"PlaceholderHosts", ""},
+                                         FirstRunCase{"RefusedListPage", "refused"},
+                                         FirstRunCase{"MissingListPage", "404"}),
+                         [](const testing::TestParamInfo<FirstRunCase>& info) {
+                             return info.param.label;
+                         });
+
+class ZappingProgramTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        player.WriteSettings("\"ismytv\"=dword:00000001\n");
+        WriteFile(player.Home() / "tv.txt", kList);
+        ASSERT_TRUE(player.Start());
+        ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+        ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+        ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000));
+    }
+
+    // Sends the keys and waits for the next channel played; the channel's number, 0 when none
+    // played in time.
+    int Zap(const QString& keys) {
+        const size_t from = player.Log().size();
+        player.Keys(keys);
+        return NextPlayAfter(from);
+    }
+    int NextPlayAfter(size_t from) {
+        int number = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                const std::string log = player.Log().substr(from);
+                size_t first = std::string::npos;
+                for (int n = 1; n <= 3; ++n) {
+                    const size_t at = log.find("play: " + Channel(n));
+                    if (at < first) {
+                        first = at;
+                        number = n;
+                    }
+                }
+                return first != std::string::npos;
+            },
+            20000);
+        return number;
+    }
+
+    // A click on an empty part of the channel page (the right-hand side of the window): the
+    // focus moves there as a viewer's click moves it.
+    void ClickIntoThePage() {
+        const QRect window = player.MainWindowGeometry();
+        player.ClickAt(window.width() - 60, window.height() / 2);
+    }
+
+    test::Desktop desktop;
+    test::PlayerProgram player;
+    test::PageProbe page{player};
+};
+
+TEST_F(ZappingProgramTest, PageKeysControlArrowsAndMouseButtonsStepThroughTheListRoundItsEnds) {
+    player.ClickAt(200, 200);  // the video
+    EXPECT_EQ(Zap("Next"), 1);
+    EXPECT_TRUE(player.LogShows("status: 1 One", 10000)) << player.Log();
+    EXPECT_EQ(Zap("Next"), 2);
+    EXPECT_EQ(Zap("Prior"), 1);
+    EXPECT_EQ(Zap("Prior"), 3);
+    EXPECT_EQ(Zap("ctrl+Down"), 1);
+    EXPECT_EQ(Zap("ctrl+Up"), 3);
+    // The page marks the channel as a click on it would (a dead one turns red afterwards).
+    EXPECT_TRUE(
+        page.WaitFor("'channel_' + clickNum == "
+                     "document.querySelector(\"a[href*='/live/3.m3u8']\").id",
+                     10000));
+
+    // The mouse's forward and back buttons over the video.
+    const QString window = player.MainWindow();
+    size_t from = player.Log().size();
+    RunTool("xdotool", {"mousemove", "--window", window, "200", "200", "click", "9"});
+    EXPECT_EQ(NextPlayAfter(from), 1);
+    from = player.Log().size();
+    RunTool("xdotool", {"mousemove", "--window", window, "200", "200", "click", "8"});
+    EXPECT_EQ(NextPlayAfter(from), 3);
+
+    // In the channel page PageDown scrolls: no step, so Ctrl+Up goes back from channel 3.
+    ClickIntoThePage();
+    from = player.Log().size();
+    player.Keys("Next");
+    player.Keys("ctrl+Up");
+    EXPECT_EQ(NextPlayAfter(from), 2);
+}
+
+TEST_F(ZappingProgramTest, DigitsTypedOverTheVideoPlayThatChannelAfterAPause) {
+    player.ClickAt(200, 200);
+    QElapsedTimer typed;
+    typed.start();
+    EXPECT_EQ(Zap("2"), 2);
+    EXPECT_GE(typed.elapsed(), 1400);
+    EXPECT_TRUE(player.LogShows("status: 2 Two", 10000)) << player.Log();
+
+    // Two digits make one number; this list has no channel 13.
+    player.Keys("1");
+    player.Keys("3");
+    EXPECT_TRUE(player.LogShows("status: 没有频道 13", 10000)) << player.Log();
+    EXPECT_EQ(Zap("3"), 3);
+
+    // Digits typed in the channel page are the page's.
+    ClickIntoThePage();
+    const size_t from = player.Log().size();
+    player.Keys("1");
+    EXPECT_EQ(Zap("ctrl+Down"), 1);
+    EXPECT_EQ(player.Log().substr(from).find("status: 频道 1"), std::string::npos);
+}
+
+// The page menu's last item switches lists; this service's list cannot be reached, so its
+// place shows the local page with the notice, until the item switches back.
+TEST_F(ZappingProgramTest, ThePageMenuSwitchesBetweenTheLists) {
+    const std::string settingsFile = (player.Config() / "Norla/settings.reg").string();
+    const auto chooseLastPageMenuItem = [&] {
+        const QRect window = player.MainWindowGeometry();
+        const QString id = player.MainWindow();
+        const QString pid = QString::number(player.Process().processId());
+        const auto shownWindows = [&] {
+            return RunTool("xdotool", {"search", "--onlyvisible", "--pid", pid})
+                .split('\n', Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype before = shownWindows();
+        RunTool("xdotool", {"mousemove", "--window", id, QString::number(window.width() - 60),
+                            QString::number(window.height() / 2), "click", "3"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownWindows() > before; }, 10000));
+        RunTool("xdotool", {"key", "Up", "Return"});
+    };
+    chooseLastPageMenuItem();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ReadFile(settingsFile).find("\"ismytv\"=dword:00000000") != std::string::npos;
+        },
+        20000));
+    EXPECT_TRUE(page.WaitFor(kNoticeShown, 30000)) << player.Log();
+
+    chooseLastPageMenuItem();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ReadFile(settingsFile).find("\"ismytv\"=dword:00000001") != std::string::npos;
+        },
+        20000));
+    EXPECT_TRUE(page.WaitFor(kLocalPageShown + " && !document.getElementById('notice')", 30000));
+}
+
+// Several addresses on the command line: the first plays, the others wait for the next steps
+// forward, and then zapping goes on through the list.
+TEST_F(ZappingProgramTest, CommandLineAddressesAfterTheFirstComeWithNext) {
+    ASSERT_TRUE(player.Close());
+    ASSERT_TRUE(player.Start({}, {"http://127.0.0.1:9/first.ts", "http://127.0.0.1:9/second.ts"}));
+    ASSERT_TRUE(player.LogShows("play: http://127.0.0.1:9/first.ts", 60000)) << player.Log();
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    EXPECT_EQ(player.Log().find("play: http://127.0.0.1:9/second.ts"), std::string::npos);
+
+    player.ClickAt(200, 200);
+    player.Keys("Next");
+    EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/second.ts", 20000)) << player.Log();
+    EXPECT_EQ(Zap("Next"), 1);
+}
+
+TEST(LastChannelProgramTest, TheLastChannelPlayedPlaysAtTheNextStartWhenAsked) {
+    test::Desktop desktop;
+    test::PlayerProgram player;
+    player.WriteSettings("\"ismytv\"=dword:00000001\n");
+    WriteFile(player.Home() / "tv.txt", kList);
+    test::PageProbe page(player);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    ASSERT_TRUE(page.Attach("page.html"));
+    ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000));
+    ASSERT_TRUE(page.ClickChannelLink("/live/2.m3u8"));
+    ASSERT_TRUE(player.LogShows("play: " + Channel(2), 20000)) << player.Log();
+    ASSERT_TRUE(player.Close());
+    const std::string settingsFile = (player.Config() / "Norla/settings.reg").string();
+    const std::string settings = ReadFile(settingsFile);
+    EXPECT_NE(settings.find("\"lastchannel\"=\"Two\t" + Channel(2) + "\""), std::string::npos)
+        << settings;
+
+    // Turned on, as the main menu's item stores it. Each start begins a new log.
+    WriteFile(settingsFile, settings + "\"playlast\"=dword:00000001\n");
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.LogShows("play: " + Channel(2), 60000)) << player.Log();
+    EXPECT_TRUE(player.Close());
+}
+
+}  // namespace
+}  // namespace norla
