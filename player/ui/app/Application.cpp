@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -37,6 +38,7 @@
 #include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
 #include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
@@ -101,6 +103,7 @@ Application::~Application() {
     // The features first, while the window and the engine they use still exist.
     commands_.reset();
     extras_.reset();
+    playlists_.reset();
     links_.reset();
     options_.reset();
     menus_.reset();
@@ -205,13 +208,15 @@ void Application::BuildFeatures() {
     links_ = std::make_unique<ChannelLinks>(
         ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
+    playlists_ = std::make_unique<PlaylistFiles>(
+        PlaylistParts{*this, *pages_, settings_, *store_, *dialogs_, paths_});
     extras_ = std::make_unique<MediaExtras>(
         MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
                          identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
     commands_ = std::make_unique<Commands>(
         CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
-                       *intake_, *pages_, *extras_, *links_, paths_, record_});
+                       *intake_, *pages_, *extras_, *links_, *playlists_, paths_, record_});
 }
 
 void Application::FinishSetUp() {
@@ -340,15 +345,21 @@ void Application::OpenItems(const std::vector<std::string>& items) {
         window_->showNormal();
     window_->raise();
     window_->activateWindow();
-    // One address plays at a time; the rest wait for a list to take them.
-    if (!items.empty())
-        PlayAddress(ToLocal(QString::fromStdString(items.front())), "");
+    // Playlists go into the list; of the rest, one address plays at a time.
+    for (const std::string& item : items) {
+        const QUrl url(QString::fromStdString(item));
+        if (url.isLocalFile() && playlists_->TakeLocalFile(ToLocal(url.toLocalFile())))
+            continue;
+        PlayAddress(ToLocal(QString::fromStdString(item)), "");
+        break;
+    }
 }
 
 void Application::ShutdownWork() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    playlists_->Stop();
     workers_->service.UnloadWhenIdle();
     // Both engines end on a worker: their commands and their grace periods never hold the
     // window. From here on no engine starts, even for a request abandoned earlier.
@@ -363,8 +374,7 @@ void Application::ShutdownWork() {
     // Only a changed volume is written (a first run stores it once).
     if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
         WriteSetting(*store_, setting::kVolume, settings_.volume);
-    for (int number = 1; number <= MainTimers::kCount; ++number)
-        window_->Timers().Stop(number);
+    window_->Timers().StopAll();
     // While its window still exists: the engine's own window is a child of it.
     engine_.Destroy();
 }

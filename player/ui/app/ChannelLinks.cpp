@@ -25,8 +25,8 @@ ChannelLinks::ChannelLinks(ChannelLinksParts parts, SignFunction sign)
 
 ChannelLinks::~ChannelLinks() {
     // The account timers call into the windows object.
-    parts_.window.Timers().Stop(kSignInCloseTimer);
-    parts_.window.Timers().Stop(kSignOutTimer);
+    parts_.window.Timers().Stop(MainTimer::SignInClose);
+    parts_.window.Timers().Stop(MainTimer::SignOut);
 }
 
 void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {

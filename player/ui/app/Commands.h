@@ -22,6 +22,7 @@ class OpenUrlDialog;
 class PlaybackController;
 class PlayerEngine;
 class PlayRequests;
+class PlaylistFiles;
 class VolumeControl;
 struct PlayerSettings;
 struct PlayRecord;
@@ -40,6 +41,7 @@ struct CommandTargets {
     ChannelPages& pages;
     MediaExtras& extras;
     ChannelLinks& links;
+    PlaylistFiles& playlists;
     const RunPaths& paths;
     PlayRecord& record;
 };

@@ -50,6 +50,10 @@ std::vector<std::string> ServiceTokensOf(const std::string& phone) {
 
 // The local page is loaded and its list is in place.
 const QString kPageShown = "document.readyState == 'complete' && document.getElementById('tvlist')";
+// The demo's playlist arrives from a worker after the first page and the page is shown again:
+// once it is there, no later rebuild can meet a click.
+const QString kPlaylistShown =
+    kPageShown + " && document.querySelector(\"a[href*='/live/agent.m3u8']\")";
 
 class ChannelPageProgramTest : public testing::Test {
   protected:
@@ -59,7 +63,7 @@ class ChannelPageProgramTest : public testing::Test {
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
         ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
-        ASSERT_TRUE(page.WaitFor(kPageShown, 30000));
+        ASSERT_TRUE(page.WaitFor(kPlaylistShown, 30000));
     }
 
     std::string Log() const { return player.Log(); }
