@@ -205,6 +205,29 @@ TEST_F(ChannelPagesTest, AStarTogglesTheChannelOfThatLinkAndShowsThePageAgain) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// A playlist channel made of two entries of one name keeps both sources, and each source its
+// own options, in the favorites file, and reads back as the same channel.
+TEST_F(ChannelPagesTest, AStarredPlaylistChannelKeepsEverySourceWithItsOptions) {
+    test::WriteFile(dir / "list.m3u",
+                    "#EXTM3U\n#EXTINF:-1 group-title=\"News\",World\n"
+                    "#EXTVLCOPT:http-user-agent=Box/1.0\nhttp://h/one.m3u8\n"
+                    "#EXTINF:-1 group-title=\"News\",World\nhttp://h/two.m3u8\n");
+    test::WriteFile(dir / "tv.txt", "Mine,m3u:" + (dir / "list.m3u").string() + "\n");
+    pages.ShowLocalChannelPage();
+    ASSERT_EQ(pages.ShownChannels().size(), 1u);
+    const ChannelEntry world = pages.ShownChannels()[0];
+    ASSERT_TRUE(ContainsText(world.address, "http://h/one.m3u8|"));
+    ASSERT_TRUE(ContainsText(world.address, "#http://h/two.m3u8"));
+
+    pages.ToggleFavorite(world.id);
+    EXPECT_EQ(test::ReadFile(dir / "favorites.txt"), "收藏\nWorld," + world.address + "\n");
+    ASSERT_EQ(pages.ShownChannels().size(), 2u);
+    EXPECT_EQ(pages.ShownChannels()[0].address, world.address);
+    EXPECT_TRUE(ContainsText(browser.page, Gbk("World</a><a class=\"s\" href=\"#user://favorite/") +
+                                               std::to_string(pages.ShownChannels()[1].id) +
+                                               Gbk("\">★</a>")));
+}
+
 TEST_F(ChannelPagesTest, AFavoriteThatCannotBeSavedIsReported) {
     std::filesystem::create_directory(dir / "favorites.txt");  // in the way of the file
     pages.ShowLocalChannelPage();
