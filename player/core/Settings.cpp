@@ -1,7 +1,5 @@
 #include "player/core/Settings.h"
 
-#include <algorithm>
-
 #include "player/core/Text.h"
 
 namespace norla {
@@ -54,15 +52,9 @@ HostSettings ReadHostSettings(const SettingsStore& store) {
     return hosts;
 }
 
-std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
-    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
-                                 [&](const HostSetting& s) { return s.name == name; });
-    return it != kHostSettings.end() ? ReadHost(store, *it) : std::string();
-}
-
-bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
-                  DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
-                  std::string_view cookieSiteUrl) {
+PlayerSettings LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
+                            DeviceIdentity& identity) {
+    PlayerSettings settings;
     identity.adapterText = identityBuilder.GetAdapterText();
     identity.deviceId = GetDeviceId(identity.adapterText);
     settings.hard = ReadSetting(store, setting::kHard);
@@ -75,12 +67,9 @@ bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBui
     settings.vipTime = ReadWideSetting(store, setting::kVipTime);
     settings.userType = ReadSetting(store, setting::kUserType);
     settings.hosts = ReadHostSettings(store);
-    if (settings.sessionId.empty())
-        return true;
-    settings.phone = ReadSetting(store, setting::kPhone);
-    if (cookies != nullptr)
-        cookies->SetCookie(cookieSiteUrl, "sessionid", settings.sessionId);
-    return true;
+    if (!settings.sessionId.empty())
+        settings.phone = ReadSetting(store, setting::kPhone);
+    return settings;
 }
 
 bool PersistSession(SettingsStore& store, const PlayerSettings& settings) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "player/account/AccountSession.h"
 #include "player/core/LinuxAdapterSource.h"
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
@@ -63,12 +64,11 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
 
 // What workers use. Shared with them so that an abandoned worker never outlives its objects.
 struct WorkerObjects {
-    WorkerObjects(const RunPaths& paths, const SettingsStore& store, QObject* context,
+    WorkerObjects(const RunPaths& paths, const HostSettings& hosts, QObject* context,
                   Dialogs& dialogs, StatusLine& status)
         : uiDialogs(context, dialogs),
           codecStatus(context, status),
-          codecConfig{ReadHostSetting(store, "updateurl"), ReadHostSetting(store, "publisherkey"),
-                      paths.runDirectory},
+          codecConfig{hosts.updateUrl, hosts.publisherKey, paths.runDirectory},
           tvBus(paths.runDirectory, LoadProgram()),
           forceTv(paths.runDirectory, LoadProgram()),
           module(ParseModuleConfig{codecConfig.updateUrl, codecConfig.publisherKey,
@@ -133,14 +133,14 @@ bool Application::Start() {
     {
         LinuxAdapterSource adapters;
         DeviceIdentityBuilder builder(adapters);
-        LoadSettings(*store_, builder, identity_, settings_, cookies_.get(),
-                     ReadHostSetting(*store_, "mobileurl"));
+        settings_ = LoadSettings(*store_, builder, identity_);
     }
+    HandSessionToBrowser(settings_, *cookies_);
 
     window_ = std::make_unique<MainWindow>();
     window_->SetCloseHandler([this] { ShutdownWork(); });
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
-    workers_ = std::make_shared<WorkerObjects>(paths_, *store_, this, *dialogs_, *this);
+    workers_ = std::make_shared<WorkerObjects>(paths_, settings_.hosts, this, *dialogs_, *this);
     SetUpMainWindow();
     return true;
 }
@@ -169,7 +169,7 @@ void Application::SetUpMainWindow() {
     ports.wait = RunStoppableWorkerWait;
     ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
         // The worker reaches only these copies and the shared worker objects.
-        return [workers = workers_, liveUrl = ReadHostSetting(*store_, "liveurl"),
+        return [workers = workers_, liveUrl = settings_.hosts.liveUrl,
                 sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
             const ResolvePorts resolvePorts{workers->tvBusPort, workers->forceTvPort,
                                             workers->service,   liveUrl,
@@ -179,10 +179,9 @@ void Application::SetUpMainWindow() {
     };
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);
-    intake_->SetSettings(ReadIntakeSettings(*store_));
+    intake_->SetSettings(IntakeSettingsFrom(settings_.hosts));
     pages_ = std::make_unique<ChannelPages>(
-        settings_, ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl")},
-        *dialogs_);
+        settings_, ChannelPageConfig{paths_.runDirectory, settings_.hosts.mobileUrl}, *dialogs_);
     BuildFeatures();
     WireControls();
 
@@ -206,8 +205,8 @@ void Application::BuildFeatures() {
         ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
     extras_ = std::make_unique<MediaExtras>(
-        MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
-                         identity_},
+        MediaExtrasParts{window, *menus_, engine_, settings_.hosts, *controller_, record_,
+                         lastAddress_, identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
     commands_ = std::make_unique<Commands>(
         CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
