@@ -13,6 +13,11 @@ AccountSession::AccountSession(PlayerSettings& settings, SettingsStore& store, C
       cookies_(cookies),
       cookieSiteUrl_(std::move(cookieSiteUrl)) {}
 
+void HandSessionToBrowser(const PlayerSettings& settings, CookieJar& cookies) {
+    if (!settings.sessionId.empty())
+        cookies.SetCookie(settings.hosts.mobileUrl, "sessionid", settings.sessionId);
+}
+
 void AccountSession::StoreSession(std::string_view phone, std::string_view sign, int32_t level,
                                   int64_t tsTime, int64_t vipTime) {
     settings_.phone = phone;

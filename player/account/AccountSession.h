@@ -14,6 +14,10 @@ namespace norla {
 // Cookie data that removes the cookie.
 inline constexpr std::string_view kExpiredCookieData = "; expires=Thu, 01-Jan-1970 00:00:00 GMT";
 
+// At start: a stored session signs the service's pages in, as the cookie "sessionid" for the
+// "mobileurl" site. Signed out, nothing is set.
+void HandSessionToBrowser(const PlayerSettings& settings, CookieJar& cookies);
+
 class AccountSession {
   public:
     // `cookieSiteUrl` is the "mobileurl" setting. All four outlive the object.

@@ -1,7 +1,5 @@
 #include "player/core/Settings.h"
 
-#include <algorithm>
-
 #include "player/core/Text.h"
 
 namespace norla {
@@ -63,19 +61,17 @@ HostSettings ReadHostSettings(const SettingsStore& store) {
     return hosts;
 }
 
-std::string ReadHostSetting(const SettingsStore& store, std::string_view name) {
-    const HostSetting* host = FindHostSetting(name);
-    return host != nullptr ? ReadHost(store, *host) : std::string();
+bool IsPlaceholderHost(const HostSettings& hosts, std::string HostSettings::*field) {
+    for (const HostSetting& host : kHostSettings) {
+        if (host.field == field)
+            return hosts.*field == host.defaultText;
+    }
+    return false;
 }
 
-bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name) {
-    const HostSetting* host = FindHostSetting(name);
-    return host != nullptr && ReadHost(store, *host) == host->defaultText;
-}
-
-bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
-                  DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
-                  std::string_view cookieSiteUrl) {
+PlayerSettings LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
+                            DeviceIdentity& identity) {
+    PlayerSettings settings;
     identity.adapterText = identityBuilder.GetAdapterText();
     identity.deviceId = GetDeviceId(identity.adapterText);
     settings.hard = ReadSetting(store, setting::kHard);
@@ -88,12 +84,9 @@ bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBui
     settings.vipTime = ReadWideSetting(store, setting::kVipTime);
     settings.userType = ReadSetting(store, setting::kUserType);
     settings.hosts = ReadHostSettings(store);
-    if (settings.sessionId.empty())
-        return true;
-    settings.phone = ReadSetting(store, setting::kPhone);
-    if (cookies != nullptr)
-        cookies->SetCookie(cookieSiteUrl, "sessionid", settings.sessionId);
-    return true;
+    if (!settings.sessionId.empty())
+        settings.phone = ReadSetting(store, setting::kPhone);
+    return settings;
 }
 
 bool PersistSession(SettingsStore& store, const PlayerSettings& settings) {

@@ -9,7 +9,6 @@
 #include "player/core/DeviceIdentity.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/SettingsStore.h"
-#include "player/platform/CookieJar.h"
 
 namespace norla {
 
@@ -78,18 +77,14 @@ inline constexpr std::array<HostSetting, 12> kHostSettings{{
 // empty.
 HostSettings ReadHostSettings(const SettingsStore& store);
 
-// The stored text, or the table's default when it is missing or empty ("" for a name not in
-// the table).
-std::string ReadHostSetting(const SettingsStore& store, std::string_view name);
-// True while the setting is not configured: missing, empty or its placeholder default.
-bool HostSettingIsPlaceholder(const SettingsStore& store, std::string_view name);
+// True while the host is not configured: its stored text is missing, empty or the placeholder.
+bool IsPlaceholderHost(const HostSettings& hosts, std::string HostSettings::*field);
 
-// Reads the options, the host settings and the stored login at start (the cursors are the window's
-// business), builds the device identity, and hands a stored session to the browser as the cookie
-// "sessionid" for `cookieSiteUrl`. `cookies` may be null. Always true.
-bool LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
-                  DeviceIdentity& identity, PlayerSettings& settings, CookieJar* cookies,
-                  std::string_view cookieSiteUrl);
+// Reads the options, the host settings and the stored login at start (the cursors are the
+// window's business) and builds the device identity. The account code hands a stored session to
+// the browser.
+PlayerSettings LoadSettings(const SettingsStore& store, DeviceIdentityBuilder& identityBuilder,
+                            DeviceIdentity& identity);
 
 // Stores the login part of `settings`: "phone", "tstime", "viptime", "usertype", then
 // "sessionid" (protected). True when every write succeeded.

@@ -1,7 +1,5 @@
 #include "player/sources/SourceSettings.h"
 
-#include "player/core/Settings.h"
-
 namespace norla {
 
 IntakeSettings IntakeSettingsFrom(const HostSettings& hosts) {
@@ -13,10 +11,6 @@ IntakeSettings IntakeSettingsFrom(const HostSettings& hosts) {
     settings.music.audioSalt = hosts.musicAudioSalt;
     settings.music.videoSalt = hosts.musicVideoSalt;
     return settings;
-}
-
-IntakeSettings ReadIntakeSettings(const SettingsStore& store) {
-    return IntakeSettingsFrom(ReadHostSettings(store));
 }
 
 }  // namespace norla

@@ -1,7 +1,6 @@
 #pragma once
 // The settings that source resolution reads: outside hosts, salts and video sites.
 #include "player/core/PlayerSettings.h"
-#include "player/core/SettingsStore.h"
 #include "player/sources/AddressIntake.h"
 
 namespace norla {
@@ -9,6 +8,5 @@ namespace norla {
 // "videosites" and the music service's "kgsearchurl", "kgaudiourl", "kgvideourl",
 // "kgaudiosalt" and "kgvideosalt".
 IntakeSettings IntakeSettingsFrom(const HostSettings& hosts);
-IntakeSettings ReadIntakeSettings(const SettingsStore& store);
 
 }  // namespace norla

@@ -5,13 +5,10 @@
 
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
-#include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
 namespace {
-
-using test::RecordingCookieJar;
 
 class FixedAdapters : public AdapterSource {
   public:
@@ -21,22 +18,17 @@ class FixedAdapters : public AdapterSource {
     }
 };
 
-constexpr std::string_view kSite = "https://m.norla.invalid";
-
 class LoadSettingsTest : public testing::Test {
   protected:
     PlayerSettings Load() {
-        PlayerSettings settings;
         DeviceIdentityBuilder builder(adapters_);
-        EXPECT_TRUE(LoadSettings(store_, builder, identity_, settings, &jar_, kSite));
-        return settings;
+        return LoadSettings(store_, builder, identity_);
     }
 
     test::TempDir dir_;
     SettingsStore store_{dir_ / "Norla" / "settings.reg", dir_ / "Norla" / "key"};
     FixedAdapters adapters_;
     DeviceIdentity identity_;
-    RecordingCookieJar jar_;
 };
 
 TEST_F(LoadSettingsTest, FirstRunGivesTheDefaults) {
@@ -52,7 +44,6 @@ TEST_F(LoadSettingsTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(s.tsTime, 0);
     EXPECT_EQ(s.vipTime, 0);
     EXPECT_EQ(s.userType, 0);
-    EXPECT_TRUE(jar_.cookies.empty());
     EXPECT_EQ(identity_.adapterText, "00:1C:42:A:5:BB");
     EXPECT_EQ(identity_.deviceId, GetDeviceId("00:1C:42:A:5:BB"));
     // Loading reads only: a clean machine keeps no file.
@@ -93,7 +84,6 @@ TEST_F(LoadSettingsTest, PhoneIsReadOnlyWithAStoredSession) {
     store_.WriteSettingText("phone", "13800000000");
     store_.WriteSettingText("sessionid", "");
     EXPECT_EQ(Load().phone, "");
-    EXPECT_TRUE(jar_.cookies.empty());
 }
 
 // The key file lost or replaced: the stored session no longer opens, so the player starts
@@ -107,10 +97,9 @@ TEST_F(LoadSettingsTest, SessionThatNoLongerOpensReadsAsSignedOut) {
     const PlayerSettings s = Load();
     EXPECT_EQ(s.sessionId, "");
     EXPECT_EQ(s.phone, "");
-    EXPECT_TRUE(jar_.cookies.empty());
 }
 
-TEST_F(LoadSettingsTest, StoredSessionComesBackWithItsCookie) {
+TEST_F(LoadSettingsTest, StoredSessionComesBack) {
     PlayerSettings login;
     login.phone = "13800000000";
     login.tsTime = 3000000000;  // above the 32-bit range: comes back negative
@@ -136,16 +125,12 @@ TEST_F(LoadSettingsTest, StoredSessionComesBackWithItsCookie) {
     EXPECT_EQ(s.tsTime, static_cast<int64_t>(3000000000LL - 4294967296LL));
     EXPECT_EQ(s.vipTime, -5);
     EXPECT_EQ(s.userType, 2);
-    ASSERT_EQ(jar_.cookies.size(), 1u);
-    EXPECT_EQ(jar_.cookies[0].site, kSite);
-    EXPECT_EQ(jar_.cookies[0].name, "sessionid");
-    EXPECT_EQ(jar_.cookies[0].data, "token-123");
 
     // Logout stores the empty session: the next run is signed out.
     ASSERT_TRUE(PersistSession(store_, PlayerSettings{}));
-    jar_.cookies.clear();
-    EXPECT_EQ(Load().phone, "");
-    EXPECT_TRUE(jar_.cookies.empty());
+    const PlayerSettings out = Load();
+    EXPECT_EQ(out.sessionId, "");
+    EXPECT_EQ(out.phone, "");
 }
 
 TEST_F(LoadSettingsTest, HostSettingsFallBackToInertPlaceholders) {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "player/core/Text.h"
-#include "tests/platform/EngineHarness.h"
 #include "tests/support/BrightPixels.h"
+#include "tests/support/EngineHarness.h"
 
 namespace norla::test {
 namespace {

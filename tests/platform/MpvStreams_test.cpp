@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "player/platform/qt/MpvEngine.h"
-#include "tests/platform/EngineHarness.h"
+#include "tests/support/EngineHarness.h"
 #include "tests/support/FixtureServer.h"
 
 namespace norla::test {

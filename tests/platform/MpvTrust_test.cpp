@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/platform/qt/MpvEngine.h"
-#include "tests/platform/EngineHarness.h"
+#include "tests/support/EngineHarness.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "player/platform/qt/XErrors.h"
-#include "tests/platform/EngineHarness.h"
 #include "tests/platform/XErrorProbe.h"
+#include "tests/support/EngineHarness.h"
 
 namespace norla::test {
 namespace {

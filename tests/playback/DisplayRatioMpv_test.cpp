@@ -11,7 +11,7 @@
 #include "player/playback/DisplayOptions.h"
 #include "player/playback/PlayerEngine.h"
 #include "player/ui/window/Menus.h"
-#include "tests/platform/EngineHarness.h"
+#include "tests/support/EngineHarness.h"
 
 namespace norla::test {
 namespace {
@@ -57,13 +57,13 @@ TEST(AutomaticAspectOverMpv, EveryMediaShowsAtItsOwnRatio) {
         if (step.file != nullptr) {
             engine.Close();
             engine.Open((media / step.file).string());
-            ASSERT_TRUE(WaitUntil(
+            ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return engine.GetState() == StateValue(EngineState::Playing); }, 15000))
                 << step.file;
         }
         if (step.command != 0)
             options.SetAspectRatio(step.command);
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] { return engine.GetConfig(EngineConfig::AspectRatio) == step.shown; }, 5000))
             << (step.file ? step.file : "") << " " << step.command << ": shows "
             << engine.GetConfig(EngineConfig::AspectRatio) << ", not " << step.shown;

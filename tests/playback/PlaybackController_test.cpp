@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "player/core/Text.h"
-#include "tests/playback/PlaybackFakes.h"
+#include "tests/support/PlaybackFakes.h"
 
 namespace norla {
 namespace {

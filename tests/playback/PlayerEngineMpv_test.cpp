@@ -7,7 +7,7 @@
 
 #include "player/platform/qt/MpvEngine.h"
 #include "player/playback/PlayerEngine.h"
-#include "tests/platform/EngineHarness.h"
+#include "tests/support/EngineHarness.h"
 #include "tests/support/FixtureServer.h"
 
 namespace norla::test {
@@ -32,17 +32,18 @@ TEST(PlayerEngineOverMpv, OpeningAndRetryReachTheRequest) {
     PlayRecord record{fixture.Url("/clip.ts"), "", "", "", "", ""};
     player.OpenSource(record, [](std::string_view) { return std::string("clip.ts"); });
     EXPECT_EQ(record.title, "clip.ts");
-    ASSERT_TRUE(WaitUntil([&] { return !fixture.RequestCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.RequestCount() == 0; }, 10000));
     const RecordedRequest first = fixture.Requests().front();
     EXPECT_EQ(first.Header("User-Agent"), kDefaultUserAgent);
     EXPECT_FALSE(first.HasHeader("Referer"));
     EXPECT_FALSE(first.HasHeader("Cookie"));
 
     // The stream ends by itself; the retry names the address as its own referer.
-    ASSERT_TRUE(WaitUntil([&] { return listener.Reached(0) && player.GetState() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return listener.Reached(0) && player.GetState() == 0; }, 10000));
     const size_t before = fixture.RequestCount();
     player.Retry(record.address);
-    ASSERT_TRUE(WaitUntil([&] { return fixture.RequestCount() > before; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.RequestCount() > before; }, 10000));
     EXPECT_EQ(fixture.LastRequest().Header("Referer"), record.address);
     EXPECT_EQ(fixture.LastRequest().Header("User-Agent"), kDefaultUserAgent);
     player.Close();

@@ -24,8 +24,8 @@
 #include "player/playback/PropertiesReport.h"
 #include "player/ui/app/SubtitleMenuAdapter.h"
 #include "player/ui/dialogs/PropertiesWindow.h"
-#include "tests/platform/EngineHarness.h"
 #include "tests/support/BrightPixels.h"
+#include "tests/support/EngineHarness.h"
 #include "tests/support/FixtureServer.h"
 
 namespace norla::test {
@@ -103,7 +103,7 @@ class SubtitlesAndLyricsTest : public testing::Test {
     }
     void OpenAndWait(const std::string& address) {
         player.Open(address);
-        ASSERT_TRUE(WaitUntil([&] { return listener.opened > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.opened > 0; }, 10000));
     }
 
     int BrightPixelsAtTheBottom(const std::string& saveAs) const {
@@ -147,7 +147,7 @@ TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
         StartsWith(feature->Patterns(), "*.srt;*.ass;*.ssa;*.smi;*.idx;*.sub;*.sup;*.srt;"));
 
     const std::string shot = (std::filesystem::current_path() / "subtitle-on-video.png").string();
-    ASSERT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
     std::cout << "screenshot with the subtitle line: " << shot << "\n";
 
     // "Off" takes the line off the picture; the stream entry brings it back.
@@ -155,11 +155,11 @@ TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
     EXPECT_TRUE(feature->ChooseSubtitleItem(command::kSubtitleOff));
     EXPECT_EQ(menu.checked, command::kSubtitleOff);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "0");
-    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom(shot) == 0; }, 5000));
     EXPECT_TRUE(feature->ChooseSubtitleItem(command::kFirstSubtitleTrack));
     EXPECT_EQ(menu.checked, command::kFirstSubtitleTrack);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
-    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
     // Past the listed streams, and other commands, are not this feature's.
     EXPECT_FALSE(feature->ChooseSubtitleItem(command::kFirstSubtitleTrack + 1));
     EXPECT_FALSE(feature->ChooseSubtitleItem(command::kSubtitleFile));
@@ -266,12 +266,12 @@ TEST_F(SubtitlesAndLyricsTest, LocalSongFetchesLyricsOnceAndKeepsThemBeside) {
     EXPECT_EQ(player.GetConfig(EngineConfig::LyricText), Gbk(lrc));
     // Saved as the text the engine got (code page 936), for the next play.
     EXPECT_EQ(ReadFile(folder / "song.lrc"), Gbk(lrc));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ContainsText(player.GetConfig(EngineConfig::SubtitleStreams), "lyrics"); },
         5000));
     // The lyric line shows over the picture area of a song.
     const std::string shot = (std::filesystem::current_path() / "lyrics-over-song.png").string();
-    EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 4000));
     std::cout << "screenshot with a lyric line: " << shot << "\n";
 
     listener.opened = 0;
@@ -323,7 +323,7 @@ TEST_F(SubtitlesAndLyricsTest, LyricsDownloadedForAnOlderRequestAreDropped) {
 TEST_F(SubtitlesAndLyricsTest, VideoIsNotSoundOnly) {
     const std::string video = Place("black.mp4", "clip.mp4");
     OpenAndWait(video);
-    ASSERT_TRUE(WaitUntil([&] { return player.GetVideoWidth() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.GetVideoWidth() > 0; }, 5000));
     EXPECT_FALSE(feature->LoadLyrics(video, "clip.mp4"));
     EXPECT_EQ(lyrics.RequestCount(), 0u);
 }
@@ -335,7 +335,7 @@ TEST_F(SubtitlesAndLyricsTest, PropertiesReportOfAPlayingVideo) {
 
     const std::string video = Place("black.mp4", "clip.mp4");
     OpenAndWait(video);
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return player.GetState() == 5 && player.GetVideoWidth() > 0 &&
                    !player.GetConfig(EngineConfig::FrameRate).empty();

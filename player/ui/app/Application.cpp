@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "player/account/AccountSession.h"
 #include "player/core/LinuxAdapterSource.h"
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
@@ -66,12 +67,11 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
 
 // What workers use. Shared with them so that an abandoned worker never outlives its objects.
 struct WorkerObjects {
-    WorkerObjects(const RunPaths& paths, const SettingsStore& store, QObject* context,
+    WorkerObjects(const RunPaths& paths, const HostSettings& hosts, QObject* context,
                   Dialogs& dialogs, StatusLine& status)
         : uiDialogs(context, dialogs),
           codecStatus(context, status),
-          codecConfig{ReadHostSetting(store, "updateurl"), ReadHostSetting(store, "publisherkey"),
-                      paths.runDirectory},
+          codecConfig{hosts.updateUrl, hosts.publisherKey, paths.runDirectory},
           tvBus(paths.runDirectory, LoadProgram()),
           forceTv(paths.runDirectory, LoadProgram()),
           module(ParseModuleConfig{codecConfig.updateUrl, codecConfig.publisherKey,
@@ -138,14 +138,14 @@ bool Application::Start() {
     {
         LinuxAdapterSource adapters;
         DeviceIdentityBuilder builder(adapters);
-        LoadSettings(*store_, builder, identity_, settings_, cookies_.get(),
-                     ReadHostSetting(*store_, "mobileurl"));
+        settings_ = LoadSettings(*store_, builder, identity_);
     }
+    HandSessionToBrowser(settings_, *cookies_);
 
     window_ = std::make_unique<MainWindow>();
     window_->SetCloseHandler([this] { ShutdownWork(); });
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
-    workers_ = std::make_shared<WorkerObjects>(paths_, *store_, this, *dialogs_, *this);
+    workers_ = std::make_shared<WorkerObjects>(paths_, settings_.hosts, this, *dialogs_, *this);
     SetUpMainWindow();
     return true;
 }
@@ -174,7 +174,7 @@ void Application::SetUpMainWindow() {
     ports.wait = RunStoppableWorkerWait;
     ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
         // The worker reaches only these copies and the shared worker objects.
-        return [workers = workers_, liveUrl = ReadHostSetting(*store_, "liveurl"),
+        return [workers = workers_, liveUrl = settings_.hosts.liveUrl,
                 sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
             const ResolvePorts resolvePorts{workers->tvBusPort, workers->forceTvPort,
                                             workers->service,   liveUrl,
@@ -184,15 +184,15 @@ void Application::SetUpMainWindow() {
     };
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);
-    intake_->SetSettings(ReadIntakeSettings(*store_));
+    intake_->SetSettings(IntakeSettingsFrom(settings_.hosts));
     intake_->SetChannelObserver(
         [this](std::string_view title, std::string_view address, AddressOrigin origin) {
             zapping_->ChannelPlayed(title, address, origin);
         });
     pages_ = std::make_unique<ChannelPages>(
         settings_,
-        ChannelPageConfig{paths_.runDirectory, ReadHostSetting(*store_, "mobileurl"),
-                          !HostSettingIsPlaceholder(*store_, "mobileurl")},
+        ChannelPageConfig{paths_.runDirectory, settings_.hosts.mobileUrl,
+                          !IsPlaceholderHost(settings_.hosts, &HostSettings::mobileUrl)},
         *dialogs_);
     BuildFeatures();
     WireControls();
@@ -219,8 +219,8 @@ void Application::BuildFeatures() {
     playlists_ = std::make_unique<PlaylistFiles>(
         PlaylistParts{*this, *pages_, settings_, *store_, *dialogs_, paths_});
     extras_ = std::make_unique<MediaExtras>(
-        MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
-                         identity_},
+        MediaExtrasParts{window, *menus_, engine_, settings_.hosts, *controller_, record_,
+                         lastAddress_, identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
     commands_ = std::make_unique<Commands>(CommandTargets{
         window, *menus_, *options_, engine_, settings_, *controller_, *requests_, *intake_, *pages_,

@@ -11,12 +11,11 @@ namespace norla {
 
 ChannelLinks::ChannelLinks(ChannelLinksParts parts, SignFunction sign)
     : parts_(parts),
-      session_(parts.settings, parts.store, parts.cookies,
-               ReadHostSetting(parts.store, "mobileurl")),
+      session_(parts.settings, parts.store, parts.cookies, parts.settings.hosts.mobileUrl),
       router_(*this) {
     AccountWindowsConfig config;
     config.owner = &parts.window;
-    config.userUrl = ReadHostSetting(parts.store, "userurl");
+    config.userUrl = parts.settings.hosts.userUrl;
     config.sign = std::move(sign);
     config.refreshChannelList = [this] { RefreshChannelList(); };
     windows_ = std::make_unique<AccountWindows>(std::move(config), parts.window.Timers(), session_,
@@ -31,8 +30,7 @@ ChannelLinks::~ChannelLinks() {
 
 void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {
     browser.SetObserver(&router_);
-    browser.SetPageTrust(
-        {{ReadHostSetting(parts_.store, "mobileurl"), ReadHostSetting(parts_.store, "userurl")}});
+    browser.SetPageTrust({{parts_.settings.hosts.mobileUrl, parts_.settings.hosts.userUrl}});
 }
 
 bool ChannelLinks::AccountWindowOpen() const {

@@ -39,7 +39,7 @@ SubtitlesAndLyrics& MediaExtras::Feature() {
     chooser_ = std::make_unique<SubtitleFileDialog>(&parts_.window);
     feature_ = std::make_unique<SubtitlesAndLyrics>(
         parts_.engine, *menu_, *chooser_, [](std::string_view url) { return FetchUrl(url); },
-        ReadHostSetting(parts_.store, "kglyricsurl"),
+        parts_.hosts.musicLyricsUrl,
         [this](std::function<void()> work) { return runMediaWork_(std::move(work)); });
     return *feature_;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "player/core/PlayerSettings.h"
 #include "player/playback/SubtitlesAndLyrics.h"
 #include "player/ui/app/SubtitleMenuAdapter.h"
 #include "player/ui/dialogs/SubtitleFileDialog.h"
@@ -23,7 +24,7 @@ struct MediaExtrasParts {
     MainWindow& window;
     Menus& menus;
     PlayerEngine& engine;
-    SettingsStore& store;
+    const HostSettings& hosts;
     PlaybackController& controller;
     const PlayRecord& record;
     const std::string& lastAddress;

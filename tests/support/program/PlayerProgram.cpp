@@ -187,6 +187,31 @@ void PlayerProgram::Keys(const QString& keys) {
     RunTool(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
 }
 
+bool PlayerProgram::Paste(const QByteArray& text, const std::string& expected) {
+    const QStringList selection{u"-selection"_s, u"clipboard"_s};
+    QProcess clipboard;
+    bool taken = false;
+    for (int attempt = 0; attempt < 4 && !taken; ++attempt) {
+        if (clipboard.state() == QProcess::NotRunning) {
+            clipboard.start(u"xclip"_s, selection + QStringList{u"-loops"_s, u"5"_s});
+            clipboard.write(text);
+            clipboard.closeWriteChannel();
+            // Offered once xclip holds the clipboard (this look takes one of its loops).
+            (void)QTest::qWaitFor(
+                [&] {
+                    return RunTool(u"xclip"_s, QStringList{u"-o"_s} + selection, 3000) ==
+                           QString::fromUtf8(text).trimmed();
+                },
+                5000);
+        }
+        Keys(u"ctrl+v"_s);
+        taken = LogShows(expected, 5000);
+    }
+    clipboard.kill();
+    clipboard.waitForFinished();
+    return taken;
+}
+
 void PlayerProgram::ClickAt(int x, int y) {
     const QString window = ShownMainWindow();
     if (window.isEmpty())

@@ -63,6 +63,10 @@ class PlayerProgram {
     // The main window's place on the display; empty when none shows within the time.
     QRect MainWindowGeometry(int timeoutMs = 10000) const;
     void Keys(const QString& keys);
+    // Puts `text` on the clipboard and presses Ctrl+V until the log shows `expected`; true when
+    // it did. Pressed again only when a busy display dropped the press; xclip ends when a test in
+    // another process takes the shared clipboard, and then offers the text again.
+    bool Paste(const QByteArray& text, const std::string& expected);
     // A left click at a point inside the main window.
     void ClickAt(int x, int y);
     // Closes the window as a user does (Alt+F4 through the window manager, asked again when a

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
@@ -25,17 +24,8 @@
 namespace norla {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+// Pages load slowly on a busy display.
+constexpr int kWaitMs = 15000;
 
 QVariant Evaluate(QWebEnginePage* page, const QString& script) {
     QVariant result;
@@ -44,7 +34,7 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script) {
         result = value;
         done = true;
     });
-    EXPECT_TRUE(WaitUntil([&] { return done; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
     return result;
 }
 
@@ -82,7 +72,7 @@ class AccountWindowsTest : public testing::Test {
     ~AccountWindowsTest() override {
         windows_.reset();
         session_.SignOut();  // the cookie store outlives the test
-        WaitUntil([] { return false; }, 200);
+        QTest::qWait(200);
     }
 
     QWebEnginePage* SignInPage() { return windows_->SignInWindowIfOpen()->Browser()->page(); }
@@ -90,10 +80,12 @@ class AccountWindowsTest : public testing::Test {
     void OpenSignInAndWaitForForm() {
         windows_->OpenSignInWindow();
         ASSERT_NE(windows_->SignInWindowIfOpen(), nullptr);
-        ASSERT_TRUE(WaitUntil([&] {
-            return windows_->SignInWindowIfOpen() != nullptr &&
-                   Evaluate(SignInPage(), "!!document.getElementById('go')").toBool();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return windows_->SignInWindowIfOpen() != nullptr &&
+                       Evaluate(SignInPage(), "!!document.getElementById('go')").toBool();
+            },
+            kWaitMs));
     }
 
     void TypeAndSubmit(const QString& phone, const QString& password) {
@@ -121,7 +113,7 @@ class AccountWindowsTest : public testing::Test {
         bool loaded = false;
         QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
         view.load(QUrl(QString::fromStdString(server_.Url("/probe.html"))));
-        EXPECT_TRUE(WaitUntil([&] { return loaded; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, kWaitMs));
         for (const test::RecordedRequest& r : server_.Requests())
             if (r.path == "/probe.html")
                 return r.Header("Cookie");
@@ -153,12 +145,13 @@ TEST_F(AccountWindowsTest, SignInThroughThePageStoresTheSessionAndClosesTheWindo
     EXPECT_EQ(window->parentWidget(), &owner_);
 
     TypeAndSubmit("13800000000", "secret1");
-    ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return settings_.sessionId == "tok-123"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings_.sessionId == "tok-123"; }, kWaitMs));
     EXPECT_EQ(StatusText(), Gbk("登录成功"));
     // The sign-in close timer closes the window and refreshes the list half a second later.
     EXPECT_TRUE(timers_.IsRunning(MainTimer::SignInClose));
-    ASSERT_TRUE(WaitUntil([&] { return windows_->SignInWindowIfOpen() == nullptr; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows_->SignInWindowIfOpen() == nullptr; }, kWaitMs));
     EXPECT_EQ(refreshes_, 1);
     EXPECT_FALSE(timers_.IsRunning(MainTimer::SignInClose));
 
@@ -184,16 +177,17 @@ TEST_F(AccountWindowsTest, RefusalsAndServiceMessagesShowUnderThePage) {
     OpenSignInAndWaitForForm();
 
     TypeAndSubmit("1380000000", "secret1");
-    ASSERT_TRUE(WaitUntil([&] { return StatusText() == Gbk("手机号只能是11位数"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return StatusText() == Gbk("手机号只能是11位数"); }, kWaitMs));
     EXPECT_EQ(LoginPosts(), 0u);
 
     // The same texts twice: each submission reaches the service.
     TypeAndSubmit("13800000000", "secret1");
-    ASSERT_TRUE(WaitUntil([&] { return StatusText() == Gbk("密码错误"); }));
-    ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusText() == Gbk("密码错误"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
     Evaluate(SignInPage(), "1");  // let the fragment be dropped
     TypeAndSubmit("13800000000", "secret1");
-    ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 2; }, kWaitMs));
     EXPECT_EQ(settings_.sessionId, "");
     EXPECT_FALSE(timers_.IsRunning(MainTimer::SignInClose));
 
@@ -212,12 +206,12 @@ TEST_F(AccountWindowsTest, ClosingTheWindowWhileTheRequestRunsIsHarmless) {
     });
     OpenSignInAndWaitForForm();
     TypeAndSubmit("13800000000", "secret1");
-    ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
     windows_->SignInWindowIfOpen()->close();
 
     // The request finished within the wait: the session is kept, the window stays gone.
-    ASSERT_TRUE(WaitUntil([&] { return settings_.sessionId == "tok-123"; }));
-    ASSERT_TRUE(WaitUntil([&] { return refreshes_ == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings_.sessionId == "tok-123"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes_ == 1; }, kWaitMs));
     EXPECT_EQ(windows_->SignInWindowIfOpen(), nullptr);
 }
 
@@ -233,28 +227,33 @@ TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
     EXPECT_EQ(window->size(), QSize(580, 320));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     QWebEnginePage* page = window->Browser()->page();
-    ASSERT_TRUE(WaitUntil([&] {
-        return Evaluate(page, "document.getElementById('phone') ? phone.textContent : ''") ==
-               QVariant(QStringLiteral("13800000000"));
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Evaluate(page, "document.getElementById('phone') ? phone.textContent : ''") ==
+                   QVariant(QStringLiteral("13800000000"));
+        },
+        kWaitMs));
     const QString text = Evaluate(page, "document.body.textContent").toString();
     EXPECT_TRUE(text.contains(FromLocal(Gbk("季会员有效时间2019年1月5日8时"))))
         << text.toStdString();
     // The style sheet came from the user host and applies.
-    ASSERT_TRUE(WaitUntil([&] {
-        return Evaluate(page, "getComputedStyle(document.querySelector('a.weui_cell')).color") ==
-               QVariant(QStringLiteral("rgb(1, 2, 3)"));
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Evaluate(page,
+                            "getComputedStyle(document.querySelector('a.weui_cell')).color") ==
+                   QVariant(QStringLiteral("rgb(1, 2, 3)"));
+        },
+        kWaitMs));
 
     windows_->OpenUserCenter();  // a second open does nothing
     EXPECT_EQ(windows_->UserCenterIfOpen(), window);
 
     // The user's own click: the page's scripts speak for nobody here.
     Evaluate(page, "document.querySelector('a.weui_cell').click(); true");
-    WaitUntil([] { return false; }, 300);
+    QTest::qWait(300);
     ASSERT_NE(windows_->UserCenterIfOpen(), nullptr);
     ASSERT_TRUE(test::UserClick(*window->Browser(), "a.weui_cell"));
-    ASSERT_TRUE(WaitUntil([&] { return windows_->UserCenterIfOpen() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows_->UserCenterIfOpen() == nullptr; }, kWaitMs));
     EXPECT_EQ(refreshes_, 1);
     EXPECT_FALSE(timers_.IsRunning(MainTimer::SignOut));
     EXPECT_EQ(settings_.sessionId, "");

@@ -18,6 +18,9 @@
 namespace norla {
 namespace {
 
+// The page takes no second click within a second of the last one it took.
+constexpr int kLinkPauseMs = 1100;
+
 namespace fs = std::filesystem;
 using test::ReadFile;
 
@@ -95,12 +98,12 @@ TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLink
     // Clicks a second apart each ask again, though the link's address no longer changes.
     ASSERT_TRUE(page.Click(link));
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountLines(Log(), played) == 2; }, 20000)) << Log();
-    QTest::qWait(1200);
+    QTest::qWait(kLinkPauseMs);
     ASSERT_TRUE(page.Click(link));
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountLines(Log(), played) == 3; }, 20000)) << Log();
 
     // A channel none of whose sources plays turns red in the page.
-    QTest::qWait(1200);
+    QTest::qWait(kLinkPauseMs);
     ASSERT_TRUE(page.ClickChannelLink("/live/gone.m3u8"));
     EXPECT_TRUE(
         page.WaitFor("document.querySelector(\"a[href*='/live/gone.m3u8']\")"
@@ -320,11 +323,11 @@ TEST(HostilePagesProgramTest, OnlyTheServicesOwnLinksPlay) {
     ASSERT_TRUE(page.Click("#frame"));  // lands on the frame's own link
     for (const char* id : {"#edl", "#lf", "#file"}) {
         ASSERT_TRUE(page.Click(id));
-        QTest::qWait(1100);  // past the link pause
+        QTest::qWait(kLinkPauseMs);  // past the link pause
     }
     ASSERT_TRUE(page.Click("#good"));
     ASSERT_TRUE(player.LogShows("play: http://127.0.0.1:9/good.ts", 20000)) << player.Log();
-    QTest::qWait(1100);
+    QTest::qWait(kLinkPauseMs);
     ASSERT_TRUE(page.Click("#away"));
     ASSERT_TRUE(page.WaitFor("document.title == 'ran'", 20000));
     ASSERT_TRUE(page.Click("#x"));

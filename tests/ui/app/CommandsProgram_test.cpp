@@ -33,23 +33,9 @@ class CommandsProgramTest : public testing::Test {
 TEST_F(CommandsProgramTest, CtrlVPlaysTheClipboardAddress) {
     Desktop desktop;
     Start();
-    QProcess clipboard;
-    // Pressed again only when a busy display dropped the press. xclip ends when a test in
-    // another process takes the shared clipboard: then it offers the address again.
-    bool played = false;
-    for (int attempt = 0; attempt < 4 && !played; ++attempt) {
-        if (clipboard.state() == QProcess::NotRunning) {
-            clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
-            clipboard.write("  http://127.0.0.1:9/live/one.m3u8 ");
-            clipboard.closeWriteChannel();
-            QTest::qWait(300);
-        }
-        player.Keys("ctrl+v");
-        played = player.LogShows("play: http://127.0.0.1:9/live/one.m3u8\n", 5000);
-    }
-    EXPECT_TRUE(played) << Log();
-    clipboard.kill();
-    clipboard.waitForFinished();
+    EXPECT_TRUE(player.Paste("  http://127.0.0.1:9/live/one.m3u8 ",
+                             "play: http://127.0.0.1:9/live/one.m3u8\n"))
+        << Log();
     Close();
 }
 

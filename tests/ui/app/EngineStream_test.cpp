@@ -16,9 +16,9 @@
 #include "player/playback/PlaybackController.h"
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/MainWindowView.h"
-#include "tests/playback/PlaybackFakes.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/PlaybackFakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {

@@ -208,24 +208,7 @@ struct SlowEngineCase {
 
 // Plays an address the way a user pastes one (Ctrl+V); true once the player took it.
 bool Paste(test::PlayerProgram& player, const std::string& address) {
-    QProcess clipboard;
-    // Pressed again only when a busy display dropped the press; xclip ends when another
-    // process takes the shared clipboard, and then offers the address again.
-    bool taken = false;
-    for (int attempt = 0; attempt < 4 && !taken; ++attempt) {
-        if (clipboard.state() == QProcess::NotRunning) {
-            clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
-            clipboard.write(address.c_str());
-            clipboard.closeWriteChannel();
-            clipboard.waitForStarted();
-            QTest::qWait(300);
-        }
-        player.Keys("ctrl+v");
-        taken = player.LogShows("play: " + address + "\n", 5000);
-    }
-    clipboard.kill();
-    clipboard.waitForFinished();
-    return taken;
+    return player.Paste(QByteArray::fromStdString(address), "play: " + address + "\n");
 }
 
 // The engine opened after `from`: the position of its "OpenA" line of a local stream ending in

@@ -28,25 +28,6 @@ int VisibleWindows(test::PlayerProgram& player) {
     return found.isEmpty() ? 0 : static_cast<int>(found.split('\n').size());
 }
 
-// Puts `text` on the clipboard and presses Ctrl+V until the player logs `expected`.
-bool Paste(test::PlayerProgram& player, const QString& text, const std::string& expected) {
-    QProcess clipboard;
-    bool played = false;
-    for (int attempt = 0; attempt < 4 && !played; ++attempt) {
-        if (clipboard.state() == QProcess::NotRunning) {
-            clipboard.start("xclip", {"-selection", "clipboard", "-loops", "5"});
-            clipboard.write(text.toUtf8());
-            clipboard.closeWriteChannel();
-            QTest::qWait(300);
-        }
-        player.Keys("ctrl+v");
-        played = player.LogShows(expected, 5000);
-    }
-    clipboard.kill();
-    clipboard.waitForFinished();
-    return played;
-}
-
 TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPlays) {
     Desktop desktop;
     test::PlayerProgram player;
@@ -92,7 +73,7 @@ TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPl
     player.Keys("Escape");
 
     const std::string channel = "file://" + clip.string();
-    ASSERT_TRUE(Paste(player, QString::fromStdString(channel), "play: " + channel + "\n"))
+    ASSERT_TRUE(player.Paste(QByteArray::fromStdString(channel), "play: " + channel + "\n"))
         << player.Log();
     ASSERT_TRUE(player.LogShows("state: 5", 20000)) << player.Log();
     EXPECT_FALSE(dripDone->load()) << "the channel played only after the search ended";

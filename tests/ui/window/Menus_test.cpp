@@ -14,7 +14,7 @@
 #include "player/ui/dialogs/OpenFile.h"
 #include "player/ui/window/Menus.h"
 #include "player/ui/window/VolumeControl.h"
-#include "tests/playback/PlaybackFakes.h"
+#include "tests/support/PlaybackFakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {

@@ -7,7 +7,7 @@
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/Popups.h"
 #include "player/ui/window/VolumeControl.h"
-#include "tests/playback/PlaybackFakes.h"
+#include "tests/support/PlaybackFakes.h"
 
 namespace norla {
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 // Shared pieces of the mpv engine tests: test media made with ffmpeg, a recording listener, a
-// player area with an engine in it, and waiting while Qt delivers events.
+// player area with an engine in it.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -15,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/platform/qt/MpvEngine.h"
@@ -36,19 +34,6 @@ inline std::string TestSignal(int seconds) {
     return "-f lavfi -i testsrc=size=320x240:rate=25:duration=" + length +
            " -f lavfi -i sine=frequency=440:duration=" + length +
            " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest";
-}
-
-// Processes Qt events until `done` holds or the time runs out.
-inline bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 struct WindowEvent {
