@@ -3,15 +3,6 @@
 #include "player/core/Text.h"
 
 namespace norla {
-namespace {
-
-const HostSetting* FindHostSetting(std::string_view name) {
-    const auto it = std::find_if(kHostSettings.begin(), kHostSettings.end(),
-                                 [&](const HostSetting& s) { return s.name == name; });
-    return it != kHostSettings.end() ? &*it : nullptr;
-}
-
-}  // namespace
 
 int32_t ReadSetting(const SettingsStore& store, const IntSetting& setting) {
     return store.ReadSettingInt(setting.name, setting.defaultValue);
