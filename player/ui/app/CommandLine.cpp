@@ -36,7 +36,7 @@ std::string Item(std::string_view word) {
     const std::filesystem::path absolute = std::filesystem::absolute(std::string(word), error);
     const std::string path = error ? std::string(word) : absolute.lexically_normal().string();
     const QByteArray address = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded();
-    return QString::fromLatin1(address).replace('$', QStringLiteral("%24")).toStdString();
+    return QString::fromLatin1(address).replace(u'$', QStringLiteral("%24")).toStdString();
 }
 
 }  // namespace
