@@ -31,7 +31,7 @@ class LinkActions {
                              AddressOrigin origin) = 0;
     virtual void PlayParsedAddress(std::string_view address) = 0;
     // The star of the local page's channel with this link number.
-    virtual void ToggleFavorite(int32_t linkId) { (void)linkId; }
+    virtual void ToggleFavorite(int32_t linkId) = 0;
 };
 
 // The play request of a fragment, or nothing when it is not a play link.

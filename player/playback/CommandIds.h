@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "player/sources/SourceList.h"
+
 namespace norla {
 
 namespace command {
-inline constexpr int32_t kFirstSource = 1001;
-inline constexpr int32_t kLastSource = 1999;
+// The sources menu: one item per source, SourceMenuId(index).
+inline constexpr int32_t kFirstSource = SourceMenuId(1);
+inline constexpr int32_t kLastSource = SourceMenuId(999);
 inline constexpr int32_t kOpenFile = 10001;
 inline constexpr int32_t kOpenUrl = 10002;
 inline constexpr int32_t kPlayPause = 10003;
@@ -17,8 +20,11 @@ inline constexpr int32_t kQuality = 10006;
 inline constexpr int32_t kFullscreen = 10007;
 inline constexpr int32_t kProperties = 10010;
 inline constexpr int32_t kStereo = 10011;
+inline constexpr int32_t kLeftChannel = 10012;
+inline constexpr int32_t kRightChannel = 10013;
 inline constexpr int32_t kMixed = 10014;
 inline constexpr int32_t kRatio4x3 = 10015;
+inline constexpr int32_t kRatio16x9 = 10016;
 inline constexpr int32_t kRatioAuto = 10017;
 inline constexpr int32_t kHardOff = 10051;
 inline constexpr int32_t kHardOn = 10052;

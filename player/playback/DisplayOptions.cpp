@@ -56,20 +56,22 @@ void DisplayOptions::Persist(const IntSetting& setting, int32_t value) {
 
 void DisplayOptions::SetSoundChannel(int32_t command) {
     settings_.sound = command;
-    if (command >= 10011 && command <= 10014) {
-        CheckOne(menus_, 10011, 10014, command);
-        engine_.SetConfig(EngineConfig::SoundChannel, std::to_string(command - 10011));
+    if (command >= command::kStereo && command <= command::kMixed) {
+        CheckOne(menus_, command::kStereo, command::kMixed, command);
+        engine_.SetConfig(EngineConfig::SoundChannel, std::to_string(command - command::kStereo));
     }
     Persist(setting::kSound, command);
 }
 
 void DisplayOptions::SetAspectRatio(int32_t command) {
     settings_.ratio = command;
-    if (command >= 10015 && command <= 10017) {
-        CheckOne(menus_, 10015, 10017, command);
+    if (command >= command::kRatio4x3 && command <= command::kRatioAuto) {
+        CheckOne(menus_, command::kRatio4x3, command::kRatioAuto, command);
         // Automatic names no ratio at all, so each media shows at its own: a ratio set for one
         // media, or while nothing was loaded, would stay for every later one.
-        const char* ratio = command == 10015 ? "4;3" : command == 10016 ? "16;9" : "";
+        const char* ratio = command == command::kRatio4x3    ? "4;3"
+                            : command == command::kRatio16x9 ? "16;9"
+                                                             : "";
         engine_.SetConfig(EngineConfig::AspectOverride, ratio);
     }
     Persist(setting::kRatio, command);

@@ -230,15 +230,15 @@ void PlaybackController::OpenResolved() {
 void PlaybackController::ShowSeekBar() {
     if (!view_.SeekBarVisible()) {
         view_.SetSeekBarVisible(true);
-        timers_.Start(kProgressTimer, kProgressEveryMs, [this] { OnProgressTick(); });
+        timers_.Start(MainTimer::Progress, kProgressEveryMs, [this] { OnProgressTick(); });
     }
     RestartHideTimer();
 }
 
 void PlaybackController::RestartHideTimer() {
-    timers_.Stop(kSeekBarHideTimer);
-    timers_.Start(kSeekBarHideTimer, kHideAfterMs, [this] {
-        timers_.Stop(kSeekBarHideTimer);
+    timers_.Stop(MainTimer::SeekBarHide);
+    timers_.Start(MainTimer::SeekBarHide, kHideAfterMs, [this] {
+        timers_.Stop(MainTimer::SeekBarHide);
         HideSeekBar();
     });
 }
@@ -248,7 +248,7 @@ void PlaybackController::HideSeekBar() {
         return;
     view_.HideHoverTip();
     view_.SetSeekBarVisible(false);
-    timers_.Stop(kProgressTimer);
+    timers_.Stop(MainTimer::Progress);
 }
 
 void PlaybackController::ShowPlayed(int64_t positionSeconds) {
@@ -265,7 +265,7 @@ void PlaybackController::ShowPlayed(int64_t positionSeconds) {
 
 void PlaybackController::OnProgressTick() {
     if (liveMode_) {
-        timers_.Stop(kProgressTimer);
+        timers_.Stop(MainTimer::Progress);
         view_.SetClockText(durationText_);
         return;
     }
@@ -292,7 +292,7 @@ void PlaybackController::OnSeekBarPointer(int x, int y, int screenX) {
         view_.ShowHoverTip(screenX - 40, view_.PlayerAreaBottom() - 25, FormatClock(SecondsAt(x)));
     }
     // The bar stays while it is hovered.
-    timers_.Stop(kSeekBarHideTimer);
+    timers_.Stop(MainTimer::SeekBarHide);
 }
 
 void PlaybackController::HideTipOffBand() {

@@ -26,16 +26,13 @@ std::string FormatClock(int64_t seconds);
 // Media longer than this many seconds counts as live: no seek bar, no clock.
 inline constexpr int64_t kLongestSeekableSeconds = 18000;
 
-inline constexpr int kProgressTimer = 5;
-inline constexpr int kSeekBarHideTimer = 6;
-
 // What the controller asks of the rest of the player. Empty hooks do nothing.
 struct PlaybackHooks {
     std::function<void()> stopEngines;                   // both P2P engines drop their channels
     std::function<void(const std::string&)> playSource;  // one play request
     std::function<void()> openFileCommand;               // the open-file dialog
     std::function<void(int32_t id, bool checked)> checkSourceMenu;
-    std::function<void(bool enabled)> enableStopMenu;  // context-menu command 10004
+    std::function<void(bool enabled)> enableStopMenu;  // context-menu command::kStop
     std::function<void()> markPlayFailed;              // colours the channel in the page
     std::function<void()> applyHardwareDecoding;       // the saved choice, at open
     std::function<void()> afterOpenSucceeded;          // subtitles, then lyrics

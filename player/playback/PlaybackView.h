@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "player/playback/MainTimer.h"
+
 namespace norla {
 
 class PlaybackView {
@@ -36,13 +38,13 @@ class PlaybackView {
     virtual bool VolumePopupVisible() const = 0;
 };
 
-// The main-window timers as the playback logic uses them (numbered 1 to 7).
+// The main-window timers as the playback logic uses them.
 class TimerPort {
   public:
     virtual ~TimerPort() = default;
-    virtual bool Start(int number, int intervalMs, std::function<void()> routine) = 0;
-    virtual void Stop(int number) = 0;
-    virtual bool IsRunning(int number) const = 0;
+    virtual bool Start(MainTimer timer, int intervalMs, std::function<void()> routine) = 0;
+    virtual void Stop(MainTimer timer) = 0;
+    virtual bool IsRunning(MainTimer timer) const = 0;
 };
 
 }  // namespace norla

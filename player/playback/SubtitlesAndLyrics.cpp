@@ -91,7 +91,7 @@ void SubtitlesAndLyrics::RefreshSubtitleStreams() {
         names.push_back(Trim(name));
     streamCount_ = static_cast<int>(names.size());
     menu_.AppendStreamItems(names);
-    menu_.CheckItem(kFirstSubtitleStreamCommand);
+    menu_.CheckItem(command::kFirstSubtitleTrack);
 }
 
 bool SubtitlesAndLyrics::LoadLyrics(std::string_view address, std::string_view title) {
@@ -136,12 +136,12 @@ bool SubtitlesAndLyrics::LoadLyrics(std::string_view address, std::string_view t
 }
 
 bool SubtitlesAndLyrics::ChooseSubtitleItem(int command) {
-    if (command == kSubtitleOffCommand) {
+    if (command == command::kSubtitleOff) {
         engine_.SetConfig(EngineConfig::SubtitleStream, "0");
-    } else if (command >= kFirstSubtitleStreamCommand &&
-               command < kFirstSubtitleStreamCommand + streamCount_) {
+    } else if (command >= command::kFirstSubtitleTrack &&
+               command < command::kFirstSubtitleTrack + streamCount_) {
         engine_.SetConfig(EngineConfig::SubtitleStream,
-                          std::to_string(command - kChooseSubtitleCommand));
+                          std::to_string(command - command::kSubtitleFile));
     } else {
         return false;
     }

@@ -8,13 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "player/playback/CommandIds.h"
 #include "player/playback/PlayerEngine.h"
 
 namespace norla {
-
-inline constexpr int kSubtitleOffCommand = 29999;
-inline constexpr int kChooseSubtitleCommand = 30000;
-inline constexpr int kFirstSubtitleStreamCommand = 30001;
 
 // The subtitle file filter before the engine's own kinds are added.
 inline constexpr std::string_view kBaseSubtitlePatterns =
@@ -26,12 +23,12 @@ class SubtitleMenuPort {
     virtual ~SubtitleMenuPort() = default;
     // Back to "关闭" (checked), a separator and "选择外挂字幕".
     virtual void ResetSubtitleMenu() = 0;
-    // The text of the choose-a-file item (30000).
+    // The text of the choose-a-file item (command::kSubtitleFile).
     virtual void SetChooseItemText(std::string_view text) = 0;
-    // A separator, then one item per name with commands 30001, 30002, ..., in place of any
-    // earlier list.
+    // A separator, then one item per name with commands from command::kFirstSubtitleTrack up, in
+    // place of any earlier list.
     virtual void AppendStreamItems(const std::vector<std::string>& names) = 0;
-    // Unchecks the first checked item from 29999 up and checks `command`.
+    // Unchecks the first checked item from command::kSubtitleOff up and checks `command`.
     virtual void CheckItem(int command) = 0;
 };
 
@@ -61,14 +58,15 @@ class SubtitlesAndLyrics {
 
     // After every successful open of `address` (the last address played).
     void AutoLoadSubtitle(std::string_view address, bool liveMode);
-    // Menu command 30000.
+    // Menu command::kSubtitleFile.
     void ChooseSubtitleFile();
     // Lists the engine's subtitle streams in the menu, the first one checked.
     void RefreshSubtitleStreams();
     // After AutoLoadSubtitle. True when the media is sound only (lyrics were handed over);
     // false too when the download's result was dropped.
     bool LoadLyrics(std::string_view address, std::string_view title);
-    // Menu commands 29999 (subtitles off) and 30001 up (that stream on). False for others.
+    // Menu commands command::kSubtitleOff and command::kFirstSubtitleTrack up (that stream on).
+    // False for others.
     bool ChooseSubtitleItem(int command);
 
     // The subtitle file filter's patterns.

@@ -17,6 +17,8 @@
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -31,8 +33,8 @@ constexpr char kNoSourceLeft[] = "status: 播放失败,没有可用的源";
 
 // A script that is true once the channel link holding `hrefPart` shows the failure mark.
 QString LinkIsRed(const QString& hrefPart) {
-    return "getComputedStyle(document.querySelector('a[href*=\"" + hrefPart +
-           "\"]')).color == 'rgb(255, 0, 0)'";
+    return u"getComputedStyle(document.querySelector('a[href*=\""_s + hrefPart +
+           u"\"]')).color == 'rgb(255, 0, 0)'"_s;
 }
 
 class DemoProgramTest : public testing::Test {
@@ -43,8 +45,11 @@ class DemoProgramTest : public testing::Test {
         page = std::make_unique<test::PageProbe>(player);  // before the start: it sets the port
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-        ASSERT_TRUE(page->Attach("page.html")) << player.Log();
-        ASSERT_TRUE(page->WaitFor("document.querySelector('a[href*=\"Play(\"]')", 20000))
+        ASSERT_TRUE(page->Attach(u"page.html"_s)) << player.Log();
+        // The demo's playlist comes from a worker and the page is shown again: once its channels
+        // are there, no later rebuild can meet a click.
+        ASSERT_TRUE(
+            page->WaitFor(u"document.querySelector('a[href*=\"/live/agent.m3u8\"]')"_s, 20000))
             << player.Log();
         window = player.MainWindowGeometry();
         ASSERT_FALSE(window.isEmpty());
@@ -107,7 +112,7 @@ class DemoProgramTest : public testing::Test {
 
     // Other window tests may share the display: this player goes on top for the picture.
     fs::path Screenshot(const std::string& name) {
-        RunTool("xdotool", {"windowactivate", "--sync", player.MainWindow()}, 10000);
+        RunTool(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, player.MainWindow()}, 10000);
         return player.Screenshot(name);
     }
 
@@ -177,51 +182,51 @@ TEST_F(DemoProgramTest, StreamFileWebPageAndMusicChannelsPlay) {
         {"mp3://Norla Band", "Norla Band - Sunrise", "mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PlayChannel(c.hrefPart, c.title, c.kind), "") << c.kind;
+        EXPECT_EQ(PlayChannel(QLatin1String(c.hrefPart), c.title, c.kind), "") << c.kind;
 }
 
 TEST_F(DemoProgramTest, PeerToPeerChannelsPlayThroughTheirEngines) {
     // The first ForceTV channel installs and starts the engine, and plays at the first click.
     const size_t from = player.Log().size();
-    EXPECT_EQ(PlayChannel("p2p://", "ForceTV（p2p）", "p2p"), "");
+    EXPECT_EQ(PlayChannel(u"p2p://"_s, "ForceTV（p2p）", "p2p"), "");
     EXPECT_NE(player.Log().find("engine: OpenA http://127.0.0.1:9906/forcedemo.ts", from),
               std::string::npos);
 
     // Each engine channel from a stopped player; the direct switch is the case below.
     ASSERT_TRUE(StopPlayback());
-    EXPECT_EQ(PlayChannel("tvbus://", "TVBus（tvbus）", "tvbus"), "");
+    EXPECT_EQ(PlayChannel(u"tvbus://"_s, "TVBus（tvbus）", "tvbus"), "");
     ASSERT_TRUE(StopPlayback());
-    EXPECT_EQ(PlayChannel("sop://", "SopCast（sop）", "sop"), "");
+    EXPECT_EQ(PlayChannel(u"sop://"_s, "SopCast（sop）", "sop"), "");
 }
 
 // The close of the playing channel comes after the new TVBus channel was prepared: it must not
 // make the engine drop that channel.
 TEST_F(DemoProgramTest, SwitchesFromAPlayingChannelToATvBusChannel) {
-    ASSERT_EQ(PlayChannel("/live/public.m3u8", "公共直播（HLS）", "hls"), "");
-    EXPECT_EQ(PlayChannel("tvbus://", "TVBus（tvbus）", "tvbus-switch"), "");
+    ASSERT_EQ(PlayChannel(u"/live/public.m3u8"_s, "公共直播（HLS）", "hls"), "");
+    EXPECT_EQ(PlayChannel(u"tvbus://"_s, "TVBus（tvbus）", "tvbus-switch"), "");
 }
 
 TEST_F(DemoProgramTest, SignsInThroughThePageAndPlaysAServiceChannel) {
-    ASSERT_TRUE(ClickLink("user://login"));
-    ASSERT_TRUE(page->Attach("login.html")) << page->PageUrls().join(' ').toStdString();
-    ASSERT_TRUE(page->WaitFor("document.getElementById('password')", 20000));
-    ASSERT_TRUE(page->Click("#password"));
-    ASSERT_TRUE(page->Type("demo123"));
-    ASSERT_TRUE(page->Click("button[type=submit]"));
+    ASSERT_TRUE(ClickLink(u"user://login"_s));
+    ASSERT_TRUE(page->Attach(u"login.html"_s)) << page->PageUrls().join(u' ').toStdString();
+    ASSERT_TRUE(page->WaitFor(u"document.getElementById('password')"_s, 20000));
+    ASSERT_TRUE(page->Click(u"#password"_s));
+    ASSERT_TRUE(page->Type(u"demo123"_s));
+    ASSERT_TRUE(page->Click(u"button[type=submit]"_s));
 
     // The window closes and the channel page comes back signed in.
-    ASSERT_TRUE(page->Attach("page.html"));
-    ASSERT_TRUE(page->WaitFor("document.querySelector('a[href*=\"user://userinfo\"]')", 30000))
-        << page->PageUrls().join(' ').toStdString();
-    EXPECT_TRUE(page->PageUrls().filter("login.html").isEmpty());
+    ASSERT_TRUE(page->Attach(u"page.html"_s));
+    ASSERT_TRUE(page->WaitFor(u"document.querySelector('a[href*=\"user://userinfo\"]')"_s, 30000))
+        << page->PageUrls().join(u' ').toStdString();
+    EXPECT_TRUE(page->PageUrls().filter(u"login.html"_s).isEmpty());
     EXPECT_EQ(player.Log().find("demo123"), std::string::npos) << "the password reached the log";
 
-    EXPECT_EQ(PlayChannel("norla://news", "新闻频道（需登录）", "service"), "");
+    EXPECT_EQ(PlayChannel(u"norla://news"_s, "新闻频道（需登录）", "service"), "");
 }
 
 TEST_F(DemoProgramTest, DeadFirstSourceFailsOverAndAllDeadMarksTheChannelRed) {
     const size_t from = player.Log().size();
-    EXPECT_EQ(PlayChannel("/live/dead.m3u8", "双源（第一源失效）", "failover"), "");
+    EXPECT_EQ(PlayChannel(u"/live/dead.m3u8"_s, "双源（第一源失效）", "failover"), "");
     const std::string log = player.Log().substr(from);
     const size_t dead = log.find("play: " + demo.Base() + "/live/dead.m3u8");
     const size_t backup = log.find("play: " + demo.Base() + "/live/backup.m3u8");
@@ -232,9 +237,9 @@ TEST_F(DemoProgramTest, DeadFirstSourceFailsOverAndAllDeadMarksTheChannelRed) {
     EXPECT_NE(log.find("status: 正在播放中 > 双源（第一源失效）", backup), std::string::npos);
 
     const size_t gone = player.Log().size();
-    ASSERT_TRUE(ClickLink("/live/gone.m3u8"));
+    ASSERT_TRUE(ClickLink(u"/live/gone.m3u8"_s));
     EXPECT_TRUE(LogShowsAfter(gone, kNoSourceLeft, kPlayTimeoutMs));
-    EXPECT_TRUE(page->WaitFor(LinkIsRed("gone.m3u8"), 10000));
+    EXPECT_TRUE(page->WaitFor(LinkIsRed(u"gone.m3u8"_s), 10000));
     // Nothing of the dead channel plays on behind the mark.
     EXPECT_EQ(player.Log().find("status: 正在播放中 > 全部失效", gone), std::string::npos);
 }

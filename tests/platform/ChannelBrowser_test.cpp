@@ -16,6 +16,8 @@
 #include "tests/support/RecordingLinkActions.h"
 #include "tests/support/WebClick.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -83,13 +85,13 @@ class ChannelBrowserTest : public testing::Test {
                                 ".closest('.boxmain'); if (list && list.style.display == 'none')"
                                 " list.style.display = 'block'; return true; })()")
                      .arg(id));
-        ASSERT_TRUE(test::UserClick(browser, "#" + id));
+        ASSERT_TRUE(test::UserClick(browser, u"#"_s + id));
     }
     // The names of the channels the page shows now, joined by "|".
     QString VisibleChannels() {
         return Evaluate(
-                   "[...document.querySelectorAll('#tvlist a[onclick]')]"
-                   ".filter(a => a.offsetParent).map(a => a.textContent).join('|')")
+                   u"[...document.querySelectorAll('#tvlist a[onclick]')]"_s
+                   u".filter(a => a.offsetParent).map(a => a.textContent).join('|')"_s)
             .toString();
     }
     // Puts the text into the search field as typing would (the field need not have the focus).
@@ -202,9 +204,9 @@ TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
                                     std::to_string(kChannels) + " with a rather long name]");
 
     // Searching filters in the page, key by key, however long the list.
-    ASSERT_TRUE(test::UserClick(browser, "#search"));
-    QTest::keyClicks(browser.focusProxy(), "number 2499");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleChannels().count('|') == 10; }, kWaitMs))
+    ASSERT_TRUE(test::UserClick(browser, u"#search"_s));
+    QTest::keyClicks(browser.focusProxy(), u"number 2499"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleChannels().count(u'|') == 10; }, kWaitMs))
         << VisibleChannels().toStdString();  // 2499, and 24990 to 24999
     // Measured, not asserted: the time each key takes, the page laid out again after it.
     const QString perKey =
@@ -226,42 +228,44 @@ TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMat
         "体育\nCCTV-5 体育,tvbus://5\n五星体育,tvbus://w\n新闻\nCCTV-13 新闻,tvbus://13\n"
         "BBC News,http://b/n#http://b/m");
     Evaluate(QStringLiteral("setmenu('19192'); true"));  // the user opened "新闻"
-    ASSERT_TRUE(test::UserClick(browser, "#search"));
-    QTest::keyClicks(browser.focusProxy(), "cCtV");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return VisibleChannels() == "CCTV-5 体育|CCTV-13 新闻"; }, kWaitMs))
+    ASSERT_TRUE(test::UserClick(browser, u"#search"_s));
+    QTest::keyClicks(browser.focusProxy(), u"cCtV"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleChannels() == u"CCTV-5 体育|CCTV-13 新闻"_s; },
+                                kWaitMs))
         << VisibleChannels().toStdString();
-    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "block");
+    EXPECT_EQ(Evaluate(u"document.getElementById('m19189').style.display"_s).toString(),
+              u"block"_s);
 
     Search(QStringLiteral("体育"));
-    EXPECT_EQ(VisibleChannels(), "CCTV-5 体育|五星体育");
-    EXPECT_EQ(Evaluate("document.getElementById('mt19192').offsetParent").toString(), "");
+    EXPECT_EQ(VisibleChannels(), u"CCTV-5 体育|五星体育"_s);
+    EXPECT_EQ(Evaluate(u"document.getElementById('mt19192').offsetParent"_s).toString(), u""_s);
     Search(QStringLiteral("ｎｅｗｓ"));  // wide letters match as narrow ones
-    EXPECT_EQ(VisibleChannels(), "BBC News");
+    EXPECT_EQ(VisibleChannels(), u"BBC News"_s);
     Search(QStringLiteral("nothing like it"));
-    EXPECT_EQ(VisibleChannels(), "");
+    EXPECT_EQ(VisibleChannels(), u""_s);
 
     Search(QStringLiteral("news"));
     QTest::keyClick(browser.focusProxy(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [http://b/n#http://b/m] [BBC News]");
-    EXPECT_EQ(Evaluate("clickNum").toInt(), 4);
+    EXPECT_EQ(Evaluate(u"clickNum"_s).toInt(), 4);
 
     // An Enter the page's script makes plays nothing.
     QTest::qWait(1100);
     Evaluate(
-        "document.getElementById('search').dispatchEvent(new KeyboardEvent('keydown',"
-        " {key: 'Enter', bubbles: true})); true");
+        u"document.getElementById('search').dispatchEvent(new KeyboardEvent('keydown',"_s
+        u" {key: 'Enter', bubbles: true})); true"_s);
     QTest::qWait(500);
     EXPECT_EQ(actions.lines.size(), 1u);
 
     // Escape empties the field: every channel is back and the categories fold as before.
     QTest::keyClick(browser.focusProxy(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Evaluate("$('search').value").toString().isEmpty(); },
-                                kWaitMs));
-    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
-    EXPECT_EQ(Evaluate("document.getElementById('m19192').style.display").toString(), "block");
-    EXPECT_EQ(VisibleChannels(), "CCTV-13 新闻|BBC News");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Evaluate(u"$('search').value"_s).toString().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(Evaluate(u"document.getElementById('m19189').style.display"_s).toString(), u"none"_s);
+    EXPECT_EQ(Evaluate(u"document.getElementById('m19192').style.display"_s).toString(),
+              u"block"_s);
+    EXPECT_EQ(VisibleChannels(), u"CCTV-13 新闻|BBC News"_s);
 }
 
 // A star reports only its link number; the page that comes back after it keeps the open
@@ -271,16 +275,17 @@ TEST_F(ChannelBrowserTest, AStarAsksByLinkNumberAndTheRebuiltPageKeepsTheView) {
     ShowList(list);
     Evaluate(QStringLiteral("setmenu('19191'); true"));
     Search(QStringLiteral("b"));
-    ASSERT_TRUE(test::UserClick(browser, "a[href='#user://favorite/3']"));
+    ASSERT_TRUE(test::UserClick(browser, u"a[href='#user://favorite/3']"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "star 3");
 
     ShowList(list);
-    EXPECT_EQ(Evaluate("$('search').value").toString(), "b");
-    EXPECT_EQ(VisibleChannels(), "b1|b2");
+    EXPECT_EQ(Evaluate(u"$('search').value"_s).toString(), u"b"_s);
+    EXPECT_EQ(VisibleChannels(), u"b1|b2"_s);
     Search(QString());
-    EXPECT_EQ(Evaluate("document.getElementById('m19189').style.display").toString(), "none");
-    EXPECT_EQ(Evaluate("document.getElementById('m19191').style.display").toString(), "block");
+    EXPECT_EQ(Evaluate(u"document.getElementById('m19189').style.display"_s).toString(), u"none"_s);
+    EXPECT_EQ(Evaluate(u"document.getElementById('m19191').style.display"_s).toString(),
+              u"block"_s);
 }
 
 TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
@@ -348,7 +353,7 @@ TEST_F(ChannelBrowserTest, FramesAndOtherOriginsRouteNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.RequestCount() >= 1; }, kWaitMs));
     QTest::qWait(500);
-    ASSERT_TRUE(test::UserClick(browser, "#frame"));  // lands on the frame's link
+    ASSERT_TRUE(test::UserClick(browser, u"#frame"_s));  // lands on the frame's link
     QTest::qWait(500);
     EXPECT_TRUE(recorder.addresses.empty());
 

@@ -18,6 +18,8 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla::test {
 namespace {
 
@@ -143,10 +145,10 @@ class SelfSignedServer {
         port_ = probe.serverPort();
         probe.close();
         server_.setWorkingDirectory(QString::fromStdString(site.Path().string()));
-        server_.start("openssl", {"s_server", "-quiet", "-WWW", "-accept",
-                                  QStringLiteral("127.0.0.1:%1").arg(port_), "-cert",
-                                  QString::fromStdString(Certificate()), "-key",
-                                  QString::fromStdString((site / "key.pem").string())});
+        server_.start(u"openssl"_s, {u"s_server"_s, u"-quiet"_s, u"-WWW"_s, u"-accept"_s,
+                                     QStringLiteral("127.0.0.1:%1").arg(port_), u"-cert"_s,
+                                     QString::fromStdString(Certificate()), u"-key"_s,
+                                     QString::fromStdString((site / "key.pem").string())});
         ready_ = server_.waitForStarted() &&
                  QTest::qWaitFor(
                      [&] {

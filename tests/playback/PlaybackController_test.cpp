@@ -232,13 +232,13 @@ TEST_F(PlaybackTest, SeekBarOnlyForDurationsUpToFiveHours) {
     OpenFile(18000);
     EXPECT_FALSE(controller.LiveMode());
     EXPECT_TRUE(view.seekBarVisible);
-    EXPECT_EQ(timers.Interval(kProgressTimer), 1000);
-    EXPECT_EQ(timers.Interval(kSeekBarHideTimer), 3000);
+    EXPECT_EQ(timers.Interval(MainTimer::Progress), 1000);
+    EXPECT_EQ(timers.Interval(MainTimer::SeekBarHide), 3000);
 
     OpenFile(18001);
     EXPECT_TRUE(controller.LiveMode());
     EXPECT_FALSE(view.seekBarVisible);
-    EXPECT_FALSE(timers.IsRunning(kProgressTimer));
+    EXPECT_FALSE(timers.IsRunning(MainTimer::Progress));
 }
 
 TEST_F(PlaybackTest, BufferingShowsThePercentUntilFull) {
@@ -259,7 +259,7 @@ TEST_F(PlaybackTest, HoverTipOnlyInsideTheBarsMiddleBand) {
         view.tipVisible = false;
         controller.OnSeekBarPointer(372, y, 900);
         EXPECT_TRUE(view.tipVisible) << y;
-        EXPECT_FALSE(timers.IsRunning(kSeekBarHideTimer));
+        EXPECT_FALSE(timers.IsRunning(MainTimer::SeekBarHide));
     }
     EXPECT_EQ(view.tipText, "00:30:00");
     EXPECT_EQ(view.tipX, 860);
@@ -267,16 +267,16 @@ TEST_F(PlaybackTest, HoverTipOnlyInsideTheBarsMiddleBand) {
 
     controller.OnSeekBarPointer(372, 1, 900);  // off the band: tip goes, the bar may hide again
     EXPECT_FALSE(view.tipVisible);
-    EXPECT_TRUE(timers.IsRunning(kSeekBarHideTimer));
-    timers.Fire(kSeekBarHideTimer);
+    EXPECT_TRUE(timers.IsRunning(MainTimer::SeekBarHide));
+    timers.Fire(MainTimer::SeekBarHide);
     EXPECT_FALSE(view.seekBarVisible);
-    EXPECT_FALSE(timers.IsRunning(kProgressTimer));
+    EXPECT_FALSE(timers.IsRunning(MainTimer::Progress));
 }
 
 TEST_F(PlaybackTest, ProgressAndClickToSeek) {
     OpenFile(100);
     engine.positionMs = 50900;
-    timers.Fire(kProgressTimer);
+    timers.Fire(MainTimer::Progress);
     EXPECT_EQ(view.playedWidth, 372);
     EXPECT_EQ(view.clock, "00:00:50/00:01:40");
 
@@ -285,7 +285,7 @@ TEST_F(PlaybackTest, ProgressAndClickToSeek) {
     EXPECT_EQ(view.playedWidth, 186);
 
     engine.positionMs = 0;
-    timers.Fire(kProgressTimer);
+    timers.Fire(MainTimer::Progress);
     EXPECT_EQ(view.playedWidth, 0);
 }
 

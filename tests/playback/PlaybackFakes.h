@@ -147,23 +147,23 @@ class FakeView : public PlaybackView {
 
 class FakeTimers : public TimerPort {
   public:
-    bool Start(int number, int intervalMs, std::function<void()> routine) override {
-        if (IsRunning(number))
+    bool Start(MainTimer timer, int intervalMs, std::function<void()> routine) override {
+        if (IsRunning(timer))
             return false;
-        running[number] = {intervalMs, std::move(routine)};
+        running[timer] = {intervalMs, std::move(routine)};
         return true;
     }
-    void Stop(int number) override { running.erase(number); }
-    bool IsRunning(int number) const override { return running.count(number) != 0; }
-    int Interval(int number) const {
-        auto it = running.find(number);
+    void Stop(MainTimer timer) override { running.erase(timer); }
+    bool IsRunning(MainTimer timer) const override { return running.count(timer) != 0; }
+    int Interval(MainTimer timer) const {
+        auto it = running.find(timer);
         return it == running.end() ? 0 : it->second.first;
     }
-    void Fire(int number) {
-        auto routine = running.at(number).second;
+    void Fire(MainTimer timer) {
+        auto routine = running.at(timer).second;
         routine();
     }
-    std::map<int, std::pair<int, std::function<void()>>> running;
+    std::map<MainTimer, std::pair<int, std::function<void()>>> running;
 };
 
 }  // namespace norla::test

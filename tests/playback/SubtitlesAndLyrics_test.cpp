@@ -37,7 +37,7 @@ class RecordingMenu : public SubtitleMenuPort {
     void ResetSubtitleMenu() override {
         chooseText = Gbk("选择外挂字幕");
         streams.clear();
-        checked = kSubtitleOffCommand;
+        checked = command::kSubtitleOff;
     }
     void SetChooseItemText(std::string_view text) override { chooseText = std::string(text); }
     void AppendStreamItems(const std::vector<std::string>& names) override { streams = names; }
@@ -138,7 +138,7 @@ TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
     const std::string srt = (folder / "movie.srt").string();
     EXPECT_EQ(menu.chooseText, Gbk("已载入字幕：") + srt);
     ASSERT_EQ(menu.streams.size(), 1u);
-    EXPECT_EQ(menu.checked, kFirstSubtitleStreamCommand);
+    EXPECT_EQ(menu.checked, command::kFirstSubtitleTrack);
     // The fixed patterns come first, then every kind the engine names, duplicates kept.
     EXPECT_EQ(feature->Patterns(),
               std::string(kBaseSubtitlePatterns) + ";*." +
@@ -152,17 +152,17 @@ TEST_F(SubtitlesAndLyricsTest, SameNamedSrtLoadsShowsAndCanBeSwitchedOff) {
 
     // "Off" takes the line off the picture; the stream entry brings it back.
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
-    EXPECT_TRUE(feature->ChooseSubtitleItem(kSubtitleOffCommand));
-    EXPECT_EQ(menu.checked, kSubtitleOffCommand);
+    EXPECT_TRUE(feature->ChooseSubtitleItem(command::kSubtitleOff));
+    EXPECT_EQ(menu.checked, command::kSubtitleOff);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "0");
     EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) == 0; }, 5000));
-    EXPECT_TRUE(feature->ChooseSubtitleItem(kFirstSubtitleStreamCommand));
-    EXPECT_EQ(menu.checked, kFirstSubtitleStreamCommand);
+    EXPECT_TRUE(feature->ChooseSubtitleItem(command::kFirstSubtitleTrack));
+    EXPECT_EQ(menu.checked, command::kFirstSubtitleTrack);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
     EXPECT_TRUE(WaitUntil([&] { return BrightPixelsAtTheBottom(shot) > 50; }, 5000));
     // Past the listed streams, and other commands, are not this feature's.
-    EXPECT_FALSE(feature->ChooseSubtitleItem(kFirstSubtitleStreamCommand + 1));
-    EXPECT_FALSE(feature->ChooseSubtitleItem(kChooseSubtitleCommand));
+    EXPECT_FALSE(feature->ChooseSubtitleItem(command::kFirstSubtitleTrack + 1));
+    EXPECT_FALSE(feature->ChooseSubtitleItem(command::kSubtitleFile));
 }
 
 TEST_F(SubtitlesAndLyricsTest, OnlyTheEnginesFirstKindIsLookedForAndLiveStreamsNone) {
@@ -173,7 +173,7 @@ TEST_F(SubtitlesAndLyricsTest, OnlyTheEnginesFirstKindIsLookedForAndLiveStreamsN
     feature->AutoLoadSubtitle(video, false);
     EXPECT_EQ(menu.chooseText, Gbk("选择外挂字幕"));
     EXPECT_TRUE(menu.streams.empty());
-    EXPECT_EQ(menu.checked, kSubtitleOffCommand);
+    EXPECT_EQ(menu.checked, command::kSubtitleOff);
     EXPECT_TRUE(player.GetConfig(EngineConfig::SubtitleFile).empty());
 
     // Live mode resets the menu and the patterns and looks for nothing.
@@ -192,7 +192,7 @@ TEST_F(SubtitlesAndLyricsTest, OnlyTheEnginesFirstKindIsLookedForAndLiveStreamsN
                                     std::string(kBaseSubtitlePatterns) + ")|" +
                                     std::string(kBaseSubtitlePatterns));
     EXPECT_EQ(menu.streams.size(), 1u);
-    EXPECT_EQ(menu.checked, kFirstSubtitleStreamCommand);
+    EXPECT_EQ(menu.checked, command::kFirstSubtitleTrack);
 }
 
 TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
@@ -206,15 +206,15 @@ TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
     OpenAndWait(video);
     withMenus.AutoLoadSubtitle(video, false);
     const std::string loaded = Gbk("已载入字幕：") + (folder / "movie.srt").string();
-    EXPECT_EQ(menus.Text(kChooseSubtitleCommand), loaded);
-    EXPECT_TRUE(menus.IsChecked(kFirstSubtitleStreamCommand));
-    EXPECT_FALSE(menus.IsChecked(kSubtitleOffCommand));
+    EXPECT_EQ(menus.Text(command::kSubtitleFile), loaded);
+    EXPECT_TRUE(menus.IsChecked(command::kFirstSubtitleTrack));
+    EXPECT_FALSE(menus.IsChecked(command::kSubtitleOff));
 
     chooser.answer = (folder / "other.srt").string();
     withMenus.ChooseSubtitleFile();
     // Base items, one separator, the two streams.
     EXPECT_EQ(menus.Menu(Menus::Subtitle)->actions().size(), 3 + 1 + 2);
-    EXPECT_EQ(menus.Text(kChooseSubtitleCommand), loaded);
+    EXPECT_EQ(menus.Text(command::kSubtitleFile), loaded);
 
     // Clicks on the items, as the player's menu routes them: the engine shows the chosen track
     // (the file added last was showing) and only the chosen item keeps a mark.
@@ -228,23 +228,23 @@ TEST_F(SubtitlesAndLyricsTest, PlayerMenuKeepsOneTrackListAndOneCheckMark) {
     };
     const auto marks = [&] {
         std::string checked;
-        for (const int id :
-             {kSubtitleOffCommand, kFirstSubtitleStreamCommand, kFirstSubtitleStreamCommand + 1})
+        for (const int id : {command::kSubtitleOff, command::kFirstSubtitleTrack,
+                             command::kFirstSubtitleTrack + 1})
             checked += menus.IsChecked(id) ? "x" : "-";
         return checked;
     };
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "2");
-    click(kFirstSubtitleStreamCommand);
+    click(command::kFirstSubtitleTrack);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "1");
     EXPECT_EQ(marks(), "-x-");
-    click(kFirstSubtitleStreamCommand + 1);
+    click(command::kFirstSubtitleTrack + 1);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "2");
     EXPECT_EQ(marks(), "--x");
-    click(kSubtitleOffCommand);
+    click(command::kSubtitleOff);
     EXPECT_EQ(player.GetConfig(EngineConfig::SubtitleStream), "0");
     EXPECT_EQ(marks(), "x--");
     // Choosing the checked "off" again keeps it checked.
-    click(kSubtitleOffCommand);
+    click(command::kSubtitleOff);
     EXPECT_EQ(marks(), "x--");
 }
 

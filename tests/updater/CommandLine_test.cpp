@@ -133,7 +133,7 @@ TEST_F(QuilletSettingsTest, ProgramEndsSilentlyOnARefusedCommandLine) {
         {QStringLiteral("http://127.0.0.1:9/a#Tool#a#418203957")},  // the default, now replaced
     };
     for (const QStringList& arguments : refused) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
         const auto [code, output] = run(arguments);
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(output.isEmpty()) << output.toStdString();
@@ -146,7 +146,7 @@ TEST_F(QuilletSettingsTest, ProgramEndsSilentlyOnARefusedCommandLine) {
          QStringLiteral("offscreen")},
     };
     for (const QStringList& arguments : accepted) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
         const auto [code, output] = run(arguments);
         EXPECT_FALSE(code == 0 && output.isEmpty()) << "an accepted command line needs a display";
     }

@@ -193,7 +193,7 @@ QtChannelBrowser::QtChannelBrowser(QWidget* parent, QWebEngineProfile* profile)
     const auto deliver = [this](const QString& address, const QUrl& document, bool byUser) {
         Deliver(address, document, byUser);
     };
-    channel->registerObject(kReporterName, new LinkReporter(deliver, channel));
+    channel->registerObject(QLatin1String(kReporterName), new LinkReporter(deliver, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     page->scripts().insert(LinkScript());
     setPage(page);

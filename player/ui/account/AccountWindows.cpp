@@ -62,8 +62,8 @@ void AccountWindows::SubmitSignIn(const std::string& address) {
             window->SetStatus(text);
     });
     if (signedIn)
-        timers_.Start(kSignInCloseTimer, 500, [this] {
-            timers_.Stop(kSignInCloseTimer);
+        timers_.Start(MainTimer::SignInClose, 500, [this] {
+            timers_.Stop(MainTimer::SignInClose);
             CloseSignInWindow();
             if (config_.refreshChannelList)
                 config_.refreshChannelList();
@@ -91,11 +91,11 @@ void AccountWindows::OpenUserCenter() {
 void AccountWindows::OnUserCenterBeforeNavigate(std::string_view address) {
     if (!IsSignOutLink(address))
         return;
-    timers_.Start(kSignOutTimer, 100, [this] { SignOutNow(); });
+    timers_.Start(MainTimer::SignOut, 100, [this] { SignOutNow(); });
 }
 
 void AccountWindows::SignOutNow() {
-    timers_.Stop(kSignOutTimer);
+    timers_.Stop(MainTimer::SignOut);
     if (userCenter_)
         userCenter_->close();
     session_.SignOut();

@@ -1,6 +1,7 @@
 #pragma once
-// The account's two windows and their timers: the sign-in window (timer 3 closes it half a
-// second after a sign-in) and the user center (timer 4 signs out after its sign-out link). The
+// The account's two windows and their timers: the sign-in window (MainTimer::SignInClose closes
+// it half a second after a sign-in) and the user center (MainTimer::SignOut signs out after its
+// sign-out link). The
 // application owns one instance and routes "user://login" and "user://userinfo" to it.
 #include <QPointer>
 #include <QWidget>
@@ -26,9 +27,6 @@ struct AccountWindowsConfig {
     // 1, else a refresh of the service's page).
     std::function<void()> refreshChannelList;
 };
-
-inline constexpr int kSignInCloseTimer = 3;
-inline constexpr int kSignOutTimer = 4;
 
 class AccountWindows {
   public:

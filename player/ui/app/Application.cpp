@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -38,6 +39,7 @@
 #include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
 #include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
@@ -103,6 +105,7 @@ Application::~Application() {
     zapping_.reset();
     commands_.reset();
     extras_.reset();
+    playlists_.reset();
     links_.reset();
     options_.reset();
     menus_.reset();
@@ -213,13 +216,15 @@ void Application::BuildFeatures() {
     links_ = std::make_unique<ChannelLinks>(
         ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
+    playlists_ = std::make_unique<PlaylistFiles>(
+        PlaylistParts{*this, *pages_, settings_, *store_, *dialogs_, paths_});
     extras_ = std::make_unique<MediaExtras>(
         MediaExtrasParts{window, *menus_, engine_, *store_, *controller_, record_, lastAddress_,
                          identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
-    commands_ = std::make_unique<Commands>(
-        CommandTargets{window, *menus_, *options_, engine_, settings_, *controller_, *requests_,
-                       *intake_, *pages_, *extras_, *links_, paths_, record_, *store_});
+    commands_ = std::make_unique<Commands>(CommandTargets{
+        window, *menus_, *options_, engine_, settings_, *controller_, *requests_, *intake_, *pages_,
+        *extras_, *links_, *playlists_, paths_, record_, *store_});
     zapping_ = std::make_unique<ChannelZapping>(
         ChannelZappingParts{window, *pages_, *intake_, *store_, record_, *this});
 }
@@ -355,13 +360,18 @@ void Application::OpenItems(const std::vector<std::string>& items) {
         window_->showNormal();
     window_->raise();
     window_->activateWindow();
-    if (items.empty())
-        return;
+    // Playlists go into the list; of the rest, the first plays and the others wait for Next,
+    // as the channels of a list would.
     std::vector<std::string> addresses;
-    for (const std::string& item : items)
+    for (const std::string& item : items) {
+        const QUrl url(QString::fromStdString(item));
+        if (url.isLocalFile() && playlists_->TakeLocalFile(ToLocal(url.toLocalFile())))
+            continue;
         addresses.push_back(ToLocal(QString::fromStdString(item)));
+    }
+    if (addresses.empty())
+        return;
     PlayAddress(addresses.front(), "");
-    // The others wait for Next, as the channels of a list would.
     zapping_->SetWaitingAddresses({addresses.begin() + 1, addresses.end()});
 }
 
@@ -369,6 +379,7 @@ void Application::ShutdownWork() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    playlists_->Stop();
     workers_->service.UnloadWhenIdle();
     // Both engines end on a worker: their commands and their grace periods never hold the
     // window. From here on no engine starts, even for a request abandoned earlier.
@@ -383,8 +394,7 @@ void Application::ShutdownWork() {
     // Only a changed volume is written (a first run stores it once).
     if (store_->ReadSettingInt(setting::kVolume.name, -1) != settings_.volume)
         WriteSetting(*store_, setting::kVolume, settings_.volume);
-    for (int number = 1; number <= MainTimers::kCount; ++number)
-        window_->Timers().Stop(number);
+    window_->Timers().StopAll();
     // While its window still exists: the engine's own window is a child of it.
     engine_.Destroy();
 }

@@ -38,6 +38,7 @@ class MediaExtras;
 class Menus;
 class MpvEngine;
 class PlayRequests;
+class PlaylistFiles;
 class QtChannelBrowser;
 class QtCookieJar;
 class QtDialogs;
@@ -133,6 +134,7 @@ class Application : public QObject,
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<DisplayOptions> options_;
     std::unique_ptr<ChannelLinks> links_;
+    std::unique_ptr<PlaylistFiles> playlists_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<ChannelZapping> zapping_;

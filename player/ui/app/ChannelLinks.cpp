@@ -25,8 +25,8 @@ ChannelLinks::ChannelLinks(ChannelLinksParts parts, SignFunction sign)
 
 ChannelLinks::~ChannelLinks() {
     // The account timers call into the windows object.
-    parts_.window.Timers().Stop(kSignInCloseTimer);
-    parts_.window.Timers().Stop(kSignOutTimer);
+    parts_.window.Timers().Stop(MainTimer::SignInClose);
+    parts_.window.Timers().Stop(MainTimer::SignOut);
 }
 
 void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {
@@ -80,6 +80,10 @@ void ChannelLinks::PlayAddress(std::string_view address, std::string_view title,
 
 void ChannelLinks::PlayParsedAddress(std::string_view address) {
     parts_.intake.PlayParsedAddress(address);
+}
+
+void ChannelLinks::ToggleFavorite(int32_t linkId) {
+    parts_.pages.ToggleFavorite(linkId);
 }
 
 void ChannelLinks::RefreshChannelList() {

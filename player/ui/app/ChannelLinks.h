@@ -47,6 +47,7 @@ class ChannelLinks : public LinkActions {
     void PlayAddress(std::string_view address, std::string_view title,
                      AddressOrigin origin) override;
     void PlayParsedAddress(std::string_view address) override;
+    void ToggleFavorite(int32_t linkId) override;
 
     // Switches from the list chosen ("ismytv") to the other, and keeps the choice for the next
     // start, as the list links of the pages do. From the list chosen, not the one shown: while

@@ -18,6 +18,7 @@
 #include "player/sources/AddressIntake.h"
 #include "player/ui/app/ChannelLinks.h"
 #include "player/ui/app/MediaExtras.h"
+#include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/dialogs/OpenFile.h"
 #include "player/ui/dialogs/OpenUrlDialog.h"
 #include "player/ui/window/Fullscreen.h"
@@ -29,7 +30,6 @@
 namespace norla {
 namespace {
 
-constexpr int kPlayTimer = 1;
 constexpr int kPlayDelayMs = 300;
 
 }  // namespace
@@ -45,9 +45,9 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
         &window, targets_.paths.addressListFile, targets_.record,
         [&window](std::function<void()> routine) {
             MainTimers& timers = window.Timers();
-            timers.Stop(kPlayTimer);
-            timers.Start(kPlayTimer, kPlayDelayMs, [&timers, routine = std::move(routine)] {
-                timers.Stop(kPlayTimer);
+            timers.Stop(MainTimer::Play);
+            timers.Start(MainTimer::Play, kPlayDelayMs, [&timers, routine = std::move(routine)] {
+                timers.Stop(MainTimer::Play);
                 routine();
             });
         },
@@ -121,7 +121,7 @@ void Commands::ToggleFullscreen() {
 
 void Commands::OpenLocalFile() {
     const std::string file = AskMediaFile(&targets_.window);
-    if (file.empty())
+    if (file.empty() || targets_.playlists.TakeLocalFile(file))
         return;
     targets_.intake.ResetSourceList();
     targets_.requests.PlaySource(file);

@@ -22,6 +22,7 @@ class OpenUrlDialog;
 class PlaybackController;
 class PlayerEngine;
 class PlayRequests;
+class PlaylistFiles;
 class SettingsStore;
 class VolumeControl;
 struct PlayerSettings;
@@ -41,6 +42,7 @@ struct CommandTargets {
     ChannelPages& pages;
     MediaExtras& extras;
     ChannelLinks& links;
+    PlaylistFiles& playlists;
     const RunPaths& paths;
     PlayRecord& record;
     SettingsStore& store;

@@ -11,7 +11,8 @@ namespace norla {
 std::string MediaFileFilter() {
     return Gbk(
         "媒体文件|*.wmv;*.asf;*.swf;*.flv;*.f4v;*.mp4;*.hlv;*.mp2;*.mp3;*.wma;*.avi;*.mkv;*.vob;"
-        "*.pfv;*.ts;*.mpg;*.mts;*.mpeg;*.m3u8;*.rm;*.rmvb;*.dat;*.tp|所有文件|*.*");
+        "*.pfv;*.ts;*.mpg;*.mts;*.mpeg;*.m3u8;*.rm;*.rmvb;*.dat;*.tp|播放列表|*.m3u;*.m3u8|"
+        "所有文件|*.*");
 }
 
 QString QtNameFilter(std::string_view gbkFilter) {

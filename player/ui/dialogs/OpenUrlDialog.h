@@ -42,10 +42,10 @@ class OpenUrlWindow : public QWidget {
     ImageButton* cancel_;
 };
 
-// Opens the window (one at a time) and plays what is confirmed through timer 1.
+// Opens the window (one at a time) and plays what is confirmed through MainTimer::Play.
 class OpenUrlDialog {
   public:
-    // `startPlayTimer` runs its routine once, 300 ms later (timer 1 of the main window).
+    // `startPlayTimer` runs its routine once, 300 ms later (MainTimer::Play).
     using PlayTimer = std::function<void(std::function<void()> routine)>;
     using PlayAddress = std::function<void(const std::string& address)>;
 

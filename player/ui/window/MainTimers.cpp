@@ -13,16 +13,20 @@ MainTimers::MainTimers(QObject* parent) : QObject(parent) {
     }
 }
 
-MainTimers::Slot* MainTimers::Find(int number) {
-    return number >= 1 && number <= kCount ? &slots_[static_cast<size_t>(number - 1)] : nullptr;
+MainTimers::Slot* MainTimers::Find(MainTimer timer) {
+    const int number = static_cast<int>(timer);
+    return number >= 1 && number <= kMainTimerSlots ? &slots_[static_cast<size_t>(number - 1)]
+                                                    : nullptr;
 }
 
-const MainTimers::Slot* MainTimers::Find(int number) const {
-    return number >= 1 && number <= kCount ? &slots_[static_cast<size_t>(number - 1)] : nullptr;
+const MainTimers::Slot* MainTimers::Find(MainTimer timer) const {
+    const int number = static_cast<int>(timer);
+    return number >= 1 && number <= kMainTimerSlots ? &slots_[static_cast<size_t>(number - 1)]
+                                                    : nullptr;
 }
 
-bool MainTimers::Start(int number, int intervalMs, std::function<void()> routine) {
-    Slot* slot = Find(number);
+bool MainTimers::Start(MainTimer timer, int intervalMs, std::function<void()> routine) {
+    Slot* slot = Find(timer);
     if (slot == nullptr || slot->timer.isActive() || intervalMs <= 0)
         return false;
     slot->routine = std::move(routine);
@@ -30,37 +34,37 @@ bool MainTimers::Start(int number, int intervalMs, std::function<void()> routine
     return true;
 }
 
-void MainTimers::Stop(int number) {
-    if (Slot* slot = Find(number)) {
+void MainTimers::Stop(MainTimer timer) {
+    if (Slot* slot = Find(timer)) {
         slot->timer.stop();
         slot->routine = nullptr;
     }
 }
 
-int MainTimers::Interval(int number) const {
-    const Slot* slot = Find(number);
+int MainTimers::Interval(MainTimer timer) const {
+    const Slot* slot = Find(timer);
     return slot != nullptr && slot->timer.isActive() ? slot->timer.interval() : 0;
 }
 
-void MainTimers::ChangeInterval(int number, int intervalMs) {
-    Slot* slot = Find(number);
+void MainTimers::ChangeInterval(MainTimer timer, int intervalMs) {
+    Slot* slot = Find(timer);
     if (slot == nullptr)
         return;
     if (intervalMs <= 0) {
-        Stop(number);
+        Stop(timer);
         return;
     }
     slot->timer.start(intervalMs);
 }
 
-bool MainTimers::IsRunning(int number) const {
-    const Slot* slot = Find(number);
+bool MainTimers::IsRunning(MainTimer timer) const {
+    const Slot* slot = Find(timer);
     return slot != nullptr && slot->timer.isActive();
 }
 
 void MainTimers::StopAll() {
-    for (int number = 1; number <= kCount; ++number)
-        Stop(number);
+    for (int number = 1; number <= kMainTimerSlots; ++number)
+        Stop(static_cast<MainTimer>(number));
 }
 
 }  // namespace norla

@@ -32,11 +32,11 @@ class MainWindowView : public PlaybackView {
 class MainTimerPort : public TimerPort {
   public:
     explicit MainTimerPort(MainTimers& timers) : timers_(timers) {}
-    bool Start(int number, int intervalMs, std::function<void()> routine) override {
-        return timers_.Start(number, intervalMs, std::move(routine));
+    bool Start(MainTimer timer, int intervalMs, std::function<void()> routine) override {
+        return timers_.Start(timer, intervalMs, std::move(routine));
     }
-    void Stop(int number) override { timers_.Stop(number); }
-    bool IsRunning(int number) const override { return timers_.IsRunning(number); }
+    void Stop(MainTimer timer) override { timers_.Stop(timer); }
+    bool IsRunning(MainTimer timer) const override { return timers_.IsRunning(timer); }
 
   private:
     MainTimers& timers_;

@@ -42,15 +42,15 @@ void Menus::BuildMenus() {
         return;
     main_ = std::make_unique<QMenu>();
     sound_ = new QMenu(Utf8("声道"), main_.get());
-    Add(sound_, "立体声", 10011, true);
-    Add(sound_, "左声道", 10012, true);
-    Add(sound_, "右声道", 10013, true);
-    Add(sound_, "左右混合", 10014, true);
+    Add(sound_, "立体声", command::kStereo, true);
+    Add(sound_, "左声道", command::kLeftChannel, true);
+    Add(sound_, "右声道", command::kRightChannel, true);
+    Add(sound_, "左右混合", command::kMixed, true);
 
     ratio_ = new QMenu(Utf8("比例"), main_.get());
-    Add(ratio_, "4:3", 10015, true);
-    Add(ratio_, "16:9", 10016, true);
-    Add(ratio_, "自动适应", 10017, true);
+    Add(ratio_, "4:3", command::kRatio4x3, true);
+    Add(ratio_, "16:9", command::kRatio16x9, true);
+    Add(ratio_, "自动适应", command::kRatioAuto, true);
 
     subtitle_ = new QMenu(Utf8("字幕"), main_.get());
     Add(subtitle_, "关闭", command::kSubtitleOff, true);
@@ -113,7 +113,7 @@ void Menus::RunCommand(int32_t id) {
     };
     const CommandHandlers& h = handlers_;
     if (id >= command::kFirstSource && id <= command::kLastSource) {
-        call(h.switchSource, id - 1000);
+        call(h.switchSource, id - SourceMenuId(0));
         return;
     }
     switch (id) {
@@ -141,15 +141,15 @@ void Menus::RunCommand(int32_t id) {
         case command::kProperties:
             call(h.properties);
             break;
-        case 10011:
-        case 10012:
-        case 10013:
-        case 10014:
+        case command::kStereo:
+        case command::kLeftChannel:
+        case command::kRightChannel:
+        case command::kMixed:
             call(h.setSoundChannel, id);
             break;
-        case 10015:
-        case 10016:
-        case 10017:
+        case command::kRatio4x3:
+        case command::kRatio16x9:
+        case command::kRatioAuto:
             call(h.setAspectRatio, id);
             break;
         case command::kHardOff:
@@ -214,7 +214,7 @@ void Menus::AppendSubtitleTracks(const std::vector<std::string>& names) {
 void Menus::FillSourceMenu(const std::vector<SourceEntry>& entries) {
     for (const SourceEntry& entry : entries) {
         QAction* action = source_->addAction(FromLocal(entry.label));
-        const int32_t id = 1000 + entry.index;
+        const int32_t id = SourceMenuId(entry.index);
         action->setData(id);
         action->setCheckable(true);
         items_[id] = action;

@@ -40,7 +40,7 @@ struct CommandHandlers {
     std::function<void()> switchList;  // between the local and the service's list
     std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;
-    // "off" (29999) or a listed track (30001 up).
+    // "off" or a listed track.
     std::function<void(int32_t command)> chooseSubtitleItem;
 };
 
@@ -62,7 +62,8 @@ class Menus : public MenuItems {
 
     // Brings the subtitle menu back to its three base items with "off" checked.
     void ResetSubtitleMenu();
-    // Appends a separator and one checkable item per track name (ids 30001 and up).
+    // Appends a separator and one checkable item per track name (ids from
+    // command::kFirstSubtitleTrack up).
     void AppendSubtitleTracks(const std::vector<std::string>& names);
     const std::string& SubtitleFilter() const { return subtitleFilter_; }
     void SetSubtitleFilter(std::string filter) { subtitleFilter_ = std::move(filter); }

@@ -8,8 +8,6 @@
 namespace norla {
 namespace {
 
-constexpr int kVolumeTimer = 7;
-constexpr int kSeekHideTimer = 6;
 constexpr int kShownMs = 5000;
 constexpr int kLeftPopupMs = 1000;
 constexpr int kLeftButtonMs = 200;
@@ -72,12 +70,12 @@ void VolumeControl::ToggleMute() {
 
 void VolumeControl::StartHideTimer(int intervalMs) {
     MainTimers& timers = window_.Timers();
-    timers.Stop(kVolumeTimer);
-    timers.Start(kVolumeTimer, intervalMs, [this] { HidePopup(); });
+    timers.Stop(MainTimer::VolumeHide);
+    timers.Start(MainTimer::VolumeHide, intervalMs, [this] { HidePopup(); });
 }
 
 void VolumeControl::HidePopup() {
-    window_.Timers().Stop(kVolumeTimer);
+    window_.Timers().Stop(MainTimer::VolumeHide);
     engine_.SetConfig(EngineConfig::OverlayText, "");
     if (window_.Volume()->isVisible())
         window_.Volume()->hide();
@@ -88,8 +86,8 @@ void VolumeControl::ButtonEntered() {
         return;
     window_.PlacePopups();
     window_.Volume()->show();
-    if (window_.Seek()->isVisible() && window_.Timers().IsRunning(kSeekHideTimer))
-        window_.Timers().ChangeInterval(kSeekHideTimer, kSeekBarSoonMs);
+    if (window_.Seek()->isVisible() && window_.Timers().IsRunning(MainTimer::SeekBarHide))
+        window_.Timers().ChangeInterval(MainTimer::SeekBarHide, kSeekBarSoonMs);
     StartHideTimer(kShownMs);
 }
 
@@ -99,7 +97,7 @@ void VolumeControl::ButtonLeft() {
 }
 
 void VolumeControl::PopupEntered() {
-    window_.Timers().Stop(kVolumeTimer);
+    window_.Timers().Stop(MainTimer::VolumeHide);
 }
 
 void VolumeControl::PopupLeft() {

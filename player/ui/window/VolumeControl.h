@@ -1,5 +1,5 @@
 #pragma once
-// The volume popup over the volume button, its show/hide rules (timer 7) and the mute toggle.
+// The volume popup over the volume button, its show/hide rules and the mute toggle.
 #include <cstdint>
 
 #include "player/core/PlayerSettings.h"

@@ -9,6 +9,8 @@
 
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla::test {
 namespace {
 
@@ -35,7 +37,8 @@ PageProbe::PageProbe(PlayerProgram& player) {
     probe.listen(QHostAddress::LocalHost, 0);
     port_ = probe.serverPort();
     probe.close();
-    player.SetEnvironment("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + QString::number(port_));
+    player.SetEnvironment(u"QTWEBENGINE_REMOTE_DEBUGGING"_s,
+                          u"127.0.0.1:"_s + QString::number(port_));
 }
 
 PageProbe::~PageProbe() {
@@ -46,8 +49,8 @@ PageProbe::~PageProbe() {
 QStringList PageProbe::PageUrls() const {
     QStringList urls;
     for (const QJsonValue& target : Targets(port_))
-        if (target["type"].toString() == "page")
-            urls << target["url"].toString();
+        if (target[u"type"_s].toString() == u"page"_s)
+            urls << target[u"url"_s].toString();
     return urls;
 }
 
@@ -56,9 +59,9 @@ bool PageProbe::Attach(const QString& urlPart, int timeoutMs) {
     const bool found = QTest::qWaitFor(
         [&] {
             for (const QJsonValue& target : Targets(port_)) {
-                if (target["type"].toString() == "page" &&
-                    target["url"].toString().contains(urlPart)) {
-                    address = target["webSocketDebuggerUrl"].toString();
+                if (target[u"type"_s].toString() == u"page"_s &&
+                    target[u"url"_s].toString().contains(urlPart)) {
+                    address = target[u"webSocketDebuggerUrl"_s].toString();
                     return !address.isEmpty();
                 }
             }
@@ -73,8 +76,8 @@ bool PageProbe::Attach(const QString& urlPart, int timeoutMs) {
     socket_ = std::make_unique<QWebSocket>();
     QObject::connect(socket_.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
         const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (message.contains("id"))
-            replies_[message["id"].toInt()] = message;
+        if (message.contains(u"id"_s))
+            replies_[message[u"id"_s].toInt()] = message;
     });
     socket_->open(QUrl(address));
     return QTest::qWaitFor([&] { return socket_->state() == QAbstractSocket::ConnectedState; },
@@ -86,23 +89,24 @@ QJsonObject PageProbe::Call(const QString& method, const QJsonObject& params, in
         return {};
     const int id = nextId_++;
     socket_->sendTextMessage(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}})
+        QJsonDocument(QJsonObject{{u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}})
             .toJson(QJsonDocument::Compact)));
     if (!QTest::qWaitFor([&] { return replies_.count(id) != 0; }, timeoutMs))
         return {};
     const QJsonObject reply = replies_[id];
     replies_.erase(id);
-    return reply["result"].toObject();
+    return reply[u"result"_s].toObject();
 }
 
 QJsonValue PageProbe::Evaluate(const QString& expression, int timeoutMs) {
     const QJsonObject result =
-        Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, timeoutMs);
-    return result["result"].toObject()["value"];
+        Call(u"Runtime.evaluate"_s, {{u"expression"_s, expression}, {u"returnByValue"_s, true}},
+             timeoutMs);
+    return result[u"result"_s].toObject()[u"value"_s];
 }
 
 bool PageProbe::WaitFor(const QString& expression, int timeoutMs) {
-    return QTest::qWaitFor([&] { return Evaluate("!!(" + expression + ")", 5000).toBool(); },
+    return QTest::qWaitFor([&] { return Evaluate(u"!!("_s + expression + u")"_s, 5000).toBool(); },
                            timeoutMs);
 }
 
@@ -111,43 +115,48 @@ bool PageProbe::Click(const QString& selector) {
         QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
             .mid(1)
             .chopped(1);
-    const QJsonValue box = Evaluate("(() => { const e = document.querySelector(" + quoted +
-                                    "); if (!e) return null; e.scrollIntoView({block: 'center'});"
-                                    " const r = e.getBoundingClientRect(); return [r.left + "
-                                    "r.width / 2, r.top + r.height / 2]; })()");
+    const QJsonValue box =
+        Evaluate(u"(() => { const e = document.querySelector("_s + quoted +
+                 u"); if (!e) return null; e.scrollIntoView({block: 'center'});"_s
+                 u" const r = e.getBoundingClientRect(); return [r.left + "_s
+                 u"r.width / 2, r.top + r.height / 2]; })()"_s);
     if (!box.isArray())
         return false;
     const double x = box[0].toDouble();
     const double y = box[1].toDouble();
-    const QJsonObject move{{"type", "mouseMoved"}, {"x", x}, {"y", y}};
-    const QJsonObject press{{"type", "mousePressed"}, {"x", x},          {"y", y},
-                            {"button", "left"},       {"clickCount", 1}, {"buttons", 1}};
-    const QJsonObject release{{"type", "mouseReleased"}, {"x", x},          {"y", y},
-                              {"button", "left"},        {"clickCount", 1}, {"buttons", 0}};
+    const QJsonObject move{{u"type"_s, u"mouseMoved"_s}, {u"x"_s, x}, {u"y"_s, y}};
+    const QJsonObject press{
+        {u"type"_s, u"mousePressed"_s}, {u"x"_s, x},          {u"y"_s, y},
+        {u"button"_s, u"left"_s},       {u"clickCount"_s, 1}, {u"buttons"_s, 1}};
+    const QJsonObject release{
+        {u"type"_s, u"mouseReleased"_s}, {u"x"_s, x},          {u"y"_s, y},
+        {u"button"_s, u"left"_s},        {u"clickCount"_s, 1}, {u"buttons"_s, 0}};
     for (const QJsonObject& event : {move, press, release})
-        Call("Input.dispatchMouseEvent", event);
+        Call(u"Input.dispatchMouseEvent"_s, event);
     return true;
 }
 
 bool PageProbe::ClickChannelLink(const QString& hrefPart) {
-    const QString selector = "a[href*=" + Quoted(hrefPart) + "]";
+    const QString selector = u"a[href*="_s + Quoted(hrefPart) + u"]"_s;
     const QString header =
-        Evaluate("(() => { const a = document.querySelector(" + Quoted(selector) +
-                 "); const list = a && a.closest('.boxmain');"
-                 " return list && list.style.display == 'none' ? 'mt' + list.id.substring(1) : '';"
-                 " })()")
+        Evaluate(
+            u"(() => { const a = document.querySelector("_s + Quoted(selector) +
+            u"); const list = a && a.closest('.boxmain');"_s
+            u" return list && list.style.display == 'none' ? 'mt' + list.id.substring(1) : '';"_s
+            u" })()"_s)
             .toString();
     if (!header.isEmpty()) {
-        if (!Click("#" + header))
+        if (!Click(u"#"_s + header))
             return false;
-        if (!WaitFor("document.querySelector(" + Quoted(selector) + ").offsetHeight > 0", 5000))
+        if (!WaitFor(u"document.querySelector("_s + Quoted(selector) + u").offsetHeight > 0"_s,
+                     5000))
             return false;
     }
     return Click(selector);
 }
 
 bool PageProbe::Type(const QString& text) {
-    Call("Input.insertText", {{"text", text}});
+    Call(u"Input.insertText"_s, {{u"text"_s, text}});
     return true;
 }
 

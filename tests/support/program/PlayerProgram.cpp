@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace norla::test {
 
 namespace fs = std::filesystem;
@@ -18,14 +20,15 @@ QString RunTool(const QString& program, const QStringList& arguments, int timeou
 }
 
 Desktop::Desktop() {
-    if (RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+    if (RunTool(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s}).contains(u"window id"_s))
         return;
-    manager_.start("openbox", {});
+    manager_.start(u"openbox"_s, {});
     manager_.waitForStarted();
     // Up once it has announced itself on the root window.
     (void)QTest::qWaitFor(
         [] {
-            return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            return RunTool(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s})
+                .contains(u"window id"_s);
         },
         10000);
 }
@@ -76,19 +79,19 @@ void PlayerProgram::SetEnvironment(const QString& name, const QString& value) {
 
 QProcessEnvironment PlayerProgram::StartEnvironment(const QString& autoplay) const {
     QProcessEnvironment environment = environment_;
-    environment.insert("NORLA_HOME", QString::fromStdString(homePath_.string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configPath_.string()));
+    environment.insert(u"NORLA_HOME"_s, QString::fromStdString(homePath_.string()));
+    environment.insert(u"XDG_CONFIG_HOME"_s, QString::fromStdString(configPath_.string()));
     // Its own one-player socket: players of other tests run at the same time.
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.Path().string()));
-    environment.insert("NORLA_LOG", QString::fromStdString(logPath_.string()));
-    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!environment_.contains("QT_QPA_PLATFORM"))
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("QT_QUICK_BACKEND", "software");
+    environment.insert(u"XDG_RUNTIME_DIR"_s, QString::fromStdString(runtime_.Path().string()));
+    environment.insert(u"NORLA_LOG"_s, QString::fromStdString(logPath_.string()));
+    environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+    if (!environment_.contains(u"QT_QPA_PLATFORM"_s))
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
     if (autoplay.isEmpty())
-        environment.remove("NORLA_AUTOPLAY");
+        environment.remove(u"NORLA_AUTOPLAY"_s);
     else
-        environment.insert("NORLA_AUTOPLAY", autoplay);
+        environment.insert(u"NORLA_AUTOPLAY"_s, autoplay);
     return environment;
 }
 
@@ -96,7 +99,7 @@ bool PlayerProgram::Start(const QString& autoplay, const QStringList& arguments)
     fs::remove(logPath_);
     process_.setProcessEnvironment(StartEnvironment(autoplay));
     process_.setProcessChannelMode(errorChannel_);
-    process_.start(NORLA_PROGRAM, arguments);
+    process_.start(QStringLiteral(NORLA_PROGRAM), arguments);
     return process_.waitForStarted();
 }
 
@@ -105,7 +108,7 @@ int PlayerProgram::StartAgain(const QStringList& arguments, int timeoutMs) {
     again.setProcessEnvironment(StartEnvironment({}));
     again.setWorkingDirectory(process_.workingDirectory());
     again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(NORLA_PROGRAM, arguments);
+    again.start(QStringLiteral(NORLA_PROGRAM), arguments);
     if (!again.waitForFinished(timeoutMs)) {
         again.kill();
         again.waitForFinished(5000);
@@ -123,11 +126,11 @@ bool PlayerProgram::WaitUntilUp(int timeoutMs) {
     // window of an earlier test kept it).
     const auto active = [&] {
         const QString window = MainWindow();
-        return !window.isEmpty() && RunTool("xdotool", {"getactivewindow"}) == window;
+        return !window.isEmpty() && RunTool(u"xdotool"_s, {u"getactivewindow"_s}) == window;
     };
     if (QTest::qWaitFor(active, 5000))
         return true;
-    RunTool("xdotool", {"windowactivate", "--sync", MainWindow()}, 10000);
+    RunTool(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, MainWindow()}, 10000);
     return active();
 }
 
@@ -135,9 +138,9 @@ QString PlayerProgram::MainWindow() const {
     // By process too: two tests may run players on one display at the same time.
     if (process_.state() == QProcess::NotRunning)
         return {};
-    return RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                               QString::number(process_.processId()), "--name", "^Norla$"})
-        .split('\n')
+    return RunTool(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                  QString::number(process_.processId()), u"--name"_s, u"^Norla$"_s})
+        .split(u'\n')
         .first();
 }
 
@@ -150,17 +153,18 @@ QRect PlayerProgram::MainWindowGeometry(int timeoutMs) const {
             if (window.isEmpty())
                 return false;
             int x = 0, y = 0, width = 0, height = 0;
-            const QString shell = RunTool("xdotool", {"getwindowgeometry", "--shell", window});
-            for (const QString& line : shell.split('\n')) {
-                const QString name = line.section('=', 0, 0);
-                const int value = line.section('=', 1).toInt();
-                if (name == "X")
+            const QString shell =
+                RunTool(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, window});
+            for (const QString& line : shell.split(u'\n')) {
+                const QString name = line.section(u'=', 0, 0);
+                const int value = line.section(u'=', 1).toInt();
+                if (name == u"X"_s)
                     x = value;
-                else if (name == "Y")
+                else if (name == u"Y"_s)
                     y = value;
-                else if (name == "WIDTH")
+                else if (name == u"WIDTH"_s)
                     width = value;
-                else if (name == "HEIGHT")
+                else if (name == u"HEIGHT"_s)
                     height = value;
             }
             place = QRect(x, y, width, height);
@@ -179,18 +183,18 @@ QString PlayerProgram::ShownMainWindow() const {
 void PlayerProgram::Keys(const QString& keys) {
     const QString window = ShownMainWindow();
     if (!window.isEmpty())
-        RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
-    RunTool("xdotool", {"key", "--clearmodifiers", keys});
+        RunTool(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, window}, 10000);
+    RunTool(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
 }
 
 void PlayerProgram::ClickAt(int x, int y) {
     const QString window = ShownMainWindow();
     if (window.isEmpty())
         return;
-    RunTool("xdotool", {"windowactivate", "--sync", window}, 10000);
+    RunTool(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, window}, 10000);
     // No "--sync": it waits for a movement that never comes when the pointer is there already.
-    RunTool("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y),
-                        "click", "1"});
+    RunTool(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, window, QString::number(x),
+                           QString::number(y), u"click"_s, u"1"_s});
 }
 
 bool PlayerProgram::Close(int timeoutMs) {
@@ -200,7 +204,7 @@ bool PlayerProgram::Close(int timeoutMs) {
     while (!deadline.hasExpired()) {
         if (process_.state() == QProcess::NotRunning)
             return true;
-        Keys("alt+F4");
+        Keys(u"alt+F4"_s);
         if (process_.waitForFinished(std::min<qint64>(8000, deadline.remainingTime())))
             return true;
     }
@@ -209,7 +213,7 @@ bool PlayerProgram::Close(int timeoutMs) {
 
 fs::path PlayerProgram::Screenshot(const std::string& name) const {
     const fs::path shot = fs::current_path() / name;
-    RunTool("import", {"-window", "root", QString::fromStdString(shot.string())});
+    RunTool(u"import"_s, {u"-window"_s, u"root"_s, QString::fromStdString(shot.string())});
     return shot;
 }
 
@@ -229,32 +233,32 @@ DemoProfile::DemoProfile() {
     fs::create_directories(data);
     QProcess setup;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("NORLA_BUILD_DIR", QString::fromStdString(build.string()));
-    environment.insert("NORLA_DEMO_DATA", QString::fromStdString(data.string()));
+    environment.insert(u"NORLA_BUILD_DIR"_s, QString::fromStdString(build.string()));
+    environment.insert(u"NORLA_DEMO_DATA"_s, QString::fromStdString(data.string()));
     setup.setProcessEnvironment(environment);
-    setup.start("flock", {QString::fromStdString((build / "demo-data.lock").string()),
-                          QString::fromStdString(NORLA_SOURCE_DIR "/scripts/demo"),
-                          "--profile-only", QString::fromStdString(folder_.Path().string())});
+    setup.start(u"flock"_s, {QString::fromStdString((build / "demo-data.lock").string()),
+                             QStringLiteral(NORLA_SOURCE_DIR "/scripts/demo"), u"--profile-only"_s,
+                             QString::fromStdString(folder_.Path().string())});
     const bool ended = setup.waitForFinished(300000);
     output_ =
         setup.readAllStandardOutput().toStdString() + setup.readAllStandardError().toStdString();
     std::string base;
-    for (const QString& line : QString::fromStdString(output_).split('\n')) {
-        if (!line.startsWith("export "))
+    for (const QString& line : QString::fromStdString(output_).split(u'\n')) {
+        if (!line.startsWith(u"export "_s))
             continue;
-        const QString name = line.mid(7).section('=', 0, 0);
-        QString value = line.section('=', 1);
-        if (value.size() >= 2 && value.startsWith('\'') && value.endsWith('\''))
+        const QString name = line.mid(7).section(u'=', 0, 0);
+        QString value = line.section(u'=', 1);
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
             value = value.mid(1, value.size() - 2);
-        if (name == "NORLA_HOME")
+        if (name == u"NORLA_HOME"_s)
             home_ = value.toStdString();
-        else if (name == "XDG_CONFIG_HOME")
+        else if (name == u"XDG_CONFIG_HOME"_s)
             config_ = value.toStdString();
-        else if (name == "NORLA_LOG")
+        else if (name == u"NORLA_LOG"_s)
             log_ = value.toStdString();
-        else if (name == "NORLA_DEMO_SERVICE")
+        else if (name == u"NORLA_DEMO_SERVICE"_s)
             base = value.toStdString();
-        else if (name == "NORLA_DEMO_SERVICE_PID")
+        else if (name == u"NORLA_DEMO_SERVICE_PID"_s)
             servicePid_ = value.toLongLong();
     }
     if (ended && setup.exitCode() == 0 && !home_.empty() && !config_.empty() && !log_.empty())
@@ -263,12 +267,12 @@ DemoProfile::DemoProfile() {
 
 void DemoProfile::ApplyTo(PlayerProgram& player) const {
     player.UseProfile(home_, config_, log_);
-    player.SetEnvironment("NORLA_DEMO_SERVICE", QString::fromStdString(base_));
+    player.SetEnvironment(u"NORLA_DEMO_SERVICE"_s, QString::fromStdString(base_));
 }
 
 DemoProfile::~DemoProfile() {
     if (servicePid_ > 0) {
-        RunTool("kill", {QString::number(servicePid_)}, 5000);
+        RunTool(u"kill"_s, {QString::number(servicePid_)}, 5000);
         // Not our child: wait until it is gone so its port and files are free.
         (void)QTest::qWaitFor([&] { return !fs::exists("/proc/" + std::to_string(servicePid_)); },
                               5000);

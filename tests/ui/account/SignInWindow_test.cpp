@@ -156,11 +156,11 @@ TEST_F(AccountWindowsTest, SignInThroughThePageStoresTheSessionAndClosesTheWindo
     ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return settings_.sessionId == "tok-123"; }));
     EXPECT_EQ(StatusText(), Gbk("登录成功"));
-    // Timer 3 closes the window and refreshes the list half a second later.
-    EXPECT_TRUE(timers_.IsRunning(kSignInCloseTimer));
+    // The sign-in close timer closes the window and refreshes the list half a second later.
+    EXPECT_TRUE(timers_.IsRunning(MainTimer::SignInClose));
     ASSERT_TRUE(WaitUntil([&] { return windows_->SignInWindowIfOpen() == nullptr; }));
     EXPECT_EQ(refreshes_, 1);
-    EXPECT_FALSE(timers_.IsRunning(kSignInCloseTimer));
+    EXPECT_FALSE(timers_.IsRunning(MainTimer::SignInClose));
 
     EXPECT_EQ(ReadSetting(store_, setting::kSessionId), "tok-123");
     EXPECT_EQ(store_.ReadSettingText("phone"), "13800000000");
@@ -195,7 +195,7 @@ TEST_F(AccountWindowsTest, RefusalsAndServiceMessagesShowUnderThePage) {
     TypeAndSubmit("13800000000", "secret1");
     ASSERT_TRUE(WaitUntil([&] { return LoginPosts() == 2; }));
     EXPECT_EQ(settings_.sessionId, "");
-    EXPECT_FALSE(timers_.IsRunning(kSignInCloseTimer));
+    EXPECT_FALSE(timers_.IsRunning(MainTimer::SignInClose));
 
     // Opening it again keeps the window and clears the label.
     SignInWindow* window = windows_->SignInWindowIfOpen();
@@ -256,7 +256,7 @@ TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
     ASSERT_TRUE(test::UserClick(*window->Browser(), "a.weui_cell"));
     ASSERT_TRUE(WaitUntil([&] { return windows_->UserCenterIfOpen() == nullptr; }));
     EXPECT_EQ(refreshes_, 1);
-    EXPECT_FALSE(timers_.IsRunning(kSignOutTimer));
+    EXPECT_FALSE(timers_.IsRunning(MainTimer::SignOut));
     EXPECT_EQ(settings_.sessionId, "");
     EXPECT_EQ(settings_.phone, "");
     EXPECT_EQ(ReadSetting(store_, setting::kSessionId), "");

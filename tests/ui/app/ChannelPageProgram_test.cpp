@@ -50,6 +50,10 @@ std::vector<std::string> ServiceTokensOf(const std::string& phone) {
 
 // The local page is loaded and its list is in place.
 const QString kPageShown = "document.readyState == 'complete' && document.getElementById('tvlist')";
+// The demo's playlist arrives from a worker after the first page and the page is shown again:
+// once it is there, no later rebuild can meet a click.
+const QString kPlaylistShown =
+    kPageShown + " && document.querySelector(\"a[href*='/live/agent.m3u8']\")";
 
 class ChannelPageProgramTest : public testing::Test {
   protected:
@@ -59,7 +63,7 @@ class ChannelPageProgramTest : public testing::Test {
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
         ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
-        ASSERT_TRUE(page.WaitFor(kPageShown, 30000));
+        ASSERT_TRUE(page.WaitFor(kPlaylistShown, 30000));
     }
 
     std::string Log() const { return player.Log(); }
@@ -152,6 +156,94 @@ TEST_F(ChannelPageProgramTest, SigningInOnTheServicePageStoresTheSessionAndSwitc
         EXPECT_EQ(Log().find(token), std::string::npos) << "session id in the log";
     }
     EXPECT_EQ(Log().find(password), std::string::npos) << Log();
+}
+
+// Keys typed into the local page's search field only type: none of them pauses what plays or
+// plays something else. Enter then plays the first channel the search left.
+TEST_F(ChannelPageProgramTest, KeysInTheSearchFieldOnlyTypeAndEnterPlaysTheFirstMatch) {
+    const std::string film = "play: " + demo.Base() + "/vod/film.mp4";
+    ASSERT_TRUE(page.ClickChannelLink("/vod/film.mp4"));
+    ASSERT_TRUE(player.LogShows(film, 20000)) << Log();
+    ASSERT_TRUE(player.LogShows("state: 5", 30000)) << Log();  // playing: Space would pause it
+    const size_t before = Log().size();
+
+    ASSERT_TRUE(page.Click("#search"));
+    ASSERT_TRUE(page.WaitFor("document.activeElement.id == 'search'", 5000));
+    // Typed one by one, each checked: a busy display may drop a key, never add one.
+    const std::pair<const char*, const char*> keys[] = {
+        {"h", "h"},        {"l", "hl"},           {"s", "hls"},
+        {"space", "hls "}, {"1", "hls 1"},        {"Prior", "hls 1"},
+        {"Next", "hls 1"}, {"BackSpace", "hls "}, {"BackSpace", "hls"}};
+    for (const auto& [key, value] : keys) {
+        bool typed = false;
+        for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+            player.Keys(key);
+            typed = page.WaitFor(
+                "document.getElementById('search').value == '" + QString(value) + "'", 3000);
+        }
+        ASSERT_TRUE(typed)
+            << key << " gave '"
+            << page.Evaluate("document.getElementById('search').value").toString().toStdString()
+            << "'";
+    }
+    EXPECT_EQ(page.Evaluate("[...document.querySelectorAll('#tvlist a[onclick]')]"
+                            ".filter(a => a.offsetParent).map(a => a.textContent).join('|')")
+                  .toString(),
+              "公共直播（HLS）");
+    const std::string typing = Log().substr(before);
+    EXPECT_EQ(typing.find("engine: Pause"), std::string::npos) << typing;
+    EXPECT_EQ(typing.find("play: "), std::string::npos) << typing;
+
+    player.Keys("Return");
+    EXPECT_TRUE(player.LogShows("play: " + demo.Base() + "/live/public.m3u8", 20000)) << Log();
+}
+
+// The star keeps a channel under "收藏", first on the page, with every source it has; the
+// favorite plays and fails over like the channel, and its star takes it out again.
+TEST_F(ChannelPageProgramTest, AStarKeepsTheChannelWithAllItsSourcesUnderFavorites) {
+    const QString twoSources = "a[href*='/live/dead.m3u8']";
+    const QString id =
+        page.Evaluate("document.querySelector(\"" + twoSources + "\").id.substring(8)").toString();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(page.Click("#mt19189"));  // its category, "直播与点播"
+    ASSERT_TRUE(
+        page.WaitFor("document.querySelector(\"" + twoSources + "\").offsetHeight > 0", 5000));
+    ASSERT_TRUE(page.Click("a[href='#user://favorite/" + id + "']"));
+
+    const fs::path favorites = demo.Home() / "favorites.txt";
+    const std::string line = "双源（第一源失效）," + demo.Base() + "/live/dead.m3u8$备用#" +
+                             demo.Base() + "/live/backup.m3u8$高清";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(favorites); }, 20000));
+    EXPECT_EQ(ReadFile(favorites), "收藏\n" + line + "\n");
+    // The page comes back with the favorite first, starred there and in its own category, and
+    // the category the user had open still open.
+    ASSERT_TRUE(
+        page.WaitFor("document.readyState == 'complete' && $('mt8050002') &&"
+                     " $('mt8050002').textContent == '收藏' &&"
+                     " $('tvlist').children[1] == $('mt8050002').parentNode",
+                     20000));
+    EXPECT_EQ(page.Evaluate("[...document.querySelectorAll('#m8050002 a')].map(a => a.textContent)"
+                            ".join('|')")
+                  .toString(),
+              "双源（第一源失效）|★");
+    EXPECT_EQ(page.Evaluate("document.querySelector(\"#m19189 " + twoSources +
+                            "\").nextElementSibling.textContent")
+                  .toString(),
+              "★");
+    EXPECT_EQ(page.Evaluate("document.getElementById('m19189').style.display").toString(), "block");
+
+    QTest::qWait(1100);  // past the link pause the star started
+    ASSERT_TRUE(page.Click("#m8050002 a[onclick]"));
+    EXPECT_TRUE(player.LogShows("play: " + demo.Base() + "/live/backup.m3u8", 60000)) << Log();
+
+    QTest::qWait(1100);  // past the link pause
+    ASSERT_TRUE(page.Click("#m8050002 a.s"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(favorites) == "收藏\n"; }, 20000))
+        << ReadFile(favorites);
+    EXPECT_TRUE(
+        page.WaitFor("document.readyState == 'complete' && $('mt19189') &&"
+                     " !$('mt8050002')",
+                     20000));
 }
 
 // Chromium refuses a written document of 2 MB or more without a word; the list must still show.

@@ -73,25 +73,25 @@ TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
 TEST(MainTimersTest, StartStopAndChangeInterval) {
     MainTimers timers;
     int ticks = 0;
-    EXPECT_FALSE(timers.Start(2, 0, [] {}));
-    EXPECT_TRUE(timers.Start(2, 20, [&] {
+    EXPECT_FALSE(timers.Start(MainTimer::Play, 0, [] {}));
+    EXPECT_TRUE(timers.Start(MainTimer::Play, 20, [&] {
         ++ticks;
-        timers.Stop(2);  // one shot
+        timers.Stop(MainTimer::Play);  // one shot
     }));
-    EXPECT_FALSE(timers.Start(2, 20, [] {}));  // refused while running
-    EXPECT_EQ(timers.Interval(2), 20);
+    EXPECT_FALSE(timers.Start(MainTimer::Play, 20, [] {}));  // refused while running
+    EXPECT_EQ(timers.Interval(MainTimer::Play), 20);
     QTest::qWait(100);
     EXPECT_EQ(ticks, 1);
-    EXPECT_FALSE(timers.IsRunning(2));
-    EXPECT_EQ(timers.Interval(2), 0);
+    EXPECT_FALSE(timers.IsRunning(MainTimer::Play));
+    EXPECT_EQ(timers.Interval(MainTimer::Play), 0);
 
-    EXPECT_TRUE(timers.Start(7, 5000, [&] { ++ticks; }));
-    timers.ChangeInterval(7, 10);
+    EXPECT_TRUE(timers.Start(MainTimer::VolumeHide, 5000, [&] { ++ticks; }));
+    timers.ChangeInterval(MainTimer::VolumeHide, 10);
     QTest::qWait(60);
     EXPECT_GE(ticks, 2);
-    timers.ChangeInterval(7, 0);
-    EXPECT_FALSE(timers.IsRunning(7));
-    EXPECT_FALSE(timers.Start(8, 10, [] {}));
+    timers.ChangeInterval(MainTimer::VolumeHide, 0);
+    EXPECT_FALSE(timers.IsRunning(MainTimer::VolumeHide));
+    EXPECT_FALSE(timers.Start(static_cast<MainTimer>(kMainTimerSlots + 1), 10, [] {}));  // no slot
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST(OpenFileTest, DialogFilterBecomesQtNameFilters) {
               QString::fromUtf8(
                   "媒体文件 (*.wmv *.asf *.swf *.flv *.f4v *.mp4 *.hlv *.mp2 *.mp3 *.wma *.avi "
                   "*.mkv *.vob *.pfv *.ts *.mpg *.mts *.mpeg *.m3u8 *.rm *.rmvb *.dat *.tp);;"
-                  "所有文件 (*)"));
+                  "播放列表 (*.m3u *.m3u8);;所有文件 (*)"));
 }
 
 }  // namespace

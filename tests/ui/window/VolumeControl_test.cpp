@@ -1,4 +1,4 @@
-// The volume popup: dragging, the text over the video, timer 7 and the mute toggle.
+// The volume popup: dragging, the text over the video, its hide timer and the mute toggle.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -11,9 +11,6 @@
 
 namespace norla {
 namespace {
-
-constexpr int kVolumeTimer = 7;
-constexpr int kSeekHideTimer = 6;
 
 class VolumeEngine : public test::ScriptedEngine {
   public:
@@ -66,23 +63,23 @@ TEST_F(VolumeControlTest, TimerSevenHidesThePopupAndClearsTheText) {
                                                            window.MutedButton()})
         widget->blockSignals(true);
     window.Seek()->show();
-    window.Timers().Start(kSeekHideTimer, 3000, [] {});
+    window.Timers().Start(MainTimer::SeekBarHide, 3000, [] {});
     volume.ButtonEntered();
     EXPECT_TRUE(window.Volume()->isVisible());
-    EXPECT_EQ(window.Timers().Interval(kSeekHideTimer), 100);  // the seek bar goes at once
-    EXPECT_EQ(window.Timers().Interval(kVolumeTimer), 5000);
+    EXPECT_EQ(window.Timers().Interval(MainTimer::SeekBarHide), 100);  // the seek bar goes at once
+    EXPECT_EQ(window.Timers().Interval(MainTimer::VolumeHide), 5000);
     volume.ButtonLeft();
-    EXPECT_EQ(window.Timers().Interval(kVolumeTimer), 200);
+    EXPECT_EQ(window.Timers().Interval(MainTimer::VolumeHide), 200);
     volume.PopupEntered();
-    EXPECT_FALSE(window.Timers().IsRunning(kVolumeTimer));
+    EXPECT_FALSE(window.Timers().IsRunning(MainTimer::VolumeHide));
     volume.ButtonEntered();  // already shown: nothing
-    EXPECT_FALSE(window.Timers().IsRunning(kVolumeTimer));
+    EXPECT_FALSE(window.Timers().IsRunning(MainTimer::VolumeHide));
     volume.ApplyPointer(50);
     volume.PopupLeft();
-    EXPECT_EQ(window.Timers().Interval(kVolumeTimer), 1000);
+    EXPECT_EQ(window.Timers().Interval(MainTimer::VolumeHide), 1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Volume()->isVisible(); }, 3000));
     EXPECT_EQ(Overlay(), "");
-    EXPECT_FALSE(window.Timers().IsRunning(kVolumeTimer));
+    EXPECT_FALSE(window.Timers().IsRunning(MainTimer::VolumeHide));
 }
 
 TEST_F(VolumeControlTest, MuteTwiceComesBackWithNoText) {

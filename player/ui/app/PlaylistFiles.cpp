@@ -1,0 +1,76 @@
+#include "player/ui/app/PlaylistFiles.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "player/channels/ChannelPage.h"
+#include "player/channels/PlaylistLines.h"
+#include "player/core/PlayerSettings.h"
+#include "player/core/RunPaths.h"
+#include "player/core/Settings.h"
+#include "player/core/Text.h"
+#include "player/platform/Dialogs.h"
+#include "player/platform/qt/WorkerWait.h"
+
+namespace norla {
+namespace {
+
+// Each download ends by its own deadline; the wait allows that and a little more.
+constexpr std::chrono::milliseconds kFetchIdle = kPlaylistDeadline + std::chrono::seconds(5);
+
+}  // namespace
+
+PlaylistFiles::PlaylistFiles(PlaylistParts parts) : parts_(parts) {
+    parts_.pages.SetPlaylistFetch(
+        [this](const std::vector<std::string>& addresses) { Fetch(addresses); });
+}
+
+void PlaylistFiles::Fetch(std::vector<std::string> addresses) {
+    if (fetching_ || stop_.stop_requested())
+        return;
+    fetching_ = true;
+    // From the event loop, not inside the caller: the start-up and the page go on meanwhile.
+    QTimer::singleShot(0, &parts_.context, [this, addresses = std::move(addresses)] {
+        auto replaced = std::make_shared<std::atomic<bool>>(false);
+        RunStoppableWorkerWait(
+            [addresses, run = parts_.paths.runDirectory, replaced](std::stop_token stop) {
+                for (const std::string& address : addresses) {
+                    if (stop.stop_requested())
+                        return;
+                    if (FetchPlaylistCopy(address, run, stop) == PlaylistFetch::Replaced)
+                        replaced->store(true);
+                }
+            },
+            kFetchIdle, stop_);
+        fetching_ = false;
+        if (!stop_.stop_requested() && replaced->load() && parts_.settings.mytv == 1)
+            parts_.pages.ShowLocalChannelPage(false);
+    });
+}
+
+bool PlaylistFiles::TakeLocalFile(std::string_view path) {
+    const OpenedFileResult result = OpenLocalFile(parts_.paths.runDirectory, path);
+    switch (result.what) {
+        case OpenedFile::Media:
+            return false;
+        case OpenedFile::ListAdded:
+        case OpenedFile::AlreadyListed:
+            WriteSetting(parts_.store, setting::kMyTv, 1);
+            parts_.pages.ShowLocalChannelPage();
+            return true;
+        case OpenedFile::Refused:
+            parts_.dialogs.ShowMessage(PlaylistRefusal(result.kind), Gbk("提示"),
+                                       MessageIcon::Warning, MessageButtons::Ok);
+            return true;
+        case OpenedFile::Failed:
+            break;
+    }
+    parts_.dialogs.ShowMessage(Gbk("无法把播放列表写入自定义列表。"), Gbk("提示"),
+                               MessageIcon::Error, MessageButtons::Ok);
+    return true;
+}
+
+}  // namespace norla
