@@ -88,11 +88,11 @@ TEST_F(CommandsProgramTest, OptionsSurviveARestart) {
         "\"sound\"=dword:0000271c\n\"quality\"=dword:00000000\n\"hard\"=dword:00000000\n"
         "\"ratio\"=dword:0000271f\n\"volume\"=dword:00000028\n");
     Start();
-    const std::string log = Log();
-    EXPECT_NE(log.find("engine: SetConfig 404 1"), std::string::npos) << log;
-    EXPECT_NE(log.find("engine: SetConfig 305 0"), std::string::npos) << log;
-    EXPECT_NE(log.find("engine: SetConfig 209 0"), std::string::npos) << log;
-    EXPECT_NE(log.find("engine: SetConfig 204 4;3"), std::string::npos) << log;
+    // The stored options are applied one after another once the engine exists; the start is
+    // known to be up at the first of them, so each is waited for.
+    for (const char* line : {"engine: SetConfig 404 1", "engine: SetConfig 305 0",
+                             "engine: SetConfig 209 0", "engine: SetConfig 204 4;3"})
+        EXPECT_TRUE(player.LogShows(line, 5000)) << line << "\n" << Log();
     Close();
     const std::string second = Settings();
     for (const char* value :
