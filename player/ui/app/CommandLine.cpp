@@ -68,9 +68,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return "Usage: norla [OPTION]... [ADDRESS|FILE]...\n"
-           "Internet TV player. Plays the address or media file once the player is up; when a\n"
-           "player already runs, it plays them instead and comes to the front.\n"
+    return "Usage: norla [OPTION]... [ADDRESS|FILE|PLAYLIST]...\n"
+           "Internet TV player. Plays the first address or media file once the player is up;\n"
+           "the others follow with Next. A playlist (.m3u, .m3u8) joins the channel list.\n"
+           "When a player already runs, it takes them instead and comes to the front.\n"
            "\n"
            "  -v, --verbose   write the diagnostics log to standard error (as NORLA_LOG=-)\n"
            "  -h, --help      show this help and exit\n"

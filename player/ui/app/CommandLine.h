@@ -1,6 +1,7 @@
 #pragma once
-// The player's own command line: `norla [OPTION]… [ADDRESS|FILE]…`. Read before the toolkit
-// starts, so that --help and --version need no display and the toolkit never sees these words.
+// The player's own command line: `norla [OPTION]… [ADDRESS|FILE|PLAYLIST]…`. Read before the
+// toolkit starts, so that --help and --version need no display and the toolkit never sees these
+// words.
 #include <string>
 #include <vector>
 

@@ -25,7 +25,7 @@ TEST(CommandLineProgramTest, HelpAndVersionNeedNoDisplay) {
         QString output;  // the start of standard output
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: norla [OPTION]... [ADDRESS|FILE]..."},
+        {{"--help"}, 0, "Usage: norla [OPTION]... [ADDRESS|FILE|PLAYLIST]..."},
         {{"http://127.0.0.1:9/a.m3u8", "-V"}, 0, "norla 1."},
         {{"--bogus"}, 2, ""},
     };
