@@ -1,9 +1,8 @@
 #include "player/core/Hex.h"
 
 namespace norla {
-namespace {
 
-int DigitValue(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -12,8 +11,6 @@ int DigitValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::string HexLower(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -33,8 +30,8 @@ std::optional<std::string> ParseHex(std::string_view digits) {
     std::string out;
     out.reserve(digits.size() / 2);
     for (size_t i = 0; i < digits.size(); i += 2) {
-        const int high = DigitValue(digits[i]);
-        const int low = DigitValue(digits[i + 1]);
+        const int high = HexDigitValue(digits[i]);
+        const int low = HexDigitValue(digits[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

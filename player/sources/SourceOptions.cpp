@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "player/core/Hex.h"
 #include "player/core/Text.h"
 #include "player/platform/MediaAddress.h"
 
@@ -10,16 +11,6 @@ namespace {
 
 constexpr std::string_view kUserAgentKey = "user-agent";
 constexpr std::string_view kRefererKey = "referer";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendEncoded(std::string& out, std::string_view value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -53,8 +44,8 @@ std::string PercentDecode(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]);
+            const int low = HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
