@@ -71,7 +71,7 @@ int ShownLinks(QWebEngineView& view) {
 }
 
 void WriteList(const QTemporaryDir& folder, int categories, int perCategory) {
-    std::ofstream(folder.filePath("tv.txt").toStdString(), std::ios::binary)
+    std::ofstream(folder.filePath(QStringLiteral("tv.txt")).toStdString(), std::ios::binary)
         << bench::ChannelListText(categories, perCategory);
 }
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     Loads loads(browser);
 
     WriteList(folder, 100, 100);
-    const QString file = folder.filePath("page.html");
+    const QString file = folder.filePath(QStringLiteral("page.html"));
     {
         std::ofstream(file.toStdString(), std::ios::binary)
             << norla::ToUtf8(pages.BuildChannelPage());
@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
                 big.size(), bigMs, ShownLinks(browser));
     // The same page through setHtml, for comparison: the browser refuses it.
     loads.Time([&] { browser.load(QUrl(QStringLiteral("about:blank"))); });
-    loads.Time([&] { browser.setHtml(QString::fromStdString(big), QUrl("http://127.0.0.1:9/")); });
+    loads.Time([&] {
+        browser.setHtml(QString::fromStdString(big), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    });
     std::printf("page_20000_sethtml_links_shown %d\n", ShownLinks(browser));
     return 0;
 }

@@ -23,7 +23,6 @@ endif()
 
 # Qt targets build with QT_NO_CAST_FROM_ASCII: a GBK `const char*` turned into a QString
 # implicitly would garble the text without a word. Every Qt string is made explicitly.
-# The window layer (player/ui and the tests that link it) does not build with it yet.
 function(norla_strict_qt_strings)
     foreach(target IN LISTS ARGN)
         target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)

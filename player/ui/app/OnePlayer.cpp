@@ -24,7 +24,7 @@ constexpr int kConnectMs = 2000;
 constexpr int kWriteMs = 5000;
 constexpr std::chrono::milliseconds kReadDeadline{5000};
 constexpr qsizetype kMessageCap = 256 * 1024;
-const char* const kSocketName = "norla.socket";
+constexpr QLatin1StringView kSocketName("norla.socket");
 
 // A folder only this user can enter: made with mode 0700, or an existing one that is ours with
 // no access for others.

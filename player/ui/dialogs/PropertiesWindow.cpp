@@ -16,7 +16,7 @@ QPlainTextEdit* MakeBox(QWidget* parent, std::string_view text, int y, int heigh
     box->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     box->setLineWidth(1);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setStyleSheet("QPlainTextEdit { background: white; color: black; }");
+    box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: black; }"));
     // Qt keeps "\n" as the line break; "\r\n" would show a stray mark.
     box->setPlainText(FromLocal(ReplaceAll(text, "\r\n", "\n")));
     box->setGeometry(10, y, parent->width() - 20, height);

@@ -65,7 +65,7 @@ void ReportSupportFilesFailure(const std::filesystem::path& runDirectory) {
     std::fprintf(stderr, "norla: %s\n", ToUtf8(text).c_str());
     // The offscreen and minimal platforms have no screen: a box there would wait unseen.
     const QString platform = QGuiApplication::platformName();
-    if (platform == "offscreen" || platform == "minimal")
+    if (platform == u"offscreen" || platform == u"minimal")
         return;
     QMessageBox::critical(nullptr, FromLocal(Gbk("错误")), FromLocal(text));
 }

@@ -21,6 +21,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WebClick.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -83,7 +85,7 @@ class AccountWindowsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return windows_->SignInWindowIfOpen() != nullptr &&
-                       Evaluate(SignInPage(), "!!document.getElementById('go')").toBool();
+                       Evaluate(SignInPage(), u"!!document.getElementById('go')"_s).toBool();
             },
             kWaitMs));
     }
@@ -144,7 +146,7 @@ TEST_F(AccountWindowsTest, SignInThroughThePageStoresTheSessionAndClosesTheWindo
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->parentWidget(), &owner_);
 
-    TypeAndSubmit("13800000000", "secret1");
+    TypeAndSubmit(u"13800000000"_s, u"secret1"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings_.sessionId == "tok-123"; }, kWaitMs));
     EXPECT_EQ(StatusText(), Gbk("登录成功"));
@@ -176,17 +178,17 @@ TEST_F(AccountWindowsTest, RefusalsAndServiceMessagesShowUnderThePage) {
     server_.Reply("/api/v2/login", R"({"code":1002,"msg":"密码错误"})", "application/json");
     OpenSignInAndWaitForForm();
 
-    TypeAndSubmit("1380000000", "secret1");
+    TypeAndSubmit(u"1380000000"_s, u"secret1"_s);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return StatusText() == Gbk("手机号只能是11位数"); }, kWaitMs));
     EXPECT_EQ(LoginPosts(), 0u);
 
     // The same texts twice: each submission reaches the service.
-    TypeAndSubmit("13800000000", "secret1");
+    TypeAndSubmit(u"13800000000"_s, u"secret1"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return StatusText() == Gbk("密码错误"); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
-    Evaluate(SignInPage(), "1");  // let the fragment be dropped
-    TypeAndSubmit("13800000000", "secret1");
+    Evaluate(SignInPage(), u"1"_s);  // let the fragment be dropped
+    TypeAndSubmit(u"13800000000"_s, u"secret1"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 2; }, kWaitMs));
     EXPECT_EQ(settings_.sessionId, "");
     EXPECT_FALSE(timers_.IsRunning(MainTimer::SignInClose));
@@ -205,7 +207,7 @@ TEST_F(AccountWindowsTest, ClosingTheWindowWhileTheRequestRunsIsHarmless) {
         response.set_content(kGoodReply, "application/json");
     });
     OpenSignInAndWaitForForm();
-    TypeAndSubmit("13800000000", "secret1");
+    TypeAndSubmit(u"13800000000"_s, u"secret1"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return LoginPosts() == 1; }, kWaitMs));
     windows_->SignInWindowIfOpen()->close();
 
@@ -229,18 +231,18 @@ TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
     QWebEnginePage* page = window->Browser()->page();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Evaluate(page, "document.getElementById('phone') ? phone.textContent : ''") ==
+            return Evaluate(page, u"document.getElementById('phone') ? phone.textContent : ''"_s) ==
                    QVariant(QStringLiteral("13800000000"));
         },
         kWaitMs));
-    const QString text = Evaluate(page, "document.body.textContent").toString();
+    const QString text = Evaluate(page, u"document.body.textContent"_s).toString();
     EXPECT_TRUE(text.contains(FromLocal(Gbk("季会员有效时间2019年1月5日8时"))))
         << text.toStdString();
     // The style sheet came from the user host and applies.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return Evaluate(page,
-                            "getComputedStyle(document.querySelector('a.weui_cell')).color") ==
+                            u"getComputedStyle(document.querySelector('a.weui_cell')).color"_s) ==
                    QVariant(QStringLiteral("rgb(1, 2, 3)"));
         },
         kWaitMs));
@@ -249,10 +251,10 @@ TEST_F(AccountWindowsTest, UserCenterShowsTheSessionAndSignsOut) {
     EXPECT_EQ(windows_->UserCenterIfOpen(), window);
 
     // The user's own click: the page's scripts speak for nobody here.
-    Evaluate(page, "document.querySelector('a.weui_cell').click(); true");
+    Evaluate(page, u"document.querySelector('a.weui_cell').click(); true"_s);
     QTest::qWait(300);
     ASSERT_NE(windows_->UserCenterIfOpen(), nullptr);
-    ASSERT_TRUE(test::UserClick(*window->Browser(), "a.weui_cell"));
+    ASSERT_TRUE(test::UserClick(*window->Browser(), u"a.weui_cell"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows_->UserCenterIfOpen() == nullptr; }, kWaitMs));
     EXPECT_EQ(refreshes_, 1);
     EXPECT_FALSE(timers_.IsRunning(MainTimer::SignOut));

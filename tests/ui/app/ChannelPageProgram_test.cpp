@@ -15,6 +15,8 @@
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -52,11 +54,12 @@ std::vector<std::string> ServiceTokensOf(const std::string& phone) {
 }
 
 // The local page is loaded and its list is in place.
-const QString kPageShown = "document.readyState == 'complete' && document.getElementById('tvlist')";
+const QString kPageShown =
+    u"document.readyState == 'complete' && document.getElementById('tvlist')"_s;
 // The demo's playlist arrives from a worker after the first page and the page is shown again:
 // once it is there, no later rebuild can meet a click.
 const QString kPlaylistShown =
-    kPageShown + " && document.querySelector(\"a[href*='/live/agent.m3u8']\")";
+    kPageShown + u" && document.querySelector(\"a[href*='/live/agent.m3u8']\")"_s;
 
 class ChannelPageProgramTest : public testing::Test {
   protected:
@@ -65,7 +68,7 @@ class ChannelPageProgramTest : public testing::Test {
         demo.ApplyTo(player);
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-        ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+        ASSERT_TRUE(page.Attach(u"page.html"_s)) << page.PageUrls().join(u' ').toStdString();
         ASSERT_TRUE(page.WaitFor(kPlaylistShown, 30000));
     }
 
@@ -78,9 +81,9 @@ class ChannelPageProgramTest : public testing::Test {
 };
 
 TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLinkPause) {
-    const QString film = "/vod/film.mp4";
+    const QString film = u"/vod/film.mp4"_s;
     const std::string played = "play: " + demo.Base() + film.toStdString();
-    const QString link = "a[href*='" + film + "']";
+    const QString link = u"a[href*='"_s + film + u"']"_s;
 
     // The same link twice in quick succession: the second click falls within the pause.
     ASSERT_TRUE(page.ClickChannelLink(film));
@@ -92,8 +95,9 @@ TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLink
     QTest::qWait(2000);
     EXPECT_EQ(CountLines(Log(), played), 1) << Log();
     // The page marks the clicked channel as the playing one.
-    EXPECT_EQ(page.Evaluate("document.querySelector(\"" + link + "\").style.color").toString(),
-              "rgb(0, 166, 0)");
+    EXPECT_EQ(
+        page.Evaluate(u"document.querySelector(\""_s + link + u"\").style.color"_s).toString(),
+        u"rgb(0, 166, 0)"_s);
 
     // Clicks a second apart each ask again, though the link's address no longer changes.
     ASSERT_TRUE(page.Click(link));
@@ -104,10 +108,10 @@ TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLink
 
     // A channel none of whose sources plays turns red in the page.
     QTest::qWait(kLinkPauseMs);
-    ASSERT_TRUE(page.ClickChannelLink("/live/gone.m3u8"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/live/gone.m3u8"_s));
     EXPECT_TRUE(
-        page.WaitFor("document.querySelector(\"a[href*='/live/gone.m3u8']\")"
-                     ".style.color == 'rgb(255, 0, 0)'",
+        page.WaitFor(u"document.querySelector(\"a[href*='/live/gone.m3u8']\")"
+                     ".style.color == 'rgb(255, 0, 0)'"_s,
                      60000))
         << Log();
 }
@@ -115,36 +119,36 @@ TEST_F(ChannelPageProgramTest, AChannelPlaysOncePerClickButNotTwiceWithinTheLink
 TEST_F(ChannelPageProgramTest, SigningInOnTheServicePageStoresTheSessionAndSwitchesTheLink) {
     const std::string phone = "13800000000";
     const std::string password = "demo123";
-    ASSERT_TRUE(page.Click("a[href*='user://login']"));
+    ASSERT_TRUE(page.Click(u"a[href*='user://login']"_s));
 
-    ASSERT_TRUE(page.Attach("/user/login.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.Attach(u"/user/login.html"_s)) << page.PageUrls().join(u' ').toStdString();
     ASSERT_TRUE(
-        page.WaitFor("document.readyState == 'complete' && "
-                     "document.getElementById('password')",
+        page.WaitFor(u"document.readyState == 'complete' && "
+                     "document.getElementById('password')"_s,
                      30000));
-    ASSERT_TRUE(page.Click("#phone"));
-    page.Evaluate("document.getElementById('phone').select()");
+    ASSERT_TRUE(page.Click(u"#phone"_s));
+    page.Evaluate(u"document.getElementById('phone').select()"_s);
     page.Type(QString::fromStdString(phone));
-    ASSERT_TRUE(page.Click("#password"));
+    ASSERT_TRUE(page.Click(u"#password"_s));
     page.Type(QString::fromStdString(password));
-    ASSERT_EQ(page.Evaluate("document.getElementById('phone').value + '/' + "
-                            "document.getElementById('password').value")
+    ASSERT_EQ(page.Evaluate(u"document.getElementById('phone').value + '/' + "
+                            "document.getElementById('password').value"_s)
                   .toString()
                   .toStdString(),
               phone + "/" + password);
-    ASSERT_TRUE(page.Click("button[type=submit]"));
+    ASSERT_TRUE(page.Click(u"button[type=submit]"_s));
 
     // The window closes itself and the list is shown again as the new session sees it.
-    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.Attach(u"page.html"_s)) << page.PageUrls().join(u' ').toStdString();
     EXPECT_TRUE(
-        page.WaitFor("[...document.querySelectorAll('a')].some("
+        page.WaitFor(u"[...document.querySelectorAll('a')].some("
                      "a => a.textContent == '个人中心' && a.href.includes('user://userinfo'))"
                      " && ![...document.querySelectorAll('a')].some("
-                     "a => a.textContent == '我要登录')",
+                     "a => a.textContent == '我要登录')"_s,
                      30000))
         << Log();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page.PageUrls().filter("login.html").isEmpty(); }, 10000));
+        QTest::qWaitFor([&] { return page.PageUrls().filter(u"login.html"_s).isEmpty(); }, 10000));
 
     const std::string settings = ReadFile(demo.Config() / "Norla/settings.reg");
     EXPECT_NE(settings.find("\"phone\"=\"" + phone + "\""), std::string::npos) << settings;
@@ -165,13 +169,13 @@ TEST_F(ChannelPageProgramTest, SigningInOnTheServicePageStoresTheSessionAndSwitc
 // plays something else. Enter then plays the first channel the search left.
 TEST_F(ChannelPageProgramTest, KeysInTheSearchFieldOnlyTypeAndEnterPlaysTheFirstMatch) {
     const std::string film = "play: " + demo.Base() + "/vod/film.mp4";
-    ASSERT_TRUE(page.ClickChannelLink("/vod/film.mp4"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/vod/film.mp4"_s));
     ASSERT_TRUE(player.LogShows(film, 20000)) << Log();
     ASSERT_TRUE(player.LogShows("state: 5", 30000)) << Log();  // playing: Space would pause it
     const size_t before = Log().size();
 
-    ASSERT_TRUE(page.Click("#search"));
-    ASSERT_TRUE(page.WaitFor("document.activeElement.id == 'search'", 5000));
+    ASSERT_TRUE(page.Click(u"#search"_s));
+    ASSERT_TRUE(page.WaitFor(u"document.activeElement.id == 'search'"_s, 5000));
     // Typed one by one, each checked: a busy display may drop a key, never add one.
     const std::pair<const char*, const char*> keys[] = {
         {"h", "h"},        {"l", "hl"},           {"s", "hls"},
@@ -180,38 +184,40 @@ TEST_F(ChannelPageProgramTest, KeysInTheSearchFieldOnlyTypeAndEnterPlaysTheFirst
     for (const auto& [key, value] : keys) {
         bool typed = false;
         for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-            player.Keys(key);
-            typed = page.WaitFor(
-                "document.getElementById('search').value == '" + QString(value) + "'", 3000);
+            player.Keys(QString::fromUtf8(key));
+            typed = page.WaitFor(u"document.getElementById('search').value == '"_s +
+                                     QString::fromUtf8(value) + u"'"_s,
+                                 3000);
         }
         ASSERT_TRUE(typed)
             << key << " gave '"
-            << page.Evaluate("document.getElementById('search').value").toString().toStdString()
+            << page.Evaluate(u"document.getElementById('search').value"_s).toString().toStdString()
             << "'";
     }
-    EXPECT_EQ(page.Evaluate("[...document.querySelectorAll('#tvlist a[onclick]')]"
-                            ".filter(a => a.offsetParent).map(a => a.textContent).join('|')")
+    EXPECT_EQ(page.Evaluate(u"[...document.querySelectorAll('#tvlist a[onclick]')]"
+                            ".filter(a => a.offsetParent).map(a => a.textContent).join('|')"_s)
                   .toString(),
-              "公共直播（HLS）");
+              u"公共直播（HLS）"_s);
     const std::string typing = Log().substr(before);
     EXPECT_EQ(typing.find("engine: Pause"), std::string::npos) << typing;
     EXPECT_EQ(typing.find("play: "), std::string::npos) << typing;
 
-    player.Keys("Return");
+    player.Keys(u"Return"_s);
     EXPECT_TRUE(player.LogShows("play: " + demo.Base() + "/live/public.m3u8", 20000)) << Log();
 }
 
 // The star keeps a channel under "收藏", first on the page, with every source it has; the
 // favorite plays and fails over like the channel, and its star takes it out again.
 TEST_F(ChannelPageProgramTest, AStarKeepsTheChannelWithAllItsSourcesUnderFavorites) {
-    const QString twoSources = "a[href*='/live/dead.m3u8']";
+    const QString twoSources = u"a[href*='/live/dead.m3u8']"_s;
     const QString id =
-        page.Evaluate("document.querySelector(\"" + twoSources + "\").id.substring(8)").toString();
+        page.Evaluate(u"document.querySelector(\""_s + twoSources + u"\").id.substring(8)"_s)
+            .toString();
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(page.Click("#mt19189"));  // its category, "直播与点播"
-    ASSERT_TRUE(
-        page.WaitFor("document.querySelector(\"" + twoSources + "\").offsetHeight > 0", 5000));
-    ASSERT_TRUE(page.Click("a[href='#user://favorite/" + id + "']"));
+    ASSERT_TRUE(page.Click(u"#mt19189"_s));  // its category, "直播与点播"
+    ASSERT_TRUE(page.WaitFor(
+        u"document.querySelector(\""_s + twoSources + u"\").offsetHeight > 0"_s, 5000));
+    ASSERT_TRUE(page.Click(u"a[href='#user://favorite/"_s + id + u"']"_s));
 
     const fs::path favorites = demo.Home() / "favorites.txt";
     const std::string line = "双源（第一源失效）," + demo.Base() + "/live/dead.m3u8$备用#" +
@@ -221,31 +227,32 @@ TEST_F(ChannelPageProgramTest, AStarKeepsTheChannelWithAllItsSourcesUnderFavorit
     // The page comes back with the favorite first, starred there and in its own category, and
     // the category the user had open still open.
     ASSERT_TRUE(
-        page.WaitFor("document.readyState == 'complete' && $('mt8050002') &&"
+        page.WaitFor(u"document.readyState == 'complete' && $('mt8050002') &&"
                      " $('mt8050002').textContent == '收藏' &&"
-                     " $('tvlist').children[1] == $('mt8050002').parentNode",
+                     " $('tvlist').children[1] == $('mt8050002').parentNode"_s,
                      20000));
-    EXPECT_EQ(page.Evaluate("[...document.querySelectorAll('#m8050002 a')].map(a => a.textContent)"
-                            ".join('|')")
+    EXPECT_EQ(page.Evaluate(u"[...document.querySelectorAll('#m8050002 a')].map(a => a.textContent)"
+                            ".join('|')"_s)
                   .toString(),
-              "双源（第一源失效）|★");
-    EXPECT_EQ(page.Evaluate("document.querySelector(\"#m19189 " + twoSources +
-                            "\").nextElementSibling.textContent")
+              u"双源（第一源失效）|★"_s);
+    EXPECT_EQ(page.Evaluate(u"document.querySelector(\"#m19189 "_s + twoSources +
+                            u"\").nextElementSibling.textContent"_s)
                   .toString(),
-              "★");
-    EXPECT_EQ(page.Evaluate("document.getElementById('m19189').style.display").toString(), "block");
+              u"★"_s);
+    EXPECT_EQ(page.Evaluate(u"document.getElementById('m19189').style.display"_s).toString(),
+              u"block"_s);
 
     QTest::qWait(1100);  // past the link pause the star started
-    ASSERT_TRUE(page.Click("#m8050002 a[onclick]"));
+    ASSERT_TRUE(page.Click(u"#m8050002 a[onclick]"_s));
     EXPECT_TRUE(player.LogShows("play: " + demo.Base() + "/live/backup.m3u8", 60000)) << Log();
 
     QTest::qWait(1100);  // past the link pause
-    ASSERT_TRUE(page.Click("#m8050002 a.s"));
+    ASSERT_TRUE(page.Click(u"#m8050002 a.s"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(favorites) == "收藏\n"; }, 20000))
         << ReadFile(favorites);
     EXPECT_TRUE(
-        page.WaitFor("document.readyState == 'complete' && $('mt19189') &&"
-                     " !$('mt8050002')",
+        page.WaitFor(u"document.readyState == 'complete' && $('mt19189') &&"
+                     " !$('mt8050002')"_s,
                      20000));
 }
 
@@ -268,16 +275,16 @@ TEST(ChannelPageProgramBigListTest, AListLargerThanTheBrowsersWriteLimitIsShown)
     test::PageProbe page(player);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.Attach(u"page.html"_s)) << page.PageUrls().join(u' ').toStdString();
 
     EXPECT_TRUE(
-        page.WaitFor("document.readyState == 'complete' && "
-                     "document.querySelectorAll('a[onclick^=clickplay]').length == " +
+        page.WaitFor(u"document.readyState == 'complete' && "
+                     "document.querySelectorAll('a[onclick^=clickplay]').length == "_s +
                          QString::number(kCategories * kPerCategory),
                      60000));
-    EXPECT_GT(page.Evaluate("new Blob([document.documentElement.outerHTML]).size").toDouble(),
+    EXPECT_GT(page.Evaluate(u"new Blob([document.documentElement.outerHTML]).size"_s).toDouble(),
               2.0 * 1024 * 1024);
-    EXPECT_TRUE(page.ClickChannelLink("/live/19999.m3u8"));
+    EXPECT_TRUE(page.ClickChannelLink(u"/live/19999.m3u8"_s));
     EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/live/19999.m3u8", 20000)) << player.Log();
 }
 
@@ -317,20 +324,20 @@ TEST(HostilePagesProgramTest, OnlyTheServicesOwnLinksPlay) {
     test::PageProbe page(player);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("list.html")) << page.PageUrls().join(' ').toStdString();
-    ASSERT_TRUE(page.WaitFor("document.readyState == 'complete'", 30000));
+    ASSERT_TRUE(page.Attach(u"list.html"_s)) << page.PageUrls().join(u' ').toStdString();
+    ASSERT_TRUE(page.WaitFor(u"document.readyState == 'complete'"_s, 30000));
 
-    ASSERT_TRUE(page.Click("#frame"));  // lands on the frame's own link
-    for (const char* id : {"#edl", "#lf", "#file"}) {
+    ASSERT_TRUE(page.Click(u"#frame"_s));  // lands on the frame's own link
+    for (const QString& id : {u"#edl"_s, u"#lf"_s, u"#file"_s}) {
         ASSERT_TRUE(page.Click(id));
         QTest::qWait(kLinkPauseMs);  // past the link pause
     }
-    ASSERT_TRUE(page.Click("#good"));
+    ASSERT_TRUE(page.Click(u"#good"_s));
     ASSERT_TRUE(player.LogShows("play: http://127.0.0.1:9/good.ts", 20000)) << player.Log();
     QTest::qWait(kLinkPauseMs);
-    ASSERT_TRUE(page.Click("#away"));
-    ASSERT_TRUE(page.WaitFor("document.title == 'ran'", 20000));
-    ASSERT_TRUE(page.Click("#x"));
+    ASSERT_TRUE(page.Click(u"#away"_s));
+    ASSERT_TRUE(page.WaitFor(u"document.title == 'ran'"_s, 20000));
+    ASSERT_TRUE(page.Click(u"#x"_s));
     QTest::qWait(1000);
 
     const std::string log = player.Log();

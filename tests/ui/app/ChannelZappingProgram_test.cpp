@@ -12,6 +12,8 @@
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -24,9 +26,9 @@ const std::string kList =
     "TV\nOne,http://127.0.0.1:9/live/1.m3u8\n"
     "Two,http://127.0.0.1:9/live/2.m3u8\nThree,http://127.0.0.1:9/live/3.m3u8\n";
 const QString kLocalPageShown =
-    "document.readyState == 'complete' && document.querySelectorAll('a[onclick^=clickplay]')"
-    ".length == 3";
-const QString kNoticeShown = kLocalPageShown + " && !!document.getElementById('notice')";
+    u"document.readyState == 'complete' && document.querySelectorAll('a[onclick^=clickplay]')"
+    ".length == 3"_s;
+const QString kNoticeShown = kLocalPageShown + u" && !!document.getElementById('notice')"_s;
 
 std::string Channel(int number) {
     return "http://127.0.0.1:9/live/" + std::to_string(number) + ".m3u8";
@@ -53,14 +55,15 @@ TEST_P(FirstRunProgramTest, TheLocalPageShowsWhenTheServicesListCannot) {
     WriteFile(player.Home() / "tv.txt", kList);
     test::PageProbe page(player);
     ASSERT_TRUE(player.Start());
-    ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+    ASSERT_TRUE(page.Attach(u"page.html"_s)) << page.PageUrls().join(u' ').toStdString();
     ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000)) << player.Log();
 
     const bool failed = !kind.empty();
-    EXPECT_EQ(page.Evaluate("!!document.getElementById('notice')").toBool(), failed);
+    EXPECT_EQ(page.Evaluate(u"!!document.getElementById('notice')"_s).toBool(), failed);
     if (failed) {
-        EXPECT_EQ(page.Evaluate("document.getElementById('retry').getAttribute('href')").toString(),
-                  "#user://chlist");
+        EXPECT_EQ(
+            page.Evaluate(u"document.getElementById('retry').getAttribute('href')"_s).toString(),
+            u"#user://chlist"_s);
     }
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     // The next start tries the service again.
@@ -70,7 +73,7 @@ TEST_P(FirstRunProgramTest, TheLocalPageShowsWhenTheServicesListCannot) {
         // Trying again asks the service once more and comes back to the local page.
         const size_t asked = service.RequestCount();
         EXPECT_GE(asked, 1u);
-        ASSERT_TRUE(page.Click("#retry"));
+        ASSERT_TRUE(page.Click(u"#retry"_s));
         EXPECT_TRUE(QTest::qWaitFor([&] { return service.RequestCount() > asked; }, 20000));
         EXPECT_TRUE(page.WaitFor(kNoticeShown, 30000)) << player.Log();
     }
@@ -92,7 +95,7 @@ class ZappingProgramTest : public testing::Test {
         WriteFile(player.Home() / "tv.txt", kList);
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-        ASSERT_TRUE(page.Attach("page.html")) << page.PageUrls().join(' ').toStdString();
+        ASSERT_TRUE(page.Attach(u"page.html"_s)) << page.PageUrls().join(u' ').toStdString();
         ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000));
     }
 
@@ -136,33 +139,35 @@ class ZappingProgramTest : public testing::Test {
 
 TEST_F(ZappingProgramTest, PageKeysControlArrowsAndMouseButtonsStepThroughTheListRoundItsEnds) {
     player.ClickAt(200, 200);  // the video
-    EXPECT_EQ(Zap("Next"), 1);
+    EXPECT_EQ(Zap(u"Next"_s), 1);
     EXPECT_TRUE(player.LogShows("status: 1 One", 10000)) << player.Log();
-    EXPECT_EQ(Zap("Next"), 2);
-    EXPECT_EQ(Zap("Prior"), 1);
-    EXPECT_EQ(Zap("Prior"), 3);
-    EXPECT_EQ(Zap("ctrl+Down"), 1);
-    EXPECT_EQ(Zap("ctrl+Up"), 3);
+    EXPECT_EQ(Zap(u"Next"_s), 2);
+    EXPECT_EQ(Zap(u"Prior"_s), 1);
+    EXPECT_EQ(Zap(u"Prior"_s), 3);
+    EXPECT_EQ(Zap(u"ctrl+Down"_s), 1);
+    EXPECT_EQ(Zap(u"ctrl+Up"_s), 3);
     // The page marks the channel as a click on it would (a dead one turns red afterwards).
     EXPECT_TRUE(
-        page.WaitFor("'channel_' + clickNum == "
-                     "document.querySelector(\"a[href*='/live/3.m3u8']\").id",
+        page.WaitFor(u"'channel_' + clickNum == "
+                     "document.querySelector(\"a[href*='/live/3.m3u8']\").id"_s,
                      10000));
 
     // The mouse's forward and back buttons over the video.
     const QString window = player.MainWindow();
     size_t from = player.Log().size();
-    RunTool("xdotool", {"mousemove", "--window", window, "200", "200", "click", "9"});
+    RunTool(u"xdotool"_s,
+            {u"mousemove"_s, u"--window"_s, window, u"200"_s, u"200"_s, u"click"_s, u"9"_s});
     EXPECT_EQ(NextPlayAfter(from), 1);
     from = player.Log().size();
-    RunTool("xdotool", {"mousemove", "--window", window, "200", "200", "click", "8"});
+    RunTool(u"xdotool"_s,
+            {u"mousemove"_s, u"--window"_s, window, u"200"_s, u"200"_s, u"click"_s, u"8"_s});
     EXPECT_EQ(NextPlayAfter(from), 3);
 
     // In the channel page PageDown scrolls: no step, so Ctrl+Up goes back from channel 3.
     ClickIntoThePage();
     from = player.Log().size();
-    player.Keys("Next");
-    player.Keys("ctrl+Up");
+    player.Keys(u"Next"_s);
+    player.Keys(u"ctrl+Up"_s);
     EXPECT_EQ(NextPlayAfter(from), 2);
 }
 
@@ -170,21 +175,21 @@ TEST_F(ZappingProgramTest, DigitsTypedOverTheVideoPlayThatChannelAfterAPause) {
     player.ClickAt(200, 200);
     QElapsedTimer typed;
     typed.start();
-    EXPECT_EQ(Zap("2"), 2);
+    EXPECT_EQ(Zap(u"2"_s), 2);
     EXPECT_GE(typed.elapsed(), 1400);
     EXPECT_TRUE(player.LogShows("status: 2 Two", 10000)) << player.Log();
 
     // Two digits make one number; this list has no channel 13.
-    player.Keys("1");
-    player.Keys("3");
+    player.Keys(u"1"_s);
+    player.Keys(u"3"_s);
     EXPECT_TRUE(player.LogShows("status: 没有频道 13", 10000)) << player.Log();
-    EXPECT_EQ(Zap("3"), 3);
+    EXPECT_EQ(Zap(u"3"_s), 3);
 
     // Digits typed in the channel page are the page's.
     ClickIntoThePage();
     const size_t from = player.Log().size();
-    player.Keys("1");
-    EXPECT_EQ(Zap("ctrl+Down"), 1);
+    player.Keys(u"1"_s);
+    EXPECT_EQ(Zap(u"ctrl+Down"_s), 1);
     EXPECT_EQ(player.Log().substr(from).find("status: 频道 1"), std::string::npos);
 }
 
@@ -197,15 +202,16 @@ TEST_F(ZappingProgramTest, ThePageMenuSwitchesBetweenTheLists) {
         const QString id = player.MainWindow();
         const QString pid = QString::number(player.Process().processId());
         const auto shownWindows = [&] {
-            return RunTool("xdotool", {"search", "--onlyvisible", "--pid", pid})
-                .split('\n', Qt::SkipEmptyParts)
+            return RunTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid})
+                .split(u'\n', Qt::SkipEmptyParts)
                 .size();
         };
         const qsizetype before = shownWindows();
-        RunTool("xdotool", {"mousemove", "--window", id, QString::number(window.width() - 60),
-                            QString::number(window.height() / 2), "click", "3"});
+        RunTool(u"xdotool"_s,
+                {u"mousemove"_s, u"--window"_s, id, QString::number(window.width() - 60),
+                 QString::number(window.height() / 2), u"click"_s, u"3"_s});
         EXPECT_TRUE(QTest::qWaitFor([&] { return shownWindows() > before; }, 10000));
-        RunTool("xdotool", {"key", "Up", "Return"});
+        RunTool(u"xdotool"_s, {u"key"_s, u"Up"_s, u"Return"_s});
     };
     chooseLastPageMenuItem();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -221,22 +227,23 @@ TEST_F(ZappingProgramTest, ThePageMenuSwitchesBetweenTheLists) {
             return ReadFile(settingsFile).find("\"ismytv\"=dword:00000001") != std::string::npos;
         },
         20000));
-    EXPECT_TRUE(page.WaitFor(kLocalPageShown + " && !document.getElementById('notice')", 30000));
+    EXPECT_TRUE(page.WaitFor(kLocalPageShown + u" && !document.getElementById('notice')"_s, 30000));
 }
 
 // Several addresses on the command line: the first plays, the others wait for the next steps
 // forward, and then zapping goes on through the list.
 TEST_F(ZappingProgramTest, CommandLineAddressesAfterTheFirstComeWithNext) {
     ASSERT_TRUE(player.Close());
-    ASSERT_TRUE(player.Start({}, {"http://127.0.0.1:9/first.ts", "http://127.0.0.1:9/second.ts"}));
+    ASSERT_TRUE(
+        player.Start({}, {u"http://127.0.0.1:9/first.ts"_s, u"http://127.0.0.1:9/second.ts"_s}));
     ASSERT_TRUE(player.LogShows("play: http://127.0.0.1:9/first.ts", 60000)) << player.Log();
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     EXPECT_EQ(player.Log().find("play: http://127.0.0.1:9/second.ts"), std::string::npos);
 
     player.ClickAt(200, 200);
-    player.Keys("Next");
+    player.Keys(u"Next"_s);
     EXPECT_TRUE(player.LogShows("play: http://127.0.0.1:9/second.ts", 20000)) << player.Log();
-    EXPECT_EQ(Zap("Next"), 1);
+    EXPECT_EQ(Zap(u"Next"_s), 1);
 }
 
 TEST(LastChannelProgramTest, TheLastChannelPlayedPlaysAtTheNextStartWhenAsked) {
@@ -247,9 +254,9 @@ TEST(LastChannelProgramTest, TheLastChannelPlayedPlaysAtTheNextStartWhenAsked) {
     test::PageProbe page(player);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html"));
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
     ASSERT_TRUE(page.WaitFor(kLocalPageShown, 30000));
-    ASSERT_TRUE(page.ClickChannelLink("/live/2.m3u8"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/live/2.m3u8"_s));
     ASSERT_TRUE(player.LogShows("play: " + Channel(2), 20000)) << player.Log();
     ASSERT_TRUE(player.Close());
     const std::string settingsFile = (player.Config() / "Norla/settings.reg").string();

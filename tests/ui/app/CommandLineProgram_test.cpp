@@ -10,6 +10,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -25,23 +27,23 @@ TEST(CommandLineProgramTest, HelpAndVersionNeedNoDisplay) {
         QString output;  // the start of standard output
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: norla [OPTION]... [ADDRESS|FILE|PLAYLIST]..."},
-        {{"http://127.0.0.1:9/a.m3u8", "-V"}, 0, "norla 1."},
-        {{"--bogus"}, 2, ""},
+        {{u"--help"_s}, 0, u"Usage: norla [OPTION]... [ADDRESS|FILE|PLAYLIST]..."_s},
+        {{u"http://127.0.0.1:9/a.m3u8"_s, u"-V"_s}, 0, u"norla 1."_s},
+        {{u"--bogus"_s}, 2, u""_s},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
     for (const Case& c : cases) {
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(NORLA_PROGRAM, c.arguments);
-        ASSERT_TRUE(program.waitForFinished(20000)) << c.arguments.join(' ').toStdString();
+        program.start(QString::fromUtf8(NORLA_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000)) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(u' ').toStdString();
         const QString output = QString::fromUtf8(program.readAllStandardOutput());
         EXPECT_TRUE(c.output.isEmpty() ? output.isEmpty() : output.startsWith(c.output))
-            << c.arguments.join(' ').toStdString() << ": " << output.toStdString();
+            << c.arguments.join(u' ').toStdString() << ": " << output.toStdString();
         if (c.exitCode != 0) {
             EXPECT_TRUE(program.readAllStandardError().contains("unknown option --bogus"));
         }
@@ -55,20 +57,21 @@ TEST(CommandLineProgramTest, AFilePlaysAndASecondStartHandsOverItsAddress) {
     test::TempDir folder;
     const fs::path clip = folder / "clip.mp4";
     ASSERT_EQ(
-        QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=160x120:rate=25", "-t", "30", "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", QString::fromStdString(clip.string())}),
+        QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"testsrc=size=160x120:rate=25"_s, u"-t"_s,
+                                        u"30"_s, u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s,
+                                        u"yuv420p"_s, QString::fromStdString(clip.string())}),
         0);
     test::PlayerProgram player;
     player.Process().setWorkingDirectory(QString::fromStdString(folder.Path().string()));
-    ASSERT_TRUE(player.Start({}, {"clip.mp4"}));
+    ASSERT_TRUE(player.Start({}, {u"clip.mp4"_s}));
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     ASSERT_TRUE(player.LogShows("play: file://" + clip.string(), 30000)) << player.Log();
     ASSERT_TRUE(player.LogShows("state: 5", 30000)) << player.Log();
 
     const QString window = player.MainWindow();
     ASSERT_FALSE(window.isEmpty());
-    RunTool("xdotool", {"windowminimize", "--sync", window});
+    RunTool(u"xdotool"_s, {u"windowminimize"_s, u"--sync"_s, window});
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.MainWindow().isEmpty(); }, 10000));
 
     const std::string address = "http://127.0.0.1:9/second.m3u8";
@@ -86,7 +89,7 @@ TEST(CommandLineProgramTest, VerboseLogsToStandardError) {
     test::PlayerProgram player;
     player.CaptureErrors();
     const std::string address = "http://127.0.0.1:9/verbose.m3u8";
-    ASSERT_TRUE(player.Start({}, {"--verbose", QString::fromStdString(address)}));
+    ASSERT_TRUE(player.Start({}, {u"--verbose"_s, QString::fromStdString(address)}));
     QByteArray errors;
     const bool shown = QTest::qWaitFor(
         [&] {

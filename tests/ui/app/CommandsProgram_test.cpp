@@ -6,6 +6,8 @@
 
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -44,14 +46,15 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     Start();
     const QString window = player.MainWindow();
     // Out of the centre, so that coming back centred shows.
-    RunTool("xdotool", {"windowmove", "--sync", window, "0", "0"});
-    player.Keys("ctrl+Return");
-    const QString screen = RunTool("xdotool", {"getdisplaygeometry"});
+    RunTool(u"xdotool"_s, {u"windowmove"_s, u"--sync"_s, window, u"0"_s, u"0"_s});
+    player.Keys(u"ctrl+Return"_s);
+    const QString screen = RunTool(u"xdotool"_s, {u"getdisplaygeometry"_s});
     QString active;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            active = RunTool("xdotool", {"getactivewindow", "getwindowgeometry", "--shell"});
-            return active.contains("WIDTH=" + screen.section(' ', 0, 0)) &&
+            active =
+                RunTool(u"xdotool"_s, {u"getactivewindow"_s, u"getwindowgeometry"_s, u"--shell"_s});
+            return active.contains(u"WIDTH="_s + screen.section(u' ', 0, 0)) &&
                    player.MainWindow() != window;
         },
         10000))
@@ -60,15 +63,15 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     // busy display dropped the first press.
     bool back = false;
     for (int attempt = 0; attempt < 4 && !back; ++attempt) {
-        RunTool("xdotool", {"key", "Escape"});
+        RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
         back = QTest::qWaitFor([&] { return player.MainWindow() == window; }, 5000);
     }
     ASSERT_TRUE(back);
     const QRect geometry = player.MainWindowGeometry();
     EXPECT_EQ(geometry.width(), 1024);
     // Centred on the screen, give or take the window manager's frame.
-    const int left = (screen.section(' ', 0, 0).toInt() - 1024) / 2;
-    const int top = (screen.section(' ', 1, 1).toInt() - geometry.height()) / 2;
+    const int left = (screen.section(u' ', 0, 0).toInt() - 1024) / 2;
+    const int top = (screen.section(u' ', 1, 1).toInt() - geometry.height()) / 2;
     EXPECT_NEAR(geometry.x(), left, 30);
     EXPECT_NEAR(geometry.y(), top, 30);
     Close();

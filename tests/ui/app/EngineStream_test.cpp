@@ -21,6 +21,8 @@
 #include "tests/support/PlaybackFakes.h"
 #include "tests/support/TempDir.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -29,28 +31,28 @@ namespace fs = std::filesystem;
 // An HLS stream of `seconds` seconds in one-second segments, served from `folder`.
 void ServeHls(test::FixtureServer& server, const test::TempDir& folder, int seconds) {
     const QString playlist = QString::fromStdString((folder / "stream.m3u8").string());
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel",
-                                           "error",
-                                           "-y",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "testsrc=size=320x240:rate=25",
-                                           "-t",
-                                           QString::number(seconds),
-                                           "-c:v",
-                                           "libx264",
-                                           "-g",
-                                           "25",
-                                           "-pix_fmt",
-                                           "yuv420p",
-                                           "-f",
-                                           "hls",
-                                           "-hls_time",
-                                           "1",
-                                           "-hls_playlist_type",
-                                           "vod",
-                                           playlist}),
+    ASSERT_EQ(QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s,
+                                              u"error"_s,
+                                              u"-y"_s,
+                                              u"-f"_s,
+                                              u"lavfi"_s,
+                                              u"-i"_s,
+                                              u"testsrc=size=320x240:rate=25"_s,
+                                              u"-t"_s,
+                                              QString::number(seconds),
+                                              u"-c:v"_s,
+                                              u"libx264"_s,
+                                              u"-g"_s,
+                                              u"25"_s,
+                                              u"-pix_fmt"_s,
+                                              u"yuv420p"_s,
+                                              u"-f"_s,
+                                              u"hls"_s,
+                                              u"-hls_time"_s,
+                                              u"1"_s,
+                                              u"-hls_playlist_type"_s,
+                                              u"vod"_s,
+                                              playlist}),
               0);
     const fs::path root = folder.Path();
     server.On("GET", "/hls/(.+)",

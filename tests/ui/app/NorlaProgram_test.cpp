@@ -9,6 +9,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -34,11 +36,12 @@ TEST_F(NorlaProgramTest, PlaysALocalFileAndStoresTheVolumeOnClose) {
     Desktop desktop;
     const fs::path clip = home / "clip.mp4";
     ASSERT_EQ(
-        QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25", "-t", "6", "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", QString::fromStdString(clip.string())}),
+        QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"testsrc=size=320x240:rate=25"_s, u"-t"_s, u"6"_s,
+                                        u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+                                        QString::fromStdString(clip.string())}),
         0);
-    ASSERT_TRUE(player.Start("file://" + QString::fromStdString(clip.string())));
+    ASSERT_TRUE(player.Start(u"file://"_s + QString::fromStdString(clip.string())));
 
     ASSERT_TRUE(LogShows("play: file://" + clip.string(), 60000)) << Log();
     ASSERT_TRUE(LogShows("state: 5", 20000)) << Log();
@@ -49,7 +52,8 @@ TEST_F(NorlaProgramTest, PlaysALocalFileAndStoresTheVolumeOnClose) {
     EXPECT_TRUE(fs::exists(home / "input.conf"));
 
     // The video is drawn inside the player area, not in a window of the engine's own.
-    EXPECT_TRUE(RunTool("xdotool", {"search", "--name", " - mpv$"}).trimmed().isEmpty());
+    EXPECT_TRUE(
+        RunTool(u"xdotool"_s, {u"search"_s, u"--name"_s, u" - mpv$"_s}).trimmed().isEmpty());
 
     EXPECT_GT(fs::file_size(player.Screenshot("norla-playing.png")), 1000u);
 
@@ -72,14 +76,16 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
     player.CaptureErrors();
     // A Return whose release got lost when an earlier box vanished mid-press would repeat into
     // this box and close it before it is seen.
-    RunTool("xdotool", {"keyup", "Return"});
+    RunTool(u"xdotool"_s, {u"keyup"_s, u"Return"_s});
     ASSERT_TRUE(player.Start());
 
     const QString pid = QString::number(player.Process().processId());
     QString box;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            box = RunTool("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n').first();
+            box = RunTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid})
+                      .split(u'\n')
+                      .first();
             return !box.isEmpty();
         },
         30000))
@@ -90,16 +96,16 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
     // Answering the box ends the program; asked again when a busy display drops the key.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            RunTool("xdotool", {"windowactivate", "--sync", box}, 5000);
-            RunTool("xdotool", {"key", "--window", box, "Return"});
+            RunTool(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, box}, 5000);
+            RunTool(u"xdotool"_s, {u"key"_s, u"--window"_s, box, u"Return"_s});
             return player.Process().waitForFinished(3000);
         },
         30000));
-    RunTool("xdotool", {"keyup", "Return"});
+    RunTool(u"xdotool"_s, {u"keyup"_s, u"Return"_s});
     EXPECT_EQ(player.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.Process().exitCode(), 1);
     const QString allErrors = errors + QString::fromUtf8(player.Process().readAllStandardError());
-    EXPECT_TRUE(allErrors.contains("norla: 无法在运行目录中写入播放器的支持文件"))
+    EXPECT_TRUE(allErrors.contains(u"norla: 无法在运行目录中写入播放器的支持文件"_s))
         << allErrors.toStdString();
     EXPECT_TRUE(allErrors.contains(QString::fromStdString(runDirectory.string())));
     EXPECT_EQ(Log().find("engine:"), std::string::npos);
@@ -108,13 +114,13 @@ TEST_F(NorlaProgramTest, UnwritableRunDirectoryEndsWithAMessageAndAFailureCode) 
 // Without a screen there is no box to wait for: the message and the failure code only.
 TEST_F(NorlaProgramTest, UnwritableSupportFileWithoutADisplayStillReportsTheFailure) {
     fs::create_symlink(home / "missing-folder/mpv.conf", home / "mpv.conf");
-    player.SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+    player.SetEnvironment(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     player.CaptureErrors();
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.Process().waitForFinished(20000));
     EXPECT_EQ(player.Process().exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(player.Process().readAllStandardError())
-                    .contains("norla: 无法在运行目录中写入播放器的支持文件"));
+                    .contains(u"norla: 无法在运行目录中写入播放器的支持文件"_s));
     // The second file is still written, the third is not, and nothing else ran.
     EXPECT_TRUE(fs::exists(home / "logo.png"));
     EXPECT_FALSE(fs::exists(home / "input.conf"));

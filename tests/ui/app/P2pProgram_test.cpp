@@ -20,6 +20,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -94,10 +96,11 @@ struct EngineSweeper {
 QString VideoWindow(const QString& mainWindow) {
     if (mainWindow.isEmpty())
         return {};
-    for (const QString& line : RunTool("xwininfo", {"-tree", "-id", mainWindow}).split('\n')) {
+    for (const QString& line :
+         RunTool(u"xwininfo"_s, {u"-tree"_s, u"-id"_s, mainWindow}).split(u'\n')) {
         const QString trimmed = line.trimmed();
-        if (trimmed.startsWith("0x") && trimmed.contains("\"mpv\")"))
-            return trimmed.section(' ', 0, 0);
+        if (trimmed.startsWith(u"0x"_s) && trimmed.contains(u"\"mpv\")"_s))
+            return trimmed.section(u' ', 0, 0);
     }
     return {};
 }
@@ -185,7 +188,7 @@ void P2pProgramTest::PlayAndClose(const EngineCase& engine) {
     const QString video = VideoWindow(player.MainWindow());
     ASSERT_FALSE(video.isEmpty()) << player.Log();
     const fs::path frame = fs::current_path() / ("p2p-" + engine.name + "-video.png");
-    RunTool("import", {"-window", video, QString::fromStdString(frame.string())});
+    RunTool(u"import"_s, {u"-window"_s, video, QString::fromStdString(frame.string())});
     EXPECT_GT(ColouredShare(frame), 0.3) << frame;
 
     ASSERT_TRUE(player.Close(45000)) << player.Log();
@@ -254,7 +257,7 @@ TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
         SCOPED_TRACE(engine.address);
         test::PlayerProgram player;
         demo.ApplyTo(player);
-        player.SetEnvironment(QString::fromStdString(engine.slowness), "1500");
+        player.SetEnvironment(QString::fromStdString(engine.slowness), u"1500"_s);
         const fs::path program = demo.Home() / "codecs" / engine.name;
         const EngineSweeper sweeper{program};
         ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));
@@ -291,7 +294,7 @@ TEST_F(P2pProgramTest, SwitchBetweenChannelsOfASlowEngine) {
         SCOPED_TRACE(engine.address);
         test::PlayerProgram player;
         demo.ApplyTo(player);
-        player.SetEnvironment(QString::fromStdString(engine.slowness), "4000");
+        player.SetEnvironment(QString::fromStdString(engine.slowness), u"4000"_s);
         const fs::path program = demo.Home() / "codecs" / engine.name;
         const EngineSweeper sweeper{program};
         ASSERT_TRUE(player.Start(QString::fromStdString(engine.address)));

@@ -16,15 +16,18 @@
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
 namespace fs = std::filesystem;
 
-const QString kPageShown = "document.readyState == 'complete' && document.getElementById('tvlist')";
+const QString kPageShown =
+    u"document.readyState == 'complete' && document.getElementById('tvlist')"_s;
 
 QString LinkTo(const QString& hrefPart) {
-    return "document.querySelector(\"a[href*='" + hrefPart + "']\") != null";
+    return u"document.querySelector(\"a[href*='"_s + hrefPart + u"']\") != null"_s;
 }
 
 // The demo's playlist, as its tv.txt names it: options the service checks, and failover.
@@ -37,21 +40,21 @@ TEST(PlaylistProgramTest, DemoPlaylistEntriesPlayWithTheirOptionsAndFailOver) {
     demo.ApplyTo(player);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html"));
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
     // Fetched on a worker after the page first showed, then shown again.
-    ASSERT_TRUE(page.WaitFor(kPageShown + " && " + LinkTo("/live/agent.m3u8"), 30000))
+    ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/live/agent.m3u8"_s), 30000))
         << player.Log();
     EXPECT_TRUE(fs::is_directory(demo.Home() / "lists"));
 
     // The guarded stream answers 403 unless the entry's user agent and referer come along.
-    ASSERT_TRUE(page.ClickChannelLink("/live/agent.m3u8|"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/live/agent.m3u8|"_s));
     ASSERT_TRUE(player.LogShows("engine: OpenA " + demo.Base() + "/live/agent.m3u8\n", 20000))
         << player.Log();
     EXPECT_TRUE(player.LogShows("state: 5", 30000)) << player.Log();
 
     // The failover channel: two entries of one name, the first dead.
     QTest::qWait(1200);  // past the page's pause between two link clicks
-    ASSERT_TRUE(page.ClickChannelLink("/live/dead.m3u8"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/live/dead.m3u8"_s));
     EXPECT_TRUE(player.LogShows("play: " + demo.Base() + "/live/backup.m3u8", 30000))
         << player.Log();
     EXPECT_TRUE(player.Close());
@@ -78,13 +81,13 @@ TEST(PlaylistProgramTest, RemoteListIsKeptShownFromItsCopyWithTheHostDownAndItsA
 
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html"));
-    ASSERT_TRUE(page.WaitFor(kPageShown + " && " + LinkTo("/stream/agent.mp4"), 30000))
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
+    ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/stream/agent.mp4"_s), 30000))
         << player.Log();
-    EXPECT_TRUE(page.Evaluate("document.body.innerText.includes('远程 · Films')").toBool());
+    EXPECT_TRUE(page.Evaluate(u"document.body.innerText.includes('远程 · Films')"_s).toBool());
 
     // The stream's host sees the entry's own user agent and referer.
-    ASSERT_TRUE(page.ClickChannelLink("/stream/agent.mp4"));
+    ASSERT_TRUE(page.ClickChannelLink(u"/stream/agent.mp4"_s));
     const auto agentRequest = [&server]() -> std::optional<test::RecordedRequest> {
         for (const test::RecordedRequest& request : server->Requests()) {
             if (request.path == "/stream/agent.mp4")
@@ -101,9 +104,9 @@ TEST(PlaylistProgramTest, RemoteListIsKeptShownFromItsCopyWithTheHostDownAndItsA
     server.reset();
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html"));
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
     ASSERT_TRUE(page.WaitFor(kPageShown, 30000));
-    EXPECT_TRUE(page.Evaluate(LinkTo("/stream/film.mp4")).toBool()) << player.Log();
+    EXPECT_TRUE(page.Evaluate(LinkTo(u"/stream/film.mp4"_s)).toBool()) << player.Log();
     EXPECT_TRUE(player.Close());
 }
 
@@ -120,9 +123,10 @@ TEST(PlaylistProgramTest, APlaylistOnTheCommandLineIsAddedToTheListAndShown) {
     test::WriteFile(player.Home() / "tv.txt", "频道\na,http://127.0.0.1:9/a.m3u8\n");
     ASSERT_TRUE(player.Start({}, {QString::fromStdString(list.string())}));
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
-    ASSERT_TRUE(page.Attach("page.html"));
-    ASSERT_TRUE(page.WaitFor(kPageShown + " && " + LinkTo("/news.m3u8"), 30000)) << player.Log();
-    EXPECT_TRUE(page.Evaluate("document.body.innerText.includes('家庭 频道 · 新闻')").toBool());
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
+    ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/news.m3u8"_s), 30000))
+        << player.Log();
+    EXPECT_TRUE(page.Evaluate(u"document.body.innerText.includes('家庭 频道 · 新闻')"_s).toBool());
     EXPECT_EQ(test::ReadFile(player.Home() / "tv.txt"),
               "频道\na,http://127.0.0.1:9/a.m3u8\n家庭 频道,m3u:" + list.string() + "\n");
     EXPECT_EQ(player.Log().find("play: file://"), std::string::npos) << player.Log();

@@ -14,6 +14,8 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/program/PlayerProgram.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -23,9 +25,9 @@ using test::RunTool;
 
 // Visible windows of the player process (a popup menu adds one).
 int VisibleWindows(test::PlayerProgram& player) {
-    const QString found = RunTool("xdotool", {"search", "--onlyvisible", "--pid",
-                                              QString::number(player.Process().processId())});
-    return found.isEmpty() ? 0 : static_cast<int>(found.split('\n').size());
+    const QString found = RunTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                                 QString::number(player.Process().processId())});
+    return found.isEmpty() ? 0 : static_cast<int>(found.split(u'\n').size());
 }
 
 TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPlays) {
@@ -33,9 +35,10 @@ TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPl
     test::PlayerProgram player;
     const fs::path clip = player.Home() / "clip.mp4";
     ASSERT_EQ(
-        QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25", "-t", "20", "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", QString::fromStdString(clip.string())}),
+        QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"testsrc=size=320x240:rate=25"_s, u"-t"_s,
+                                        u"20"_s, u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s,
+                                        u"yuv420p"_s, QString::fromStdString(clip.string())}),
         0);
 
     test::FixtureServer music;
@@ -60,7 +63,7 @@ TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPl
     player.WriteSettings("\"kgsearchurl\"=\"" + music.Url("") + "\"\n\"kgaudiourl\"=\"" +
                          music.Url("") + "\"\n");
 
-    ASSERT_TRUE(player.Start("mp3://singer - song"));
+    ASSERT_TRUE(player.Start(u"mp3://singer - song"_s));
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     ASSERT_TRUE(QTest::qWaitFor([&] { return music.RequestCount() > 0; }, 30000)) << player.Log();
     ASSERT_FALSE(dripDone->load()) << "the start-up took longer than the search";
@@ -68,9 +71,10 @@ TEST(SlowHostProgramTest, WindowAnswersAndAChannelPastedDuringASlowMusicSearchPl
     // The main menu opens while the search drips.
     const QString window = player.MainWindow();
     const int before = VisibleWindows(player);
-    RunTool("xdotool", {"mousemove", "--window", window, "200", "200", "click", "3"});
+    RunTool(u"xdotool"_s,
+            {u"mousemove"_s, u"--window"_s, window, u"200"_s, u"200"_s, u"click"_s, u"3"_s});
     EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleWindows(player) > before; }, 5000));
-    player.Keys("Escape");
+    player.Keys(u"Escape"_s);
 
     const std::string channel = "file://" + clip.string();
     ASSERT_TRUE(player.Paste(QByteArray::fromStdString(channel), "play: " + channel + "\n"))

@@ -13,6 +13,8 @@
 #include "player/ui/window/ImageButton.h"
 #include "tests/support/TempDir.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -65,7 +67,7 @@ TEST_F(OpenUrlDialogTest, ConfirmedAddressIsStoredFirstAndPlayedByTheTimer) {
     dialog.OpenUrlWindow();  // one window at a time
     ASSERT_NE(dialog.Window(), nullptr);
     EXPECT_EQ(dialog.Window()->List()->currentText(), QStringLiteral("tvbus://new"));
-    EXPECT_EQ(Items(), (QStringList{"http://b/x.m3u8", "rtmp://a/live",
+    EXPECT_EQ(Items(), (QStringList{u"http://b/x.m3u8"_s, u"rtmp://a/live"_s,
                                     QString::fromUtf8("清空历史记录...")}));
     // The picture buttons keep their own size, not the 25 x 25 of the main window's buttons.
     EXPECT_EQ(dialog.Window()->OkButton()->geometry(), QRect(120, 85, 64, 27));

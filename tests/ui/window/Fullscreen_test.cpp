@@ -18,6 +18,8 @@
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/Menus.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
@@ -34,7 +36,7 @@ class QuietListener : public MediaEngineListener {
 // The native windows directly inside `window`, as the X server lists them.
 int NativeChildren(WId window) {
     QProcess tree;
-    tree.start("xwininfo", {"-children", "-id", QString::number(window)});
+    tree.start(u"xwininfo"_s, {u"-children"_s, u"-id"_s, QString::number(window)});
     tree.waitForFinished(10000);
     const QString text = QString::fromUtf8(tree.readAllStandardOutput());
     const qsizetype at = text.indexOf(QStringLiteral(" child"));
@@ -88,8 +90,8 @@ TEST(FullscreenTest, PlayerAreaEngineWindowAndSeekBarMoveToTheFullscreenWindowAn
     ASSERT_TRUE(QTest::qWaitForWindowExposed(seek));
     EXPECT_EQ(seek->geometry().bottom(), screen->geometry().bottom());
     const QPoint target = seek->geometry().center();
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(target.x()),
-                                            QString::number(target.y()), "click", "1"}),
+    ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(target.x()),
+                                               QString::number(target.y()), u"click"_s, u"1"_s}),
               0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pressedAt >= 0; }, 5000));
     EXPECT_NEAR(pressedAt, seek->width() / 2, 2);
@@ -197,7 +199,7 @@ TEST(InputShortcutsTest, SpaceAndCtrlVInAPageInputOnlyType) {
         QTest::keyClick(native, ' ');
         QTest::keyClick(native, Qt::Key_V, Qt::ControlModifier);
         const QString value = QStringLiteral("document.getElementById('%1').value").arg(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return script(value).toString().startsWith(' '); }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script(value).toString().startsWith(u' '); }))
             << id.toStdString();
         EXPECT_EQ(paste + playPause, 0) << id.toStdString();
     }
