@@ -7,8 +7,8 @@
 #include "player/core/DiagnosticsLog.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/app/Application.h"
-#include "player/ui/app/CommandLine.h"
-#include "player/ui/app/OnePlayer.h"
+#include "player/ui/start/CommandLine.h"
+#include "player/ui/start/OnePlayer.h"
 
 namespace {
 

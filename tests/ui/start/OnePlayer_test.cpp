@@ -1,5 +1,5 @@
 // The one-player socket between a running player and a later start.
-#include "player/ui/app/OnePlayer.h"
+#include "player/ui/start/OnePlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "player/ui/app/CommandLine.h"
+#include "player/ui/start/CommandLine.h"
 
 #include <gtest/gtest.h>
 

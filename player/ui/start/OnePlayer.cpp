@@ -1,4 +1,4 @@
-#include "player/ui/app/OnePlayer.h"
+#include "player/ui/start/OnePlayer.h"
 
 #include <QByteArray>
 #include <QDir>
