@@ -9,24 +9,18 @@
 #include <unistd.h>
 
 #include "bench/ChannelList.h"
+#include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
-#include "player/platform/Dialogs.h"
 
 namespace {
 
 constexpr int kCategories = 100;
 constexpr int kPerCategory = 100;
 
-class SilentDialogs : public norla::Dialogs {
-  public:
-    norla::MessageAnswer ShowMessage(std::string_view, std::string_view, norla::MessageIcon,
-                                     norla::MessageButtons) override {
-        return norla::MessageAnswer::Ok;
-    }
-};
+using bench::SilentDialogs;
 
 void ParseList(benchmark::State& state) {
     const std::string text = norla::Gbk(bench::ChannelListText(kCategories, kPerCategory));

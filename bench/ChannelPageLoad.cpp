@@ -14,21 +14,15 @@
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
+#include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
-#include "player/platform/Dialogs.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 
 namespace {
 
-class SilentDialogs : public norla::Dialogs {
-  public:
-    norla::MessageAnswer ShowMessage(std::string_view, std::string_view, norla::MessageIcon,
-                                     norla::MessageButtons) override {
-        return norla::MessageAnswer::Ok;
-    }
-};
+using bench::SilentDialogs;
 
 // Times loads with a real event loop, as the player runs one: the browser hands the page's
 // bytes over through the loop, so a polling wait would slow the written page and not the file.

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
 #include "player/channels/Playlist.h"
 #include "player/core/PlayerSettings.h"
-#include "player/platform/Dialogs.h"
 
 namespace {
 
@@ -40,13 +40,7 @@ const std::string& Text() {
     return text;
 }
 
-class SilentDialogs : public norla::Dialogs {
-  public:
-    norla::MessageAnswer ShowMessage(std::string_view, std::string_view, norla::MessageIcon,
-                                     norla::MessageButtons) override {
-        return norla::MessageAnswer::Ok;
-    }
-};
+using bench::SilentDialogs;
 
 void ReadList(benchmark::State& state) {
     for (auto _ : state)
