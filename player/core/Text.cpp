@@ -372,6 +372,10 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 std::string Trim(std::string_view text) {
+    return std::string(TrimmedView(text));
+}
+
+std::string_view TrimmedView(std::string_view text) {
     // Walk the characters once, remembering where the first and last non-space ones are.
     size_t begin = std::string_view::npos;
     size_t end = 0;
@@ -389,7 +393,7 @@ std::string Trim(std::string_view text) {
     }
     if (begin == std::string_view::npos)
         return {};
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {

@@ -37,6 +37,8 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 
 // Removes ASCII spaces and the full-width space (A1 A1) at both ends; tabs and line breaks stay.
 std::string Trim(std::string_view text);
+// The same without a copy.
+std::string_view TrimmedView(std::string_view text);
 // Replaces every occurrence left to right without rescanning replaced text.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Text between markers: empty when `start` is missing; otherwise the text after its first
