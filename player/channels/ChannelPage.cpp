@@ -1,6 +1,7 @@
 #include "player/channels/ChannelPage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -88,16 +89,20 @@ const PageFrame& Frame(bool signedIn) {
 }
 
 // Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
-// set. Two-byte characters are stepped over whole; their trail bytes are never one of these.
+// set. All of them are below 0x40, the lowest trail byte of a two-byte character, so the bytes
+// are looked at one by one without stepping over characters.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'&', '<', '>', '"', '\'', '#'})
+            special[c] = true;
+        return special;
+    }();
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x80) {
-            if (IsLeadByte(byte) && pos + 1 < text.size())
-                ++pos;
+        if (!kSpecial[byte])
             continue;
-        }
         std::string_view with;
         switch (byte) {
             case '&':
@@ -115,14 +120,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
             case '\'':
                 with = "&#39;";
                 break;
-            case '#':
-                with = hashes ? "|$|" : "";
-                break;
-            default:
+            default:  // '#'
+                if (!hashes)
+                    continue;
+                with = "|$|";
                 break;
         }
-        if (with.empty())
-            continue;
         out.append(text.substr(run, pos - run));
         out.append(with);
         run = pos + 1;
