@@ -154,24 +154,21 @@ struct Bench {
         WriteFile("tv.txt", "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() +
                                 "\n");
     }
-    void ShowLocalPage() { pages.ShowLocalChannelPage(); }
-
-    // Median milliseconds of the player's whole build (lists read, decoded, parsed, page filled).
-    double BuildMs(int times) {
-        std::vector<double> builds;
-        for (int i = 0; i < times; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            pages.BuildChannelPage();
-            builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        }
-        return bench::Median(builds);
+    std::vector<double> builds;  // milliseconds of the builds of the player's shows
+    // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
+    void ShowLocalPage() {
+        QElapsedTimer timer;
+        timer.start();
+        const std::string& page = pages.BuildChannelPage();
+        builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        browser.WritePage(page, norla::kWrittenPageBase);
     }
 
     struct Shown {
         double written = -1;  // the player's show: build to load finished
         double file = -1;     // the same HTML from a file
         double start = -1;    // the synchronous part of the player's show
+        double build = -1;    // of that, the build
     };
     // Each way in its own series after one untimed load (moving between the two origins starts
     // a new page process, which the player never does when it shows its page again); three
@@ -190,13 +187,17 @@ struct Bench {
         std::vector<double> writtenTimes;
         std::vector<double> fileTimes;
         std::vector<double> starts;
+        std::vector<double> timedBuilds;
         for (int pass = 0; pass < 3; ++pass) {
             loads.started.clear();
+            builds.clear();
             series(written, writtenTimes);
             starts.insert(starts.end(), loads.started.begin() + 1, loads.started.end());
+            timedBuilds.insert(timedBuilds.end(), builds.begin() + 1, builds.end());
             series(fromFile, fileTimes);
         }
-        return {bench::Median(writtenTimes), bench::Median(fileTimes), bench::Median(starts)};
+        return {bench::Median(writtenTimes), bench::Median(fileTimes), bench::Median(starts),
+                bench::Median(timedBuilds)};
     }
 
     struct ScalePoint {
@@ -208,12 +209,14 @@ struct Bench {
     };
     ScalePoint Scale(int channels) {
         WritePlaylist(bench::ScalePlaylist(channels));
-        ScalePoint point{channels, BuildMs(rounds), -1, -1, -1};
+        ScalePoint point{channels, -1, -1, -1, -1};
         constexpr int kLimitMs = 120000;
         loads.Time([&] { ShowLocalPage(); }, kLimitMs);
+        builds.clear();
         std::vector<double> shown;
         for (int round = 0; round < std::max(3, rounds / 2); ++round)
             shown.push_back(loads.Time([&] { ShowLocalPage(); }, kLimitMs));
+        point.build = bench::Median(builds);
         point.shown = bench::Median(shown);
         point.search = SearchMs(browser, QStringLiteral("频道1999"));
         point.pss = TreePssMb();
@@ -230,9 +233,11 @@ int main(int argc, char** argv) {
     const std::string provider = bench::ProviderPlaylist(50000, 40);
     double parsedMb = 0;
     {
-        const size_t before = mallinfo2().uordblks;
+        // Large blocks are mapped apart from the heap: both count.
+        const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+        const size_t before = inUse();
         const norla::PlaylistRead read = norla::ReadPlaylist(provider);
-        parsedMb = static_cast<double>(mallinfo2().uordblks - before) / 1048576.0;
+        parsedMb = static_cast<double>(inUse() - before) / 1048576.0;
         if (read.list.entries.size() != 50000)
             std::printf("playlist_entries_read %zu\n", read.list.entries.size());
     }
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
     // The local page of a 10 000-channel tv.txt.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));
     const Bench::Shown local = bench.CompareWithFile();
-    const double localBuild = bench.BuildMs(std::max(bench.rounds, 7));
+    const double localBuild = local.build;
     std::printf("page_10000_build_ms %.1f\npage_10000_build_and_write_ms %.1f\n", localBuild,
                 local.start);
     std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written,
@@ -259,7 +264,7 @@ int main(int argc, char** argv) {
     // The page of a 50 000-entry playlist named in tv.txt.
     bench.WritePlaylist(provider);
     const Bench::Shown playlist = bench.CompareWithFile();
-    const double playlistBuild = bench.BuildMs(std::max(bench.rounds, 7));
+    const double playlistBuild = playlist.build;
     std::printf("playlist_50000_build_ms %.1f\nplaylist_50000_build_and_write_ms %.1f\n",
                 playlistBuild, playlist.start);
     std::printf("playlist_50000_written_ms %.1f\nplaylist_50000_file_ms %.1f\n",

@@ -69,9 +69,10 @@ BENCHMARK(BuildPage)->Unit(benchmark::kMillisecond);
 void ParsedListMemory(benchmark::State& state) {
     double ratio = 0;
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        // Large blocks are mapped apart from the heap: both count.
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         norla::PlaylistRead read = norla::ReadPlaylist(Text());
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
         ratio = static_cast<double>(after - before) / static_cast<double>(Text().size());
         benchmark::DoNotOptimize(read.list.entries.data());
     }
