@@ -104,11 +104,22 @@ std::string Convert(std::string_view input, const char* to, const char* from, So
     return out;
 }
 
-// Size of the character that starts at `pos`.
+// Size of the character that starts at `pos`. A lead byte without a trail byte after it stands
+// alone, as the conversion reads it: it must not hide the space or separator that follows.
 size_t CharSize(std::string_view text, size_t pos) {
-    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
+    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() &&
+        IsTrailByte(static_cast<unsigned char>(text[pos + 1])))
         return 2;
     return 1;
+}
+
+// True when the text's characters from `pos` end exactly at `end`. A marker that ends in a lone
+// lead byte would otherwise match the first half of a character, and the search after it would
+// start inside that character.
+bool EndsOnBoundary(std::string_view text, size_t pos, size_t end) {
+    while (pos < end)
+        pos += CharSize(text, pos);
+    return pos == end;
 }
 
 // FindText for a `from` that is known to be a character boundary.
@@ -116,9 +127,11 @@ size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos
     if (what.empty())
         return pos <= text.size() ? pos : std::string_view::npos;
     const char first = what.front();
+    const bool endsInLead = IsLeadByte(static_cast<unsigned char>(what.back()));
     while (pos + what.size() <= text.size()) {
         // The first byte rules out most places before the full comparison.
-        if (text[pos] == first && text.compare(pos, what.size(), what) == 0)
+        if (text[pos] == first && text.compare(pos, what.size(), what) == 0 &&
+            (!endsInLead || EndsOnBoundary(text, pos, pos + what.size())))
             return pos;
         pos += CharSize(text, pos);
     }
