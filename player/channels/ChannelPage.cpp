@@ -88,16 +88,14 @@ const PageFrame& Frame(bool signedIn) {
 }
 
 // Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
-// set. Two-byte characters are stepped over whole; their trail bytes are never one of these.
+// set. None of these is ever the second byte of a GBK character (those are 0x40 and up), so each
+// byte is looked at alone: a stray lead byte in front of a "<" must not hide it.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x80) {
-            if (IsLeadByte(byte) && pos + 1 < text.size())
-                ++pos;
+        if (byte >= 0x80)
             continue;
-        }
         std::string_view with;
         switch (byte) {
             case '&':

@@ -149,6 +149,16 @@ TEST(TextTest, MarkerNeverMatchesInsideATwoByteCharacter) {
     // 0xB0A1 ends in 0xA1: with a following A1 A1 only the real full-width space is trimmed.
     EXPECT_EQ(Trim(std::string("\xB0\xA1\xA1\xA1")), std::string("\xB0\xA1"));
     EXPECT_EQ(Trim(std::string("\xA1\xA1 a \xA1\xA1")), "a");
+    // A marker ending in a lone lead byte matches no half of a character: splitting on it never
+    // cuts A1 A1 in two.
+    const std::string spaces = std::string(" \xB5\xB0 \xA1\xA1");
+    EXPECT_EQ(FindText(spaces, "\xA1"), std::string_view::npos);
+    EXPECT_EQ(SplitText(spaces, "\xA1"), std::vector<std::string>{spaces});
+    EXPECT_EQ(ReplaceAll("x\xA1\xA1", "x\xA1", "y"), "x\xA1\xA1");
+    // A lead byte before a byte that cannot end a character stands alone and hides nothing.
+    EXPECT_EQ(SplitText("a\x89 b\x89,c", " "), (std::vector<std::string>{"a\x89", "b\x89,c"}));
+    EXPECT_EQ(FindText("\x93<b>", "<"), 1u);
+    EXPECT_EQ(Trim("\x89 "), "\x89");
 }
 
 TEST(TextTest, ReplaceAllDoesNotRescan) {
