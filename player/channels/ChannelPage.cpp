@@ -250,8 +250,7 @@ void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categorie
     if (favoritesFirst)
         categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     page.clear();
-    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) +
-                 frame.tail.size());
+    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) + frame.tail.size());
     page += frame.head;
     page += notice;
     if (shown != nullptr)

@@ -100,14 +100,17 @@ TEST(TextTest, ConversionsAgreeWithIconvForEveryCharacter) {
         if (point >= 0xD800 && point <= 0xDFFF)
             continue;
         const std::string utf8 = Utf8Of(point);
-        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" && ++differences < 10)
+        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" &&
+            ++differences < 10)
             ADD_FAILURE() << std::hex << static_cast<unsigned>(point);
     }
     EXPECT_EQ(differences, 0);
 }
 
 TEST(TextTest, GbkInPlaceGivesWhatGbkGives) {
-    std::string text = "频道 CCTV-1,http://a/b\n😀中\xE4\xB8" "x";
+    std::string text =
+        "频道 CCTV-1,http://a/b\n😀中\xE4\xB8"
+        "x";
     const std::string expected = Gbk(text);
     GbkInPlace(text);
     EXPECT_EQ(text, expected);
