@@ -137,22 +137,21 @@ struct Bench {
     QTemporaryDir folder;
     norla::PlayerSettings settings;
     SilentDialogs dialogs;
-    norla::ChannelPages pages{settings, {folder.path().toStdString(), "http://127.0.0.1:9"},
-                              dialogs};
+    norla::ChannelPages pages{
+        settings, {folder.path().toStdString(), "http://127.0.0.1:9"}, dialogs};
     norla::QtChannelBrowser browser;
     Loads loads{browser};
     int rounds = 5;
 
     void WriteFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder.filePath(QString::fromStdString(name)).toStdString(),
-                      std::ios::binary)
+        std::ofstream(folder.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary)
             << bytes;
     }
     // tv.txt with one line naming a playlist file of the folder.
     void WritePlaylist(const std::string& text) {
         WriteFile("list.m3u", text);
-        WriteFile("tv.txt", "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() +
-                                "\n");
+        WriteFile("tv.txt",
+                  "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
     }
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
     // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
@@ -256,8 +255,7 @@ int main(int argc, char** argv) {
     const double localBuild = local.build;
     std::printf("page_10000_build_ms %.1f\npage_10000_build_and_write_ms %.1f\n", localBuild,
                 local.start);
-    std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written,
-                local.file);
+    std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
     Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
     Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
 
@@ -267,10 +265,9 @@ int main(int argc, char** argv) {
     const double playlistBuild = playlist.build;
     std::printf("playlist_50000_build_ms %.1f\nplaylist_50000_build_and_write_ms %.1f\n",
                 playlistBuild, playlist.start);
-    std::printf("playlist_50000_written_ms %.1f\nplaylist_50000_file_ms %.1f\n",
-                playlist.written, playlist.file);
-    Row("playlist, 50 000 entries: read and page built (ms; floor: budget)", playlistBuild, 150,
-        1);
+    std::printf("playlist_50000_written_ms %.1f\nplaylist_50000_file_ms %.1f\n", playlist.written,
+                playlist.file);
+    Row("playlist, 50 000 entries: read and page built (ms; floor: budget)", playlistBuild, 150, 1);
     Row("playlist, 50 000 entries: shown (ms)", playlist.written, playlist.file, 1.2);
     Row("playlist, 50 000 entries: parsed list (MB; floor: playlist size)", parsedMb,
         static_cast<double>(provider.size()) / 1048576.0, 3);
@@ -293,9 +290,10 @@ int main(int argc, char** argv) {
     for (const int channels : {10000, 50000, 200000}) {
         points.push_back(bench.Scale(channels));
         const Bench::ScalePoint& p = points.back();
-        std::printf("scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
-                    "memory %.0f MB, links %d\n",
-                    p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
+        std::printf(
+            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
+            "memory %.0f MB, links %d\n",
+            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
         std::fflush(stdout);
     }
     for (size_t i = 1; i < points.size(); ++i) {

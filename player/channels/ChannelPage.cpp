@@ -89,8 +89,8 @@ const PageFrame& Frame(bool signedIn) {
 }
 
 // Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
-// set. All of them are below 0x40, the lowest trail byte of a two-byte character, so the bytes
-// are looked at one by one without stepping over characters.
+// set. None of these is ever the second byte of a GBK character (those are 0x40 and up), so each
+// byte is looked at alone: a stray lead byte in front of a "<" must not hide it.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
     static constexpr auto kSpecial = [] {
         std::array<bool, 256> special{};
@@ -255,8 +255,7 @@ void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categorie
     if (favoritesFirst)
         categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
     page.clear();
-    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) +
-                 frame.tail.size());
+    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) + frame.tail.size());
     page += frame.head;
     page += notice;
     if (shown != nullptr)

@@ -38,8 +38,7 @@ std::string ReadListFile(const std::filesystem::path& file);
 // user so. An unreadable file gives an empty text.
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
 // The same into `text`, whose buffer is reused: a large list is read on every page build.
-void LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs,
-                    std::string& text);
+void LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs, std::string& text);
 
 // The bytes of a file of at most `largest` bytes; empty when it is larger or cannot be read.
 std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest);

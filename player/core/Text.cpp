@@ -157,9 +157,10 @@ CodePageTables MakeTables() {
         if (gbk == std::string_view(pairs).substr(pair, 2)) {
             const auto b0 = static_cast<unsigned char>(utf8[0]);
             const auto b1 = static_cast<unsigned char>(utf8[1]);
-            const uint32_t point = utf8.size() == 2 ? ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)
-                                                    : ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) |
-                                                          (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
+            const uint32_t point = utf8.size() == 2
+                                       ? ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)
+                                       : ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) |
+                                             (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
             tables.gbk[point] = static_cast<uint16_t>((lead << 8) | trail);
         }
     }
@@ -235,7 +236,8 @@ size_t Utf8ToGbk(const char* in, size_t size, char* out) {
         } else if (b0 >= 0xE0 && b0 <= 0xEF && pos + 2 < size &&
                    IsContinuation(static_cast<unsigned char>(in[pos + 1])) &&
                    IsContinuation(static_cast<unsigned char>(in[pos + 2]))) {
-            point = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(in[pos + 1]) & 0x3Fu) << 6) |
+            point = ((b0 & 0x0Fu) << 12) |
+                    ((static_cast<unsigned char>(in[pos + 1]) & 0x3Fu) << 6) |
                     (static_cast<unsigned char>(in[pos + 2]) & 0x3Fu);
             length = point >= 0x800 ? 3 : 0;  // an overlong form is no character
         }
@@ -259,11 +261,22 @@ size_t Utf8ToGbk(const char* in, size_t size, char* out) {
     return written;
 }
 
-// Size of the character that starts at `pos`.
+// Size of the character that starts at `pos`. A lead byte without a trail byte after it stands
+// alone, as the conversion reads it: it must not hide the space or separator that follows.
 size_t CharSize(std::string_view text, size_t pos) {
-    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
+    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() &&
+        IsTrailByte(static_cast<unsigned char>(text[pos + 1])))
         return 2;
     return 1;
+}
+
+// True when the text's characters from `pos` end exactly at `end`. A marker that ends in a lone
+// lead byte would otherwise match the first half of a character, and the search after it would
+// start inside that character.
+bool EndsOnBoundary(std::string_view text, size_t pos, size_t end) {
+    while (pos < end)
+        pos += CharSize(text, pos);
+    return pos == end;
 }
 
 // FindText for a `from` that is known to be a character boundary.
@@ -271,9 +284,11 @@ size_t FindFromBoundary(std::string_view text, std::string_view what, size_t pos
     if (what.empty())
         return pos <= text.size() ? pos : std::string_view::npos;
     const char first = what.front();
+    const bool endsInLead = IsLeadByte(static_cast<unsigned char>(what.back()));
     while (pos + what.size() <= text.size()) {
         // The first byte rules out most places before the full comparison.
-        if (text[pos] == first && text.compare(pos, what.size(), what) == 0)
+        if (text[pos] == first && text.compare(pos, what.size(), what) == 0 &&
+            (!endsInLead || EndsOnBoundary(text, pos, pos + what.size())))
             return pos;
         pos += CharSize(text, pos);
     }

@@ -100,14 +100,17 @@ TEST(TextTest, ConversionsAgreeWithIconvForEveryCharacter) {
         if (point >= 0xD800 && point <= 0xDFFF)
             continue;
         const std::string utf8 = Utf8Of(point);
-        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" && ++differences < 10)
+        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" &&
+            ++differences < 10)
             ADD_FAILURE() << std::hex << static_cast<unsigned>(point);
     }
     EXPECT_EQ(differences, 0);
 }
 
 TEST(TextTest, GbkInPlaceGivesWhatGbkGives) {
-    std::string text = "频道 CCTV-1,http://a/b\n😀中\xE4\xB8" "x";
+    std::string text =
+        "频道 CCTV-1,http://a/b\n😀中\xE4\xB8"
+        "x";
     const std::string expected = Gbk(text);
     GbkInPlace(text);
     EXPECT_EQ(text, expected);
@@ -149,6 +152,16 @@ TEST(TextTest, MarkerNeverMatchesInsideATwoByteCharacter) {
     // 0xB0A1 ends in 0xA1: with a following A1 A1 only the real full-width space is trimmed.
     EXPECT_EQ(Trim(std::string("\xB0\xA1\xA1\xA1")), std::string("\xB0\xA1"));
     EXPECT_EQ(Trim(std::string("\xA1\xA1 a \xA1\xA1")), "a");
+    // A marker ending in a lone lead byte matches no half of a character: splitting on it never
+    // cuts A1 A1 in two.
+    const std::string spaces = std::string(" \xB5\xB0 \xA1\xA1");
+    EXPECT_EQ(FindText(spaces, "\xA1"), std::string_view::npos);
+    EXPECT_EQ(SplitText(spaces, "\xA1"), std::vector<std::string>{spaces});
+    EXPECT_EQ(ReplaceAll("x\xA1\xA1", "x\xA1", "y"), "x\xA1\xA1");
+    // A lead byte before a byte that cannot end a character stands alone and hides nothing.
+    EXPECT_EQ(SplitText("a\x89 b\x89,c", " "), (std::vector<std::string>{"a\x89", "b\x89,c"}));
+    EXPECT_EQ(FindText("\x93<b>", "<"), 1u);
+    EXPECT_EQ(Trim("\x89 "), "\x89");
 }
 
 TEST(TextTest, ReplaceAllDoesNotRescan) {
