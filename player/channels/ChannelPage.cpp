@@ -287,7 +287,7 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     listRead_ = true;
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &playlistBytes_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
     return page_;

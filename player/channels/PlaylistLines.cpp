@@ -177,18 +177,27 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 }
 
 PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
+    std::string buffer;
+    return LoadPlaylist(place, buffer);
+}
+
+PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(place.file, error);
     if (error)
         return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
     if (size > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    return ReadPlaylistBytes(ReadAllBytes(place.file, kLargestPlaylist),
-                             place.remote ? std::filesystem::path() : place.file.parent_path());
+    ReadAllBytes(place.file, kLargestPlaylist, buffer);
+    return ReadPlaylistInPlace(buffer,
+                               place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
-                                         const std::filesystem::path& runDirectory) {
+                                         const std::filesystem::path& runDirectory,
+                                         std::string* buffer) {
+    std::string ownBuffer;
+    std::string& bytes = buffer != nullptr ? *buffer : ownBuffer;
     std::vector<std::string> remote;
     std::vector<ChannelCategory> out;
     out.reserve(categories.size());
@@ -209,7 +218,7 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
                 std::find(remote.begin(), remote.end(), place->address) == remote.end()) {
                 remote.push_back(place->address);
             }
-            PlaylistRead read = LoadPlaylist(*place);
+            PlaylistRead read = LoadPlaylist(*place, bytes);
             if (read.kind == PlaylistKind::Channels)
                 merger.Add(entry.name, read.list);
             else

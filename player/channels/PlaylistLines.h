@@ -33,15 +33,19 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 
 // Reads the playlist of a place; a remote one without a kept copy reads as an empty list.
 PlaylistRead LoadPlaylist(const PlaylistPlace& place);
+// The same reading into `buffer`, kept by the caller between reads (large playlists are read
+// on every page build).
+PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer);
 
 // Replaces the playlist lines of a parsed list with their channels: one category per group,
 // headed "<line's name> · <group>" (entries without a group under the line's name) and placed
 // after the category that holds the line. Channels of the same name in the same category become
 // one channel whose sources are joined in the "#" form, also across playlists whose lines share
 // a name. A category left empty by its playlist lines goes. The remote addresses met are
-// returned, in order and once each.
+// returned, in order and once each. Playlists are read into `buffer` when one is given.
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
-                                         const std::filesystem::path& runDirectory);
+                                         const std::filesystem::path& runDirectory,
+                                         std::string* buffer = nullptr);
 
 enum class PlaylistFetch {
     Replaced,   // a newer copy is kept now
