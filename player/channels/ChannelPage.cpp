@@ -265,9 +265,16 @@ std::string ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view noti
     listRead_ = true;
     const std::string listText = LoadCustomList(config_.runDirectory, dialogs);
     std::vector<ChannelCategory> categories = ParseCustomList(listText);
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
-    return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
-                                &shown_, LoadFavorites(config_.runDirectory), notice);
+    guides_.clear();
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_);
+    std::string page =
+        BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
+                             &shown_, LoadFavorites(config_.runDirectory), notice);
+    if (addition_) {
+        const size_t end = FindLastText(page, "</body>");
+        page.insert(end == std::string::npos ? page.size() : end, addition_(shown_));
+    }
+    return page;
 }
 
 void ChannelPages::ToggleFavorite(int32_t linkId) {
@@ -345,6 +352,13 @@ void ChannelPages::RefreshChannelPage() {
         browser_->Refresh();
     if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (settings_.mytv == 1 && onRefresh_)
+        onRefresh_();
+}
+
+void ChannelPages::RunLocalPageScript(std::string_view script) {
+    if (browser_ != nullptr && settings_.mytv == 1 && listRead_)
+        browser_->RunScript(script);
 }
 
 void ChannelPages::MarkPlayFailed() {

@@ -106,6 +106,7 @@ struct EntryInfo {
     std::string_view tvgId;
     std::string_view logo;
     std::string_view group;
+    std::string_view guides;  // "url-tvg" or "x-tvg-url", on the header line
 };
 
 EntryInfo ReadEntryInfo(std::string_view info) {
@@ -150,6 +151,8 @@ EntryInfo ReadEntryInfo(std::string_view info) {
             out.logo = value;
         else if (key == "group-title")
             out.group = value;
+        else if (key == "url-tvg" || key == "x-tvg-url")
+            out.guides = value;
     }
     return out;
 }
@@ -202,6 +205,16 @@ class Reader {
         return true;
     }
 
+    // The "#EXTM3U" line: its guide addresses.
+    void Header(std::string_view line) {
+        const EntryInfo info = ReadEntryInfo(TrimView(line).substr(7));
+        for (const std::string& address : SplitText(info.guides, ",")) {
+            std::string guide = Clean(address);
+            if (!guide.empty() && !HasControlCharacter(guide))
+                list_.guides.push_back(std::move(guide));
+        }
+    }
+
     Playlist Take() { return std::move(list_); }
 
   private:
@@ -224,6 +237,7 @@ class Reader {
             entry.address = std::move(address);
             entry.logo = Clean(info_.logo);
             entry.tvgId = Clean(info_.tvgId);
+            entry.tvgName = Clean(info_.tvgName);
             entry.group = GroupIndex(!info_.group.empty() ? info_.group : extGroup_);
             list_.entries.push_back(std::move(entry));
         }
@@ -274,6 +288,7 @@ PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& f
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
     Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), text.size());
+    reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
