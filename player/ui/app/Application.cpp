@@ -280,6 +280,11 @@ void Application::CreateBrowser() {
     pages_->SetBrowser(browser_);
     browser_->SetLoadFailedHandler(
         [this](std::string_view address) { pages_->PageLoadFailed(address); });
+    // A script run while a page loads may meet the old document: the guide goes again.
+    connect(browser_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok)
+            guide_->PageLoaded();
+    });
     links_->AttachBrowser(*browser_);
     commands_->SetChannelPage(browser_);
     zapping_->SetChannelPage(browser_);

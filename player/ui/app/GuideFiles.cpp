@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "player/channels/ChannelPage.h"
+#include "player/core/DiagnosticsLog.h"
 #include "player/core/RunPaths.h"
 #include "player/guide/GuideSources.h"
 #include "player/platform/qt/WorkerWait.h"
@@ -134,11 +135,21 @@ void GuideFiles::Read(bool fetchAll) {
             return;
         if (!changed->load())
             continue;
+        size_t known = 0;
+        for (const int32_t list : guide->listOf)
+            known += list >= 0 ? 1 : 0;
+        LogEvent("guide", std::to_string(known) + " of " + std::to_string(channels.size()) +
+                              " channels have programmes");
         board_.Take(shown, std::move(*guide));
         readFor_ = addresses;
         ++reads_;
         Show();
     }
+}
+
+void GuideFiles::PageLoaded() {
+    if (!board_.Empty())
+        Show();
 }
 
 void GuideFiles::Show() {

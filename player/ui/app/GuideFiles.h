@@ -44,6 +44,9 @@ class GuideFiles {
     // The properties view's now and next lines for that channel.
     std::string NowAndNext(std::string_view name) const;
 
+    // A page finished loading: a guide read while it loaded reaches it now.
+    void PageLoaded();
+
     const GuideBoard& Board() const { return board_; }
     // Reads done since the start (for tests waiting for one).
     int Reads() const { return reads_; }
