@@ -99,6 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
             "#EXTM3U\nhttp://h/live/cam.m3u8?k=1\n#EXTINF:-1 tvg-name=\"TN\",\nhttp://h/t\n"
             "#EXTINF:-1,\nhttp://h/path/\n",
             "/cam.m3u8=http://h/live/cam.m3u8?k=1 | /TN=http://h/t | /path=http://h/path/"},
+        PlaylistCase{"ControlCharactersInNamesBecomeSpaces",
+                     "#EXTM3U\n#EXTINF:-1 group-title=\"G\x01H\",One\rTwo\x7f\nhttp://h/a\n"
+                     "#EXTINF:-1,Dropped\nhttp://h/\x02"
+                     "b\n",
+                     "G H/One Two=http://h/a"},
         PlaylistCase{"QuotesAndCarriageReturnsNeverReachTheEntry",
                      "#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",It's \"on\"\r\nhttp://h/'q'\r\n",
                      "G/Its on=http://h/q"},
