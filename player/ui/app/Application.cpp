@@ -174,7 +174,11 @@ void Application::SetUpMainWindow() {
     ports.openSignInWindow = [this] { links_->OpenSignIn(); };
     ports.sessionId = [this] { return settings_.sessionId; };
     ports.wait = RunStoppableWorkerWait;
-    ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
+    ports.makeResolver = [this](std::string_view address) -> PlayRequestPorts::Resolver {
+        // Waiting for a worker that does nothing would run the event loop (and paint) before
+        // the engine gets the address.
+        if (!NeedsResolving(address, workers_->service.IsInitialised()))
+            return nullptr;
         // The worker reaches only these copies and the shared worker objects.
         return [workers = workers_, liveUrl = settings_.hosts.liveUrl,
                 sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
