@@ -62,14 +62,29 @@ void AppendChannelLink(std::string& out, std::string_view name, std::string_view
     out += "</a>";
 }
 
-std::string PageTemplate() {
-    return ReplaceAll(Gbk(kChannelPageTemplate), "\n", "\r\n");
-}
-
 std::string MyInfoLink(bool signedIn) {
     if (signedIn)
         return Gbk("<a id=\"channel_8050006\" href=\"#user://userinfo\">个人中心</a>");
     return Gbk("<a id=\"channel_8050005\" href=\"#user://login\">我要登录</a>");
+}
+
+// The page's fixed text before and after the list; made once for each sign-in state.
+struct PageFrame {
+    std::string head;
+    std::string tail;
+};
+
+PageFrame MakeFrame(bool signedIn) {
+    const std::string page = ReplaceAll(ReplaceAll(Gbk(kChannelPageTemplate), "\n", "\r\n"),
+                                        "{#myinfo_link}", MyInfoLink(signedIn));
+    constexpr std::string_view kListMark = "{#tvlist}";
+    const size_t mark = FindText(page, kListMark);
+    return {page.substr(0, mark), page.substr(mark + kListMark.size())};
+}
+
+const PageFrame& Frame(bool signedIn) {
+    static const PageFrame frames[] = {MakeFrame(false), MakeFrame(true)};
+    return frames[signedIn ? 1 : 0];
 }
 
 // Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
@@ -139,9 +154,10 @@ class FavoriteSet {
     std::unordered_set<std::string> keys_;
 };
 
-// With `favoritesFirst`, the first category is the favorites: open, under its fixed id.
-void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                bool favoritesFirst, int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
+// With `favoritesFirst`, the first category is the favorites: open, under its fixed id. The
+// entries move into `shown` once written.
+void AppendList(std::string& out, std::vector<ChannelCategory>& categories, bool favoritesFirst,
+                int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
@@ -149,7 +165,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
     bool first = true;
     const FavoriteSet favorites(favoritesFirst ? categories.front().entries
                                                : std::vector<ChannelEntry>{});
-    for (const ChannelCategory& category : categories) {
+    for (ChannelCategory& category : categories) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
@@ -158,7 +174,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             std::to_string(isFavorites ? kFavoritesBlockId : category.line + kCategoryIdOffset);
         AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId,
                         isFavorites);
-        for (const ChannelEntry& entry : category.entries) {
+        for (ChannelEntry& entry : category.entries) {
             const std::string id = std::to_string(++linkCounter);
             url.clear();
             // "#" would end the fragment early; the router turns "|$|" back into "#".
@@ -170,7 +186,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             AppendChannelLink(out, name, url, id);
             AppendStar(out, id, isFavorites || favorites.Contains(entry));
             if (shown != nullptr) {
-                shown->push_back(entry);
+                shown->push_back(std::move(entry));
                 shown->back().id = linkCounter;
             }
         }
@@ -221,23 +237,26 @@ std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool s
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown,
                                  const std::vector<ChannelEntry>& favorites,
                                  std::string_view notice) {
-    const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
-    constexpr std::string_view kListMark = "{#tvlist}";
-    const size_t mark = FindText(page, kListMark);
-    const std::string_view head = std::string_view(page).substr(0, mark);
-    const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
+    std::string page;
+    WriteChannelPage(page, categories, signedIn, linkCounter, shown, favorites, notice);
+    return page;
+}
+
+void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categories, bool signedIn,
+                      int32_t& linkCounter, std::vector<ChannelEntry>* shown,
+                      const std::vector<ChannelEntry>& favorites, std::string_view notice) {
+    const PageFrame& frame = Frame(signedIn);
     const bool favoritesFirst = !favorites.empty();
     if (favoritesFirst)
         categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
-    std::string out;
-    out.reserve(page.size() + notice.size() + ListSizeHint(categories));
-    out += head;
-    out += notice;
+    page.clear();
+    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) + frame.tail.size());
+    page += frame.head;
+    page += notice;
     if (shown != nullptr)
         shown->clear();
-    AppendList(out, categories, favoritesFirst, linkCounter, shown);
-    out += tail;
-    return out;
+    AppendList(page, categories, favoritesFirst, linkCounter, shown);
+    page += frame.tail;
 }
 
 ChannelPages::ChannelPages(PlayerSettings& settings, ChannelPageConfig config, Dialogs& dialogs)
@@ -254,18 +273,19 @@ std::string ChannelPages::ServerPageAddress() const {
     return base + "/list.html";
 }
 
-std::string ChannelPages::BuildChannelPage() {
+const std::string& ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
     return BuildLocalPage(dialogs_, {});
 }
 
-std::string ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
+const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
     listRead_ = true;
-    const std::string listText = LoadCustomList(config_.runDirectory, dialogs);
-    std::vector<ChannelCategory> categories = ParseCustomList(listText);
+    LoadCustomList(config_.runDirectory, dialogs, listText_);
+    std::vector<ChannelCategory> categories = ParseCustomList(listText_);
     remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
-    return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
-                                &shown_, LoadFavorites(config_.runDirectory), notice);
+    WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
+                     LoadFavorites(config_.runDirectory), notice);
+    return page_;
 }
 
 void ChannelPages::ToggleFavorite(int32_t linkId) {

@@ -269,14 +269,20 @@ class Reader {
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder) {
     if (bytes.size() > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    const std::string text = DecodeListText(bytes);
-    std::string_view rest = text;
+    return ReadPlaylistBytes(std::string(bytes), folder);
+}
+
+PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder) {
+    if (bytes.size() > kLargestPlaylist)
+        return {PlaylistKind::TooLarge, {}};
+    DecodeListInPlace(bytes);
+    std::string_view rest = bytes;
     // Blank lines before the header are forgiven; anything else before it is not a playlist.
     while (!rest.empty() && (IsSpace(rest.front()) || rest.front() == '\n'))
         rest.remove_prefix(1);
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
-    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), text.size());
+    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), bytes.size());
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

@@ -42,6 +42,8 @@ struct PlaylistRead {
 // out in GBK, without quotes (they end up inside the page's links). `folder` is where a local
 // playlist lies: relative entries name files beside it; without it they are left out.
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder = {});
+// The same for bytes the caller gives up: they are decoded in their own buffer.
+PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder = {});
 
 // What the user is told about a refused playlist (GBK); empty for a list or a stream.
 std::string PlaylistRefusal(PlaylistKind kind);

@@ -127,8 +127,8 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
         return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
     if (size > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    return ReadPlaylist(ReadAllBytes(place.file, kLargestPlaylist),
-                        place.remote ? std::filesystem::path() : place.file.parent_path());
+    return ReadPlaylistBytes(ReadAllBytes(place.file, kLargestPlaylist),
+                             place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
@@ -237,7 +237,7 @@ OpenedFileResult OpenLocalFile(const std::filesystem::path& runDirectory, std::s
         return {};
     const std::filesystem::path file = DiskPath(path);
     const PlaylistRead read =
-        ReadPlaylist(ReadAllBytes(file, kLargestPlaylist), file.parent_path());
+        ReadPlaylistBytes(ReadAllBytes(file, kLargestPlaylist), file.parent_path());
     switch (read.kind) {
         case PlaylistKind::Stream:
             return {};

@@ -1,6 +1,7 @@
 #include "player/core/Text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +52,68 @@ TEST(TextTest, UnconvertibleCharactersBecomeOneQuestionMark) {
     };
     for (const ConversionCase& c : toUtf8)
         EXPECT_EQ(ToUtf8(c.input), c.expected) << c.what;
+}
+
+// iconv itself, one character at a time: what every conversion must give.
+std::string Iconv(const char* to, const char* from, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    char out[16];
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    return rc == static_cast<size_t>(-1) ? "?" : std::string(out, outPtr);
+}
+
+std::string Utf8Of(char32_t point) {
+    std::string out;
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return out;
+}
+
+// Both ways go through look-up tables made from iconv: every two-byte character and every
+// character of the basic plane must come out as iconv gives it, also between ASCII neighbours.
+TEST(TextTest, ConversionsAgreeWithIconvForEveryCharacter) {
+    int differences = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string expected = "a" + Iconv("UTF-8", "CP936", pair) + "b";
+            if (ToUtf8("a" + pair + "b") != expected && ++differences < 5)
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+        }
+    }
+    for (char32_t point = 0x80; point < 0x10000; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF)
+            continue;
+        const std::string utf8 = Utf8Of(point);
+        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" &&
+            ++differences < 10)
+            ADD_FAILURE() << std::hex << static_cast<unsigned>(point);
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+TEST(TextTest, GbkInPlaceGivesWhatGbkGives) {
+    std::string text =
+        "频道 CCTV-1,http://a/b\n😀中\xE4\xB8"
+        "x";
+    const std::string expected = Gbk(text);
+    GbkInPlace(text);
+    EXPECT_EQ(text, expected);
 }
 
 struct BetweenCase {

@@ -10,6 +10,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
+
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowserParts.h"
 #include "player/platform/qt/WideEscapes.h"
@@ -198,15 +200,24 @@ QtChannelBrowser::~QtChannelBrowser() {
 }
 
 void QtChannelBrowser::WritePage(std::string_view html, std::string_view baseUrl) {
-    const QByteArray body = QByteArray::fromStdString(ToUtf8(html));
     const QUrl base(FromGbk(baseUrl));
     if (pages_ && base.scheme() == QLatin1String(kScheme)) {
-        const QUrl url = pages_->Store(base, body, writtenKey_);
+        // The buffers of the last write are reused: a large page is written again on every
+        // show, and fresh multi-megabyte buffers cost a page fault per 4 KB. The store lets go
+        // of the old page first, so that the body is shared with nothing and is written in
+        // place; a load still reading the old page keeps its own copy.
+        if (!writtenKey_.isEmpty())
+            pages_->Drop(writtenKey_);
+        utf8_.clear();
+        AppendUtf8(html, utf8_);
+        body_.resize(static_cast<qsizetype>(utf8_.size()));
+        std::copy(utf8_.begin(), utf8_.end(), body_.data());
+        const QUrl url = pages_->Store(base, body_, {});
         writtenKey_ = url.toString();
         load(url);
         return;
     }
-    setHtml(QString::fromUtf8(body), base);
+    setHtml(QString::fromStdString(ToUtf8(html)), base);
 }
 
 void QtChannelBrowser::Navigate(std::string_view address) {
