@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "player/account/AccountSession.h"
@@ -335,9 +337,19 @@ void Application::RunStartupTasks() {
         return;
     const std::shared_ptr<WorkerObjects> workers = workers_;
     void* windowHandle = reinterpret_cast<void*>(window_->winId());
-    RunWorkerWait(
-        [workers, windowHandle](std::stop_token) { workers->module.InitParseModule(windowHandle); },
+    // A slow update host must not leave the start-up without the module it already has: the
+    // abandoned worker gives up its download and loads the present file, and start-up waits for
+    // that too, so the first play finds the module.
+    auto moduleDone = std::make_shared<std::promise<void>>();
+    std::shared_future<void> moduleReady = moduleDone->get_future().share();
+    const bool updated = RunWorkerWait(
+        [workers, windowHandle, moduleDone](std::stop_token stop) {
+            workers->module.InitParseModule(windowHandle, stop);
+            moduleDone->set_value();
+        },
         kStartupIdle);
+    if (!updated && !shutDown_)
+        RunWorkerWait([moduleReady](std::stop_token) { moduleReady.wait(); }, kStartupIdle);
     if (shutDown_)
         return;
 
