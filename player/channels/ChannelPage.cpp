@@ -287,9 +287,15 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     listRead_ = true;
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &playlistBytes_);
+    guides_.clear();
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlistBytes_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
+    if (addition_) {
+        // "<" is never the second byte of a character: a plain search finds the tag.
+        const size_t end = page_.rfind("</body>");
+        page_.insert(end == std::string::npos ? page_.size() : end, addition_(shown_));
+    }
     return page_;
 }
 
@@ -368,6 +374,13 @@ void ChannelPages::RefreshChannelPage() {
         browser_->Refresh();
     if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (settings_.mytv == 1 && onRefresh_)
+        onRefresh_();
+}
+
+void ChannelPages::RunLocalPageScript(std::string_view script) {
+    if (browser_ != nullptr && settings_.mytv == 1 && listRead_)
+        browser_->RunScript(script);
 }
 
 void ChannelPages::MarkPlayFailed() {

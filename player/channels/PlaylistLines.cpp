@@ -130,8 +130,9 @@ class PlaylistMerger {
         std::vector<ChannelEntry>& entries = out_[category].entries;
         const uint32_t found = channels_.FindOrAdd(category, entry.name);
         if (found == ChannelIndex::kNone) {
-            entries.push_back(
-                {0, std::move(entry.name), std::move(entry.address), std::move(entry.logo)});
+            entries.push_back({0, std::move(entry.name), std::move(entry.address),
+                               std::move(entry.logo), std::move(entry.tvgId),
+                               std::move(entry.tvgName)});
             return;
         }
         ChannelEntry& channel = entries[found];
@@ -193,9 +194,19 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer) {
                                place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
+namespace {
+
+// Adds `address` unless it is there already.
+void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+        addresses.emplace_back(address);
+}
+
+}  // namespace
+
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::string* buffer) {
+                                         std::vector<std::string>* guides, std::string* buffer) {
     std::string ownBuffer;
     std::string& bytes = buffer != nullptr ? *buffer : ownBuffer;
     std::vector<std::string> remote;
@@ -208,17 +219,25 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
         out.push_back({std::move(category.name), category.line, {}});
         bool hadPlaylist = false;
         for (ChannelEntry& entry : category.entries) {
+            if (StartsWith(entry.address, kGuideLineScheme)) {
+                hadPlaylist = true;  // a guide is no channel
+                if (guides != nullptr)
+                    AddOnce(*guides, Trim(entry.address.substr(kGuideLineScheme.size())));
+                continue;
+            }
             const std::optional<PlaylistPlace> place = PlaylistPlaceOf(entry.address, runDirectory);
             if (!place) {
                 out[kept].entries.push_back(std::move(entry));
                 continue;
             }
             hadPlaylist = true;
-            if (place->remote &&
-                std::find(remote.begin(), remote.end(), place->address) == remote.end()) {
-                remote.push_back(place->address);
-            }
+            if (place->remote)
+                AddOnce(remote, place->address);
             PlaylistRead read = LoadPlaylist(*place, bytes);
+            if (guides != nullptr && read.kind == PlaylistKind::Channels) {
+                for (const std::string& guide : read.list.guides)
+                    AddOnce(*guides, guide);
+            }
             if (read.kind == PlaylistKind::Channels)
                 merger.Add(entry.name, read.list);
             else
