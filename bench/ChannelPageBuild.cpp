@@ -50,7 +50,7 @@ void BuildPage(benchmark::State& state) {
     norla::ChannelPages pages(settings, {folder, "http://127.0.0.1:9"}, dialogs);
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string page = pages.BuildChannelPage();
+        const std::string& page = pages.BuildChannelPage();
         bytes = page.size();
         benchmark::DoNotOptimize(page.data());
     }

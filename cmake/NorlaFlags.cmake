@@ -14,6 +14,15 @@ if(NORLA_SANITIZE)
     # GCC 12 reports false maybe-uninitialized warnings in library headers under ASan.
     target_compile_options(norla_flags INTERFACE -Wno-maybe-uninitialized)
 endif()
+if(NORLA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "NORLA_FUZZ needs clang (libFuzzer): configure with CMAKE_CXX_COMPILER=clang++-14")
+    endif()
+    # Every library is instrumented for coverage; only the fuzz programs link libFuzzer's main.
+    target_compile_options(norla_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(norla_flags INTERFACE -fsanitize=address,undefined)
+endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

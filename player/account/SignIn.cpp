@@ -58,7 +58,8 @@ std::string LoginUrl(std::string_view userUrl) {
 std::string BuildLoginBody(const LoginRequest& request) {
     std::string body = "channel=norlapc&mac=" + request.adapterText;
     body += "&passwd=" + DigestHex(request.input.password);
-    body += "&phone=" + request.input.phone;
+    // The page's text is checked for its length only: encoded, it cannot add a field.
+    body += "&phone=" + EncodeUriComponent(request.input.phone);
     body += "&phone_code=86&uuid=" + request.deviceId;
     const std::string sign = request.sign ? request.sign(body) : std::string("0");
     return body + "&sign=" + sign;

@@ -1,6 +1,7 @@
 #include "player/channels/ChannelPage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -62,27 +63,46 @@ void AppendChannelLink(std::string& out, std::string_view name, std::string_view
     out += "</a>";
 }
 
-std::string PageTemplate() {
-    return ReplaceAll(Gbk(kChannelPageTemplate), "\n", "\r\n");
-}
-
 std::string MyInfoLink(bool signedIn) {
     if (signedIn)
         return Gbk("<a id=\"channel_8050006\" href=\"#user://userinfo\">个人中心</a>");
     return Gbk("<a id=\"channel_8050005\" href=\"#user://login\">我要登录</a>");
 }
 
+// The page's fixed text before and after the list; made once for each sign-in state.
+struct PageFrame {
+    std::string head;
+    std::string tail;
+};
+
+PageFrame MakeFrame(bool signedIn) {
+    const std::string page = ReplaceAll(ReplaceAll(Gbk(kChannelPageTemplate), "\n", "\r\n"),
+                                        "{#myinfo_link}", MyInfoLink(signedIn));
+    constexpr std::string_view kListMark = "{#tvlist}";
+    const size_t mark = FindText(page, kListMark);
+    return {page.substr(0, mark), page.substr(mark + kListMark.size())};
+}
+
+const PageFrame& Frame(bool signedIn) {
+    static const PageFrame frames[] = {MakeFrame(false), MakeFrame(true)};
+    return frames[signedIn ? 1 : 0];
+}
+
 // Appends `text` with the characters of markup escaped, and "#" written "|$|" when `hashes` is
-// set. Two-byte characters are stepped over whole; their trail bytes are never one of these.
+// set. None of these is ever the second byte of a GBK character (those are 0x40 and up), so each
+// byte is looked at alone: a stray lead byte in front of a "<" must not hide it.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'&', '<', '>', '"', '\'', '#'})
+            special[c] = true;
+        return special;
+    }();
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x80) {
-            if (IsLeadByte(byte) && pos + 1 < text.size())
-                ++pos;
+        if (!kSpecial[byte])
             continue;
-        }
         std::string_view with;
         switch (byte) {
             case '&':
@@ -100,14 +120,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
             case '\'':
                 with = "&#39;";
                 break;
-            case '#':
-                with = hashes ? "|$|" : "";
-                break;
-            default:
+            default:  // '#'
+                if (!hashes)
+                    continue;
+                with = "|$|";
                 break;
         }
-        if (with.empty())
-            continue;
         out.append(text.substr(run, pos - run));
         out.append(with);
         run = pos + 1;
@@ -141,9 +159,10 @@ class FavoriteSet {
     std::unordered_set<std::string> keys_;
 };
 
-// With `favoritesFirst`, the first category is the favorites: open, under its fixed id.
-void AppendList(std::string& out, const std::vector<ChannelCategory>& categories,
-                bool favoritesFirst, int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
+// With `favoritesFirst`, the first category is the favorites: open, under its fixed id. The
+// entries move into `shown` once written.
+void AppendList(std::string& out, std::vector<ChannelCategory>& categories, bool favoritesFirst,
+                int32_t& linkCounter, std::vector<ChannelEntry>* shown) {
     // Lists written for placeholder pages rely on their order, names first: an "@id" inside a
     // name becomes the number, and an "@url" inside a channel name the address.
     std::string name;
@@ -151,7 +170,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
     bool first = true;
     const FavoriteSet favorites(favoritesFirst ? categories.front().entries
                                                : std::vector<ChannelEntry>{});
-    for (const ChannelCategory& category : categories) {
+    for (ChannelCategory& category : categories) {
         if (!first)
             out += "</div></div>\r\n";
         first = false;
@@ -160,7 +179,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             std::to_string(isFavorites ? kFavoritesBlockId : category.line + kCategoryIdOffset);
         AppendBlockHead(out, ReplaceAll(EscapeHtml(category.name), "@id", categoryId), categoryId,
                         isFavorites);
-        for (const ChannelEntry& entry : category.entries) {
+        for (ChannelEntry& entry : category.entries) {
             const std::string id = std::to_string(++linkCounter);
             url.clear();
             // "#" would end the fragment early; the router turns "|$|" back into "#".
@@ -172,7 +191,7 @@ void AppendList(std::string& out, const std::vector<ChannelCategory>& categories
             AppendChannelLink(out, name, url, id);
             AppendStar(out, id, isFavorites || favorites.Contains(entry));
             if (shown != nullptr) {
-                shown->push_back(entry);
+                shown->push_back(std::move(entry));
                 shown->back().id = linkCounter;
             }
         }
@@ -223,23 +242,26 @@ std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool s
                                  int32_t& linkCounter, std::vector<ChannelEntry>* shown,
                                  const std::vector<ChannelEntry>& favorites,
                                  std::string_view notice) {
-    const std::string page = ReplaceAll(PageTemplate(), "{#myinfo_link}", MyInfoLink(signedIn));
-    constexpr std::string_view kListMark = "{#tvlist}";
-    const size_t mark = FindText(page, kListMark);
-    const std::string_view head = std::string_view(page).substr(0, mark);
-    const std::string_view tail = std::string_view(page).substr(mark + kListMark.size());
+    std::string page;
+    WriteChannelPage(page, categories, signedIn, linkCounter, shown, favorites, notice);
+    return page;
+}
+
+void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categories, bool signedIn,
+                      int32_t& linkCounter, std::vector<ChannelEntry>* shown,
+                      const std::vector<ChannelEntry>& favorites, std::string_view notice) {
+    const PageFrame& frame = Frame(signedIn);
     const bool favoritesFirst = !favorites.empty();
     if (favoritesFirst)
         categories.insert(categories.begin(), {Gbk("收藏"), 0, favorites});
-    std::string out;
-    out.reserve(page.size() + notice.size() + ListSizeHint(categories));
-    out += head;
-    out += notice;
+    page.clear();
+    page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) + frame.tail.size());
+    page += frame.head;
+    page += notice;
     if (shown != nullptr)
         shown->clear();
-    AppendList(out, categories, favoritesFirst, linkCounter, shown);
-    out += tail;
-    return out;
+    AppendList(page, categories, favoritesFirst, linkCounter, shown);
+    page += frame.tail;
 }
 
 ChannelPages::ChannelPages(PlayerSettings& settings, ChannelPageConfig config, Dialogs& dialogs)
@@ -256,18 +278,24 @@ std::string ChannelPages::ServerPageAddress() const {
     return base + "/list.html";
 }
 
-std::string ChannelPages::BuildChannelPage() {
+const std::string& ChannelPages::BuildChannelPage() {
     settings_.mytv = 1;
     return BuildLocalPage(dialogs_, {});
 }
 
-std::string ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
+const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_view notice) {
     listRead_ = true;
-    const std::string listText = LoadCustomList(config_.runDirectory, dialogs);
-    std::vector<ChannelCategory> categories = ParseCustomList(listText);
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
-    return BuildChannelPageText(std::move(categories), !settings_.sessionId.empty(), linkCounter_,
-                                &shown_, LoadFavorites(config_.runDirectory), notice);
+    LoadCustomList(config_.runDirectory, dialogs, listText_);
+    std::vector<ChannelCategory> categories = ParseCustomList(listText_);
+    guides_.clear();
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_);
+    WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
+                     LoadFavorites(config_.runDirectory), notice);
+    if (addition_) {
+        const size_t end = FindLastText(page_, "</body>");
+        page_.insert(end == std::string::npos ? page_.size() : end, addition_(shown_));
+    }
+    return page_;
 }
 
 void ChannelPages::ToggleFavorite(int32_t linkId) {
@@ -345,6 +373,13 @@ void ChannelPages::RefreshChannelPage() {
         browser_->Refresh();
     if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (settings_.mytv == 1 && onRefresh_)
+        onRefresh_();
+}
+
+void ChannelPages::RunLocalPageScript(std::string_view script) {
+    if (browser_ != nullptr && settings_.mytv == 1 && listRead_)
+        browser_->RunScript(script);
 }
 
 void ChannelPages::MarkPlayFailed() {

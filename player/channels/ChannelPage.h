@@ -41,6 +41,12 @@ std::string BuildChannelPageText(std::vector<ChannelCategory> categories, bool s
                                  const std::vector<ChannelEntry>& favorites = {},
                                  std::string_view notice = {});
 
+// The same into `page`, whose buffer is reused (a large page is built again on every show); the
+// entries of `categories` move into `shown`.
+void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categories, bool signedIn,
+                      int32_t& linkCounter, std::vector<ChannelEntry>* shown,
+                      const std::vector<ChannelEntry>& favorites, std::string_view notice = {});
+
 // The line above the local page when the service's list page could not be loaded, with its link
 // to try again.
 std::string ServiceUnreachableNotice();
@@ -64,8 +70,8 @@ class ChannelPages {
     std::string StartPageAddress() const;
     std::string ServerPageAddress() const;
     // Reads the list and its playlists anew and builds the local page; switches the list mode to
-    // local in memory.
-    std::string BuildChannelPage();
+    // local in memory. The page stays valid until the next build.
+    const std::string& BuildChannelPage();
     // Shows the local page; unless told not to, its remote playlists are then fetched anew.
     void ShowLocalChannelPage(bool fetchPlaylists = true);
     void ShowServerChannelPage();
@@ -87,6 +93,16 @@ class ChannelPages {
     void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
     // The remote playlists of the last local page built.
     const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
+    // The guide addresses of the last local page built: guide lines, then playlists' guides.
+    const std::vector<std::string>& GuideAddresses() const { return guides_; }
+    // Markup the local page gets at its end (before "</body>"), made for the page's channels;
+    // the programme guide's lines come this way.
+    using PageAddition = std::function<std::string(const std::vector<ChannelEntry>& shown)>;
+    void SetPageAddition(PageAddition addition) { addition_ = std::move(addition); }
+    // Called by RefreshChannelPage while the local page shows: the guides are fetched anew.
+    void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
+    // Runs a script in the local page, when it shows.
+    void RunLocalPageScript(std::string_view script);
     // Adds the channel of that link number on the last local page to the favorites, or takes it
     // out, and shows the page again; a number of no shown channel does nothing.
     void ToggleFavorite(int32_t linkId);
@@ -105,7 +121,7 @@ class ChannelPages {
     void ShowQuietLocalPage(std::string_view notice);
     // Reads the list, its playlists and the favorites into a local page, telling through
     // `dialogs` about a list file it had to create.
-    std::string BuildLocalPage(Dialogs& dialogs, std::string_view notice);
+    const std::string& BuildLocalPage(Dialogs& dialogs, std::string_view notice);
     void WriteLocalPage(const std::string& page, bool fetchPlaylists);
 
     PlayerSettings& settings_;
@@ -114,9 +130,15 @@ class ChannelPages {
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
+    // Kept between builds: fresh multi-megabyte buffers cost a page fault per 4 KB each time.
+    std::string listText_;
+    std::string page_;
     bool listRead_ = false;  // shown_ holds the list (a page was built)
     std::vector<std::string> remotePlaylists_;
+    std::vector<std::string> guides_;
     PlaylistFetch fetchPlaylists_;
+    PageAddition addition_;
+    std::function<void()> onRefresh_;
 };
 
 }  // namespace norla

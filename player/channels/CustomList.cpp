@@ -23,28 +23,45 @@ constexpr std::uintmax_t kLargestList = std::uintmax_t{32} << 20;
 }  // namespace
 
 std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest) {
+    std::string bytes;
+    ReadAllBytes(file, largest, bytes);
+    return bytes;
+}
+
+bool ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest, std::string& bytes) {
+    bytes.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return {};
+        return false;
     // Stream reads report errors through the state (a folder named tv.txt fails here). The size
-    // is only a hint, so that a list of ten thousand channels is not grown piece by piece; the
+    // is only a hint, so that a large list is read in one piece straight into its buffer; the
     // cap is checked while reading, as the file may grow meanwhile.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > largest)
-        return {};
-    std::string bytes;
-    if (!error)
-        bytes.reserve(static_cast<size_t>(size));
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (bytes.size() + static_cast<size_t>(in.gcount()) > largest)
-            return {};
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+        return false;
+    size_t filled = 0;
+    size_t chunk = error || size == 0 ? 65536 : static_cast<size_t>(size) + 1;
+    for (;;) {
+        if (filled + chunk > largest + 1)
+            chunk = static_cast<size_t>(largest) + 1 - filled;
+        bytes.resize(filled + chunk);
+        in.read(bytes.data() + filled, static_cast<std::streamsize>(chunk));
+        filled += static_cast<size_t>(in.gcount());
+        if (filled > largest) {
+            bytes.clear();
+            return false;
+        }
+        if (!in)
+            break;
+        chunk = 65536;
     }
-    if (in.bad())
-        return {};
-    return bytes;
+    bytes.resize(filled);
+    if (in.bad()) {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -68,8 +85,9 @@ std::pair<size_t, size_t> FindSeparator(std::string_view line) {
 
 // Calls `each` with every line of a list text, without quotes and carriage returns: names and
 // addresses end up inside quoted script arguments and attributes of the page. One pass over the
-// text (a list of ten thousand channels is read on every page build); two-byte characters are
-// stepped over whole, and none of the bytes looked for is ever part of one.
+// text (a list of ten thousand channels is read on every page build). None of the bytes looked
+// for is ever the second byte of a GBK character (those are 0x40 and up), so bytes above ASCII
+// are stepped over one by one: a stray lead byte must not hide the line break after it.
 template <typename Each>
 void ForEachCleanLine(std::string_view text, const Each& each) {
     std::string line;
@@ -84,7 +102,7 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
         }
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
-            pos += IsLeadByte(byte) && pos + 1 < text.size() ? 2 : 1;
+            ++pos;
             continue;
         }
         if (byte == '\'' || byte == '"' || byte == '\r') {
@@ -98,15 +116,22 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
 }  // namespace
 
 std::string DecodeListText(std::string_view bytes) {
-    if (StartsWith(bytes, "\xEF\xBB\xBF"))
-        return Utf8ToLocal(bytes.substr(3));
-    if (StartsWith(bytes, "\xFF\xFE"))
-        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), false));
-    if (StartsWith(bytes, "\xFE\xFF"))
-        return Utf8ToLocal(Utf16ToUtf8(bytes.substr(2), true));
-    if (IsUtf8Text(bytes))
-        return Utf8ToLocal(bytes);
-    return std::string(bytes);
+    std::string text(bytes);
+    DecodeListInPlace(text);
+    return text;
+}
+
+void DecodeListInPlace(std::string& bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        GbkInPlace(bytes);
+    } else if (StartsWith(bytes, "\xFF\xFE")) {
+        bytes = Utf8ToLocal(Utf16ToUtf8(std::string_view(bytes).substr(2), false));
+    } else if (StartsWith(bytes, "\xFE\xFF")) {
+        bytes = Utf8ToLocal(Utf16ToUtf8(std::string_view(bytes).substr(2), true));
+    } else if (IsUtf8Text(bytes)) {
+        GbkInPlace(bytes);
+    }
 }
 
 std::filesystem::path CustomListPath(const std::filesystem::path& runDirectory) {
@@ -124,13 +149,19 @@ std::string ReadListFile(const std::filesystem::path& file) {
 }
 
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs) {
+    std::string text;
+    LoadCustomList(runDirectory, dialogs, text);
+    return text;
+}
+
+void LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs,
+                    std::string& text) {
     const std::filesystem::path file = CustomListPath(runDirectory);
-    std::string bytes;
     if (FileExists(file)) {
-        bytes = ReadAllBytes(file, kLargestList);
+        ReadAllBytes(file, kLargestList, text);
     } else {
-        bytes = DefaultCustomList();
-        if (WriteAllBytes(file, bytes)) {
+        text = DefaultCustomList();
+        if (WriteAllBytes(file, text)) {
             dialogs.ShowMessage(
                 Gbk("你本地还没有新建\"") + Gbk(file.string()) + Gbk("\"文件，已自动创建。"),
                 Gbk("提示"), MessageIcon::Information, MessageButtons::Ok);
@@ -139,7 +170,7 @@ std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& d
                                 Gbk("提示"), MessageIcon::Error, MessageButtons::Ok);
         }
     }
-    return DecodeListText(bytes);
+    DecodeListInPlace(text);
 }
 
 std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
@@ -147,12 +178,13 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
     int32_t number = 0;
     ForEachCleanLine(text, [&](const std::string& raw) {
         ++number;
-        std::string line = Trim(raw);
+        const std::string_view line = TrimmedView(raw);
         if (line.empty())
             return;
-        // "m3u:" names a playlist also by a path, without "://".
-        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/")) {
-            categories.push_back({std::move(line), number, {}});
+        // "m3u:" names a playlist and "epg:" a guide also by a path, without "://".
+        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/") &&
+            !ContainsText(line, "epg:/")) {
+            categories.push_back({std::string(line), number, {}});
             return;
         }
         if (categories.empty())
@@ -160,9 +192,8 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         const auto [at, size] = FindSeparator(line);
         if (at == std::string_view::npos)
             return;
-        const std::string_view view(line);
-        std::string name = Trim(view.substr(0, at));
-        std::string address = Trim(view.substr(at + size));
+        std::string name = Trim(line.substr(0, at));
+        std::string address = Trim(line.substr(at + size));
         if (ContainsText(name, "://"))
             std::swap(name, address);
         categories.back().entries.push_back({0, std::move(name), std::move(address), {}});

@@ -17,6 +17,8 @@ struct ChannelEntry {
     std::string name;
     std::string address;  // sources separated by "#", each optionally "$label"
     std::string logo;     // picture address, when the list names one
+    std::string tvgId{};  // the guide's names for it, from a playlist
+    std::string tvgName{};
 };
 
 struct ChannelCategory {
@@ -37,13 +39,19 @@ std::string ReadListFile(const std::filesystem::path& file);
 // The decoded text of the list (GBK), creating the file first when it is missing and telling the
 // user so. An unreadable file gives an empty text.
 std::string LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs);
+// The same into `text`, whose buffer is reused: a large list is read on every page build.
+void LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs, std::string& text);
 
 // The bytes of a file of at most `largest` bytes; empty when it is larger or cannot be read.
 std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest);
+// The same into `bytes`, reusing its buffer; false (and `bytes` empty) when it could not.
+bool ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest, std::string& bytes);
 
 // A list as the user's editor saved it (GBK, UTF-8 with or without a byte-order mark, or
 // UTF-16 with its mark) as GBK text; the mark is no part of the first line.
 std::string DecodeListText(std::string_view bytes);
+// The same in the buffer of `bytes`: UTF-8 never takes fewer bytes than its decoding.
+void DecodeListInPlace(std::string& bytes);
 
 // Categories and channels of a decoded list text, in file order.
 std::vector<ChannelCategory> ParseCustomList(std::string_view text);

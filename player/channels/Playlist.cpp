@@ -38,15 +38,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// The text without quotes: names and addresses end up inside quoted script arguments of the page.
+// The text without quotes, control characters as spaces: names and addresses end up inside
+// quoted script arguments of the page, and a link holding a control character is dropped.
 std::string Clean(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : TrimView(text)) {
         if (c != '"' && c != '\'')
-            out += c;
+            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
-    return out;
+    return std::string(TrimView(out));
 }
 
 // "#" would split the address into two sources and "$" start a label; the file itself is meant.
@@ -84,9 +85,11 @@ void MakeNetworkAddress(std::string& address) {
 
 // The source an address line names, empty when it names none the player can play.
 std::string SourceAddress(std::string_view line, const std::string& folder) {
+    if (HasControlCharacter(TrimView(line)))
+        return {};
     std::string address = Clean(line);
     SourceOptions options = TakeSourceOptions(address);
-    if (address.empty() || HasControlCharacter(address))
+    if (address.empty())
         return {};
     if (ContainsText(address, "://"))
         MakeNetworkAddress(address);
@@ -106,6 +109,7 @@ struct EntryInfo {
     std::string_view tvgId;
     std::string_view logo;
     std::string_view group;
+    std::string_view guides;  // "url-tvg" or "x-tvg-url", on the header line
 };
 
 EntryInfo ReadEntryInfo(std::string_view info) {
@@ -150,6 +154,8 @@ EntryInfo ReadEntryInfo(std::string_view info) {
             out.logo = value;
         else if (key == "group-title")
             out.group = value;
+        else if (key == "url-tvg" || key == "x-tvg-url")
+            out.guides = value;
     }
     return out;
 }
@@ -191,15 +197,26 @@ class Reader {
             if (equals == std::string_view::npos)
                 return true;
             const std::string_view key = TrimView(option.substr(0, equals));
-            const std::string value = Clean(option.substr(equals + 1));
-            if (HasControlCharacter(value))
+            if (HasControlCharacter(TrimView(option.substr(equals + 1))))
                 return true;
+            const std::string value = Clean(option.substr(equals + 1));
             if (key == "http-user-agent")
                 pending_.userAgent = value;
             else if (key == "http-referrer" || key == "http-referer")
                 pending_.referer = value;
         }
         return true;
+    }
+
+    // The "#EXTM3U" line: its guide addresses.
+    void Header(std::string_view line) {
+        const EntryInfo info = ReadEntryInfo(TrimView(line).substr(7));
+        for (const std::string& address : SplitText(info.guides, ",")) {
+            if (HasControlCharacter(TrimView(address)))
+                continue;  // as an address line holding one: dropped, not mended
+            if (std::string guide = Clean(address); !guide.empty())
+                list_.guides.push_back(std::move(guide));
+        }
     }
 
     Playlist Take() { return std::move(list_); }
@@ -224,6 +241,7 @@ class Reader {
             entry.address = std::move(address);
             entry.logo = Clean(info_.logo);
             entry.tvgId = Clean(info_.tvgId);
+            entry.tvgName = Clean(info_.tvgName);
             entry.group = GroupIndex(!info_.group.empty() ? info_.group : extGroup_);
             list_.entries.push_back(std::move(entry));
         }
@@ -266,14 +284,21 @@ class Reader {
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder) {
     if (bytes.size() > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    const std::string text = DecodeListText(bytes);
-    std::string_view rest = text;
+    return ReadPlaylistBytes(std::string(bytes), folder);
+}
+
+PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder) {
+    if (bytes.size() > kLargestPlaylist)
+        return {PlaylistKind::TooLarge, {}};
+    DecodeListInPlace(bytes);
+    std::string_view rest = bytes;
     // Blank lines before the header are forgiven; anything else before it is not a playlist.
     while (!rest.empty() && (IsSpace(rest.front()) || rest.front() == '\n'))
         rest.remove_prefix(1);
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
-    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), text.size());
+    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), bytes.size());
+    reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

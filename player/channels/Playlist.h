@@ -18,12 +18,14 @@ struct PlaylistEntry {
     std::string address;  // one source; its user agent and referer in the "|" suffix
     std::string logo;     // "tvg-logo"
     std::string tvgId;    // "tvg-id"
+    std::string tvgName;  // "tvg-name"
     uint32_t group = 0;   // index into Playlist::groups
 };
 
 struct Playlist {
     std::vector<std::string> groups{std::string()};  // [0]: no group
     std::vector<PlaylistEntry> entries;
+    std::vector<std::string> guides;  // "url-tvg"/"x-tvg-url" of the header, one per address
 };
 
 enum class PlaylistKind {
@@ -42,6 +44,8 @@ struct PlaylistRead {
 // out in GBK, without quotes (they end up inside the page's links). `folder` is where a local
 // playlist lies: relative entries name files beside it; without it they are left out.
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder = {});
+// The same for bytes the caller gives up: they are decoded in their own buffer.
+PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder = {});
 
 // What the user is told about a refused playlist (GBK); empty for a list or a stream.
 std::string PlaylistRefusal(PlaylistKind kind);

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -271,6 +273,16 @@ bool IsUtf8Text(std::string_view bytes) {
     size_t singles = 0;
     size_t i = 0;
     while (i < bytes.size()) {
+        // Eight ASCII bytes at a time: lists and playlists are mostly addresses.
+        uint64_t word;
+        if (i + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                singles += sizeof word;
+                i += sizeof word;
+                continue;
+            }
+        }
         auto lead = static_cast<unsigned char>(bytes[i]);
         size_t left = bytes.size() - i - 1;
         if (lead < 0x80) {

@@ -11,11 +11,10 @@ bool HasSchemeSeparator(std::string_view text) {
 std::vector<SourceEntry> ParseSourceList(std::string_view addressText, const SourceFilter& accept) {
     std::vector<SourceEntry> entries;
     for (const std::string& piece : SplitText(addressText, "#")) {
-        if (!HasSchemeSeparator(piece))
-            continue;
         const std::vector<std::string> parts = SplitText(piece, "$");
         std::string address = Trim(parts[0]);
-        if (accept && !accept(address))
+        // Checked after trimming: " ://x" names no scheme either.
+        if (!HasSchemeSeparator(address) || (accept && !accept(address)))
             continue;
         const int32_t n = static_cast<int32_t>(entries.size()) + 1;
         std::string label = Gbk("源") + std::to_string(n);

@@ -101,6 +101,16 @@ TEST(SignInInputTest, ReadsBothTextsWithoutDecoding) {
     EXPECT_FALSE(IsSignInSubmission("user://send('a','b')"));
 }
 
+TEST(SignInInputTest, ThePhoneCannotAddAFieldToTheBody) {
+    LoginRequest request;
+    request.adapterText = kAdapter;
+    request.input = ReadSignInInput(Submission("1&sign=x\r\n2", "secret1"));
+    ASSERT_EQ(CheckSignIn(kAdapter, request.input), "");
+    const std::string body = BuildLoginBody(request);
+    EXPECT_TRUE(ContainsText(body, "&phone=1%26sign%3Dx%0D%0A2&phone_code=86&"));
+    EXPECT_EQ(SplitText(body, "&").size(), 7u);
+}
+
 // ---- the login request as the service receives it, and its reply ----
 
 constexpr char kGoodReply[] = R"({"code":200,"msg":"登录成功","data":{"phone_num":"13800000000",)"

@@ -1,6 +1,7 @@
 #include "player/core/Text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -53,6 +54,68 @@ TEST(TextTest, UnconvertibleCharactersBecomeOneQuestionMark) {
         EXPECT_EQ(ToUtf8(c.input), c.expected) << c.what;
 }
 
+// iconv itself, one character at a time: what every conversion must give.
+std::string Iconv(const char* to, const char* from, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    char out[16];
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    return rc == static_cast<size_t>(-1) ? "?" : std::string(out, outPtr);
+}
+
+std::string Utf8Of(char32_t point) {
+    std::string out;
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return out;
+}
+
+// Both ways go through look-up tables made from iconv: every two-byte character and every
+// character of the basic plane must come out as iconv gives it, also between ASCII neighbours.
+TEST(TextTest, ConversionsAgreeWithIconvForEveryCharacter) {
+    int differences = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string expected = "a" + Iconv("UTF-8", "CP936", pair) + "b";
+            if (ToUtf8("a" + pair + "b") != expected && ++differences < 5)
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+        }
+    }
+    for (char32_t point = 0x80; point < 0x10000; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF)
+            continue;
+        const std::string utf8 = Utf8Of(point);
+        if (Gbk("a" + utf8 + "b") != "a" + Iconv("CP936", "UTF-8", utf8) + "b" &&
+            ++differences < 10)
+            ADD_FAILURE() << std::hex << static_cast<unsigned>(point);
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+TEST(TextTest, GbkInPlaceGivesWhatGbkGives) {
+    std::string text =
+        "频道 CCTV-1,http://a/b\n😀中\xE4\xB8"
+        "x";
+    const std::string expected = Gbk(text);
+    GbkInPlace(text);
+    EXPECT_EQ(text, expected);
+}
+
 struct BetweenCase {
     const char* text;
     const char* start;
@@ -89,6 +152,16 @@ TEST(TextTest, MarkerNeverMatchesInsideATwoByteCharacter) {
     // 0xB0A1 ends in 0xA1: with a following A1 A1 only the real full-width space is trimmed.
     EXPECT_EQ(Trim(std::string("\xB0\xA1\xA1\xA1")), std::string("\xB0\xA1"));
     EXPECT_EQ(Trim(std::string("\xA1\xA1 a \xA1\xA1")), "a");
+    // A marker ending in a lone lead byte matches no half of a character: splitting on it never
+    // cuts A1 A1 in two.
+    const std::string spaces = std::string(" \xB5\xB0 \xA1\xA1");
+    EXPECT_EQ(FindText(spaces, "\xA1"), std::string_view::npos);
+    EXPECT_EQ(SplitText(spaces, "\xA1"), std::vector<std::string>{spaces});
+    EXPECT_EQ(ReplaceAll("x\xA1\xA1", "x\xA1", "y"), "x\xA1\xA1");
+    // A lead byte before a byte that cannot end a character stands alone and hides nothing.
+    EXPECT_EQ(SplitText("a\x89 b\x89,c", " "), (std::vector<std::string>{"a\x89", "b\x89,c"}));
+    EXPECT_EQ(FindText("\x93<b>", "<"), 1u);
+    EXPECT_EQ(Trim("\x89 "), "\x89");
 }
 
 TEST(TextTest, ReplaceAllDoesNotRescan) {
@@ -100,6 +173,20 @@ TEST(TextTest, ReplaceAllDoesNotRescan) {
 TEST(TextTest, TrimKeepsTabsAndLineBreaks) {
     EXPECT_EQ(Trim(" \ta\n "), "\ta\n");
     EXPECT_EQ(Trim("   "), "");
+}
+
+// The full-width space goes at both ends, but only as a whole character: the same two bytes
+// can end one character and start the next.
+TEST(TextTest, TrimTakesFullWidthSpacesOnlyOnCharacterBoundaries) {
+    const std::vector<ConversionCase> cases = {
+        {"both ends", "\xA1\xA1 a\xA1\xA1\xA1\xA1 ", "a"},
+        {"only spaces", "\xA1\xA1 \xA1\xA1", ""},
+        {"second byte of a character, then a lone lead byte", "\xB0\xA1\xA1", "\xB0\xA1\xA1"},
+        {"a character, then a full-width space", "\xB0\xA1\xA1\xA1", "\xB0\xA1"},
+        {"a lone lead byte at the start", "\xA1", "\xA1"},
+    };
+    for (const ConversionCase& c : cases)
+        EXPECT_EQ(Trim(c.input), c.expected) << c.what;
 }
 
 TEST(TextTest, SplitsAndCases) {

@@ -73,6 +73,9 @@ TEST(TvBusLine, RecognisesTheTwoMarkers) {
         {"[Prepared] http://127.0.0.1:8902/abc.ts extra", Kind::Prepared,
          "http://127.0.0.1:8902/abc.ts"},
         {"[Prepared]  http://127.0.0.1/abc.ts", Kind::Prepared, ""},
+        // A stray lead byte does not swallow the space after it.
+        {"[Prepared] http://127.0.0.1:8902/abc.ts\x89 extra", Kind::Prepared,
+         "http://127.0.0.1:8902/abc.ts\x89"},
         // Both "://" and "ts" are needed.
         {"[Prepared] channel-ready", Kind::None, ""},
         {"[Prepared] http://127.0.0.1/live.m3u8", Kind::None, ""},

@@ -28,19 +28,22 @@ TEST_P(SourceListTest, AcceptsOnlyPiecesWithSchemeAfterFirstCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourceListTest,
-    testing::Values(SourceListCase{"Labelled",
-                                   "tvbus://a$高清#tvbus://b$备用",
-                                   {{"tvbus://a", "源1-高清"}, {"tvbus://b", "源2-备用"}}},
-                    SourceListCase{"Single", "tvbus://a", {{"tvbus://a", "源1"}}},
-                    SourceListCase{
-                        "NumbersCountAcceptedOnly", "x#tvbus://b", {{"tvbus://b", "源1"}}},
-                    SourceListCase{"SchemeAtStartSkipped", "://a#http://b", {{"http://b", "源1"}}},
-                    SourceListCase{"EmptyPiecesSkipped", "#http://a##", {{"http://a", "源1"}}},
-                    SourceListCase{"Trimmed",
-                                   "  http://a $ 高清　#http://b",
-                                   {{"http://a", "源1-高清"}, {"http://b", "源2"}}},
-                    SourceListCase{"TwoDollarsDropLabel", "http://a$x$y", {{"http://a", "源1"}}},
-                    SourceListCase{"NoSource", "plain text", {}}, SourceListCase{"Empty", "", {}}),
+    testing::Values(
+        SourceListCase{"Labelled",
+                       "tvbus://a$高清#tvbus://b$备用",
+                       {{"tvbus://a", "源1-高清"}, {"tvbus://b", "源2-备用"}}},
+        SourceListCase{"Single", "tvbus://a", {{"tvbus://a", "源1"}}},
+        SourceListCase{"NumbersCountAcceptedOnly", "x#tvbus://b", {{"tvbus://b", "源1"}}},
+        SourceListCase{"SchemeAtStartSkipped", "://a#http://b", {{"http://b", "源1"}}},
+        // The scheme is looked for in the trimmed address, not in the label.
+        SourceListCase{
+            "SchemeAfterSpacesSkipped", " ://a# x$http://b#http://c", {{"http://c", "源1"}}},
+        SourceListCase{"EmptyPiecesSkipped", "#http://a##", {{"http://a", "源1"}}},
+        SourceListCase{"Trimmed",
+                       "  http://a $ 高清　#http://b",
+                       {{"http://a", "源1-高清"}, {"http://b", "源2"}}},
+        SourceListCase{"TwoDollarsDropLabel", "http://a$x$y", {{"http://a", "源1"}}},
+        SourceListCase{"NoSource", "plain text", {}}, SourceListCase{"Empty", "", {}}),
     [](const testing::TestParamInfo<SourceListCase>& info) { return info.param.name; });
 
 TEST(SourceListTest, SchemeSeparatorNeedsOneCharacterBefore) {

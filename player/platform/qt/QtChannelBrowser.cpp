@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -11,8 +10,11 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
+
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowserParts.h"
+#include "player/platform/qt/WideEscapes.h"
 
 namespace norla {
 namespace {
@@ -128,21 +130,6 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
            a.host() == b.host() && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
 }
 
-QString DecodeWideEscapes(const QString& address) {
-    static const QRegularExpression wideRun(QStringLiteral("(?:%[89a-fA-F][0-9a-fA-F])+"));
-    QString out;
-    qsizetype last = 0;
-    for (auto it = wideRun.globalMatch(address); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += address.mid(last, match.capturedStart() - last);
-        const QByteArray bytes = QByteArray::fromPercentEncoding(match.captured().toLatin1());
-        const QString text = QString::fromUtf8(bytes);
-        out += text.contains(QChar::ReplacementCharacter) ? match.captured() : text;
-        last = match.capturedEnd();
-    }
-    return out + address.mid(last);
-}
-
 void WrittenPages::requestStarted(QWebEngineUrlRequestJob* job) {
     const QString key = job->requestUrl().adjusted(QUrl::RemoveFragment).toString();
     const auto found = pages_.constFind(key);
@@ -213,15 +200,24 @@ QtChannelBrowser::~QtChannelBrowser() {
 }
 
 void QtChannelBrowser::WritePage(std::string_view html, std::string_view baseUrl) {
-    const QByteArray body = QByteArray::fromStdString(ToUtf8(html));
     const QUrl base(FromGbk(baseUrl));
     if (pages_ && base.scheme() == QLatin1String(kScheme)) {
-        const QUrl url = pages_->Store(base, body, writtenKey_);
+        // The buffers of the last write are reused: a large page is written again on every
+        // show, and fresh multi-megabyte buffers cost a page fault per 4 KB. The store lets go
+        // of the old page first, so that the body is shared with nothing and is written in
+        // place; a load still reading the old page keeps its own copy.
+        if (!writtenKey_.isEmpty())
+            pages_->Drop(writtenKey_);
+        utf8_.clear();
+        AppendUtf8(html, utf8_);
+        body_.resize(static_cast<qsizetype>(utf8_.size()));
+        std::copy(utf8_.begin(), utf8_.end(), body_.data());
+        const QUrl url = pages_->Store(base, body_, {});
         writtenKey_ = url.toString();
         load(url);
         return;
     }
-    setHtml(QString::fromUtf8(body), base);
+    setHtml(QString::fromStdString(ToUtf8(html)), base);
 }
 
 void QtChannelBrowser::Navigate(std::string_view address) {
