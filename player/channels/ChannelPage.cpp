@@ -1,6 +1,7 @@
 #include "player/channels/ChannelPage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -91,10 +92,16 @@ const PageFrame& Frame(bool signedIn) {
 // set. None of these is ever the second byte of a GBK character (those are 0x40 and up), so each
 // byte is looked at alone: a stray lead byte in front of a "<" must not hide it.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'&', '<', '>', '"', '\'', '#'})
+            special[c] = true;
+        return special;
+    }();
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x80)
+        if (!kSpecial[byte])
             continue;
         std::string_view with;
         switch (byte) {
@@ -113,14 +120,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
             case '\'':
                 with = "&#39;";
                 break;
-            case '#':
-                with = hashes ? "|$|" : "";
-                break;
-            default:
+            default:  // '#'
+                if (!hashes)
+                    continue;
+                with = "|$|";
                 break;
         }
-        if (with.empty())
-            continue;
         out.append(text.substr(run, pos - run));
         out.append(with);
         run = pos + 1;

@@ -113,10 +113,10 @@ TEST(BuildChannelPageTextTest, MarkupInNamesIsEscaped) {
     // A stray lead byte (0x93) in front of "<" pairs with nothing: the "<" is escaped all the
     // same, in a category name and in a channel's name and address.
     const std::string stray = BuildChannelPageText(
-        "\x93<img src=x onerror=alert(1)>\n\x93<b>,http://h/\x93\"x", false, counter);
+        "\x93<img src=x onerror=alert(1)>\n\x93<b>,http://h/\x93<x", false, counter);
     EXPECT_FALSE(ContainsText(ToUtf8(stray), "<img"));
     EXPECT_FALSE(ContainsText(ToUtf8(stray), "<b>"));
-    EXPECT_TRUE(ContainsText(stray, ".Play('http://h/\x93&quot;x')"));
+    EXPECT_TRUE(ContainsText(stray, ".Play('http://h/\x93&lt;x')"));
 }
 
 // The favorites come first, open, with filled stars; the same channel in its own category has

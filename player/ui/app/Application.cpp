@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "player/account/AccountSession.h"
@@ -174,7 +176,11 @@ void Application::SetUpMainWindow() {
     ports.openSignInWindow = [this] { links_->OpenSignIn(); };
     ports.sessionId = [this] { return settings_.sessionId; };
     ports.wait = RunStoppableWorkerWait;
-    ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
+    ports.makeResolver = [this](std::string_view address) -> PlayRequestPorts::Resolver {
+        // Waiting for a worker that does nothing would run the event loop (and paint) before
+        // the engine gets the address.
+        if (!NeedsResolving(address, workers_->service.IsInitialised()))
+            return nullptr;
         // The worker reaches only these copies and the shared worker objects.
         return [workers = workers_, liveUrl = settings_.hosts.liveUrl,
                 sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
@@ -331,9 +337,19 @@ void Application::RunStartupTasks() {
         return;
     const std::shared_ptr<WorkerObjects> workers = workers_;
     void* windowHandle = reinterpret_cast<void*>(window_->winId());
-    RunWorkerWait(
-        [workers, windowHandle](std::stop_token) { workers->module.InitParseModule(windowHandle); },
+    // A slow update host must not leave the start-up without the module it already has: the
+    // abandoned worker gives up its download and loads the present file, and start-up waits for
+    // that too, so the first play finds the module.
+    auto moduleDone = std::make_shared<std::promise<void>>();
+    std::shared_future<void> moduleReady = moduleDone->get_future().share();
+    const bool updated = RunWorkerWait(
+        [workers, windowHandle, moduleDone](std::stop_token stop) {
+            workers->module.InitParseModule(windowHandle, stop);
+            moduleDone->set_value();
+        },
         kStartupIdle);
+    if (!updated && !shutDown_)
+        RunWorkerWait([moduleReady](std::stop_token) { moduleReady.wait(); }, kStartupIdle);
     if (shutDown_)
         return;
 
