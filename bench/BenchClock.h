@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -11,17 +11,26 @@
 
 namespace bench {
 
-// Runs the event loop until `done` holds; milliseconds taken, or -1 after `limitMs`.
+// Runs the event loop until `done` holds, checking it every millisecond; milliseconds taken, or
+// -1 after `limitMs`. The loop sleeps between checks: a busy wait would take a processor from
+// the threads being timed on a small machine.
 inline double WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
+    bool finished = done();
+    if (!finished) {
+        QEventLoop loop;
+        QTimer check;
+        check.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            finished = done();
+            if (finished || timer.elapsed() > limitMs)
+                loop.quit();
+        });
+        check.start(1);
+        loop.exec();
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return finished ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1;
 }
 
 inline double Median(std::vector<double> values) {

@@ -2,8 +2,10 @@
 // stream B; prints the median milliseconds to the first shown frame of A and of the zap to B.
 // Given the player's engine configuration file, it also takes the options the player's engine
 // sets (MpvEngine::Create) and observes the same properties, so that the difference to the
-// player is the player's own work alone.
+// player is the player's own work alone. With --hold it plays one stream for a number of seconds
+// instead, after printing "playing" at its first frame, for the memory and processor floors.
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <mpv/client.h>
@@ -58,6 +60,8 @@ constexpr const char* kPlayerOptions[] = {
     "sub-auto=no",
     "audio-file-auto=no",
     "reset-on-next-file=pause,sid",
+    // The player's hardware decoding setting is on unless the user turns it off.
+    "hwdec=auto-safe",
 };
 
 void SetOption(mpv_handle* mpv, const std::string& text) {
@@ -68,8 +72,11 @@ void SetOption(mpv_handle* mpv, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool hold = argc > 1 && std::string(argv[1]) == "--hold";
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_mpv_floor URL_A URL_B ROUNDS [PLAYER_CONFIG_FILE]\n");
+        std::fprintf(stderr,
+                     "usage: bench_mpv_floor URL_A URL_B ROUNDS [PLAYER_CONFIG_FILE]\n"
+                     "       bench_mpv_floor --hold SECONDS URL [PLAYER_CONFIG_FILE]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -104,6 +111,26 @@ int main(int argc, char** argv) {
         mpv_observe_property(mpv, 0, "dheight", MPV_FORMAT_INT64);
     }
 
+    if (hold) {
+        if (Load(mpv, argv[3]) < 0)
+            return 1;
+        std::printf("playing\n");
+        std::fflush(stdout);
+        // Idle in the event loop as a player does, draining mpv's events when it wakes us.
+        mpv_set_wakeup_callback(
+            mpv,
+            [](void* handle) {
+                QMetaObject::invokeMethod(
+                    qApp, [handle] { Drain(static_cast<mpv_handle*>(handle)); },
+                    Qt::QueuedConnection);
+            },
+            mpv);
+        QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+        QApplication::exec();
+        mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+        mpv_terminate_destroy(mpv);
+        return 0;
+    }
     const int rounds = std::atoi(argv[3]);
     std::vector<double> plays;
     std::vector<double> zaps;

@@ -2,6 +2,8 @@
 // stream A and then to switch to stream B; prints the median milliseconds from the request to
 // the engine's Playing state (its first shown frame) for both. Then the failover: a channel
 // whose first source is refused and whose second is B, from the click to B's first frame.
+// Given a number of zaps, it then switches between A and B that many times and prints the PSS of
+// the player and its browser processes before and after (a leak grows it).
 #include <QApplication>
 
 #include <clocale>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchMemory.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/app/Application.h"
 
@@ -38,7 +41,7 @@ double Failover(norla::Application& player, const std::string& channel, const ch
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_norla_play URL_A URL_B ROUNDS\n");
+        std::fprintf(stderr, "usage: bench_norla_play URL_A URL_B ROUNDS [ZAPS]\n");
         return 2;
     }
     norla::QtChannelBrowser::RegisterScheme();
@@ -65,6 +68,22 @@ int main(int argc, char** argv) {
     }
     std::printf("play %.1f zap %.1f failover %.1f\n", bench::Median(plays), bench::Median(zaps),
                 bench::Median(failovers));
+    std::fflush(stdout);
+    const int zapLoop = argc > 4 ? std::atoi(argv[4]) : 0;
+    if (zapLoop <= 0)
+        return 0;
+    // The figures once everything has settled: the engine's caches, the browser's timers.
+    const auto settled = [] {
+        bench::WaitFor([] { return false; }, 2000);
+        return bench::TreePssMb();
+    };
+    Play(player, argv[1]);
+    const double before = settled();
+    for (int zap = 0; zap < zapLoop; ++zap) {
+        if (Play(player, argv[zap % 2 == 0 ? 2 : 1]) < 0)
+            return 1;
+    }
+    std::printf("pss_before %.1f pss_after %.1f\n", before, settled());
     std::fflush(stdout);
     return 0;
 }

@@ -181,8 +181,9 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         const std::string_view line = TrimmedView(raw);
         if (line.empty())
             return;
-        // "m3u:" names a playlist also by a path, without "://".
-        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/")) {
+        // "m3u:" names a playlist and "epg:" a guide also by a path, without "://".
+        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/") &&
+            !ContainsText(line, "epg:/")) {
             categories.push_back({std::string(line), number, {}});
             return;
         }

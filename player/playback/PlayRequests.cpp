@@ -38,7 +38,7 @@ void PlayRequests::PlaySource(std::string_view address) {
         ports_.stopEngines ? ports_.stopEngines : empty,
         [this](PlayRecord request) -> std::optional<PlayRecord> {
             PlayRequestPorts::Resolver resolve =
-                ports_.makeResolver ? ports_.makeResolver() : nullptr;
+                ports_.makeResolver ? ports_.makeResolver(request.address) : nullptr;
             if (!resolve)
                 return request;
             // The worker owns its copy; it outlives this call when abandoned.

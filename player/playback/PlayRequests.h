@@ -31,9 +31,10 @@ struct PlayRequestPorts {
     std::function<void()> openSignInWindow;
     std::function<std::string()> sessionId;
     // Made on the user-interface thread for each request, then run on the worker: it writes
-    // only the record it is given and captures what it needs by value.
+    // only the record it is given and captures what it needs by value. An empty resolver: the
+    // address needs none and opens at once, without a worker.
     using Resolver = std::function<void(PlayRecord& record, std::stop_token abandoned)>;
-    std::function<Resolver()> makeResolver;
+    std::function<Resolver(std::string_view address)> makeResolver;
     std::chrono::milliseconds idle = kResolveIdle;
     // Runs blocking work on a worker while the window keeps dispatching its events; true when
     // the worker finished in time (the program passes RunStoppableWorkerWait).

@@ -22,6 +22,11 @@ std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address)
     return std::string(liveUrl) + "/ZAZAVadoru.swf?src=" + ReplaceAll(address, "&", "%26");
 }
 
+bool NeedsResolving(std::string_view address, bool serviceInitialised) {
+    return serviceInitialised || StartsWith(address, "p2p://") || StartsWith(address, "vjms://") ||
+           StartsWith(address, "tvbus://") || StartsWith(address, "sop://");
+}
+
 void ResolveAddress(std::string_view address, PlayRecord& record, const ResolvePorts& ports) {
     if (StartsWith(address, "p2p://")) {
         record.address = ports.forceTv.OpenForceTvChannel(address, ports.stop);

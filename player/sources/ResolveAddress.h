@@ -32,6 +32,10 @@ struct ResolvePorts {
 // The web player address that plays a "vjms://" address.
 std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address);
 
+// Whether ResolveAddress has anything to do for `address`: a plain stream address with no
+// service to ask plays as it is.
+bool NeedsResolving(std::string_view address, bool serviceInitialised);
+
 // Rewrites `record` (address and, from the service, host, user agent, referer and cookie) so
 // that the engine can open `address`.
 void ResolveAddress(std::string_view address, PlayRecord& record, const ResolvePorts& ports);

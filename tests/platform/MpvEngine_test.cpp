@@ -52,6 +52,24 @@ class LocalMedia : public EngineTest {
 
 TempDir* LocalMedia::media = nullptr;
 
+// Counts one kind of event a widget gets.
+class EventCounter : public QObject {
+  public:
+    EventCounter(QWidget* widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count_ += event->type() == type_ ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 TEST_F(LocalMedia, AFilePlaysToItsEndAndReportsWhatItIs) {
     std::string fileSize, frameRate, ratio, soundOnly;
     int32_t width = 0, durationAtOpen = 0;
@@ -252,9 +270,22 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     EXPECT_EQ(engine->GetWindow(), engine->VideoWidget()->winId());
     engine->Move(0, 0, 200, 100);
     EXPECT_EQ(engine->VideoWidget()->size(), QSize(200, 100));
-    engine->Close();
-    EXPECT_TRUE(engine->LogoLabel()->isVisible());
     EXPECT_EQ(engine->LogoLabel()->size(), QSize(200, 100));
+
+    // A play request closes and opens at once: the video window stays, the logo never shows.
+    int videoHidden = 0;
+    int logoShown = 0;
+    EventCounter counter(engine->VideoWidget(), QEvent::Hide, videoHidden);
+    EventCounter logoCounter(engine->LogoLabel(), QEvent::Show, logoShown);
+    engine->Close();
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    QTest::qWait(100);
+    EXPECT_EQ(videoHidden, 0);
+    EXPECT_EQ(logoShown, 0);
+
+    engine->Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->LogoLabel()->isVisible(); }, 1000));
+    EXPECT_FALSE(engine->VideoWidget()->isVisible());
 }
 
 TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {

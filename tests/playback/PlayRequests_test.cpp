@@ -27,12 +27,17 @@ class PlayRequestsTest : public testing::Test {
         ports.open = [this] { steps.push_back("open " + record.address); };
         ports.openSignInWindow = [this] { steps.push_back("signIn"); };
         ports.sessionId = [] { return std::string(); };
-        ports.makeResolver = [this]() -> PlayRequestPorts::Resolver {
+        ports.makeResolver = [this](std::string_view address) -> PlayRequestPorts::Resolver {
             ++resolversMade;
+            resolverAddresses.emplace_back(address);
             return resolver;
         };
         ports.idle = 100ms;
-        ports.wait = RunStoppableWorkerWait;
+        ports.wait = [this](std::function<void(std::stop_token)> work,
+                            std::chrono::milliseconds idle, std::stop_source stop) {
+            ++waits;
+            return RunStoppableWorkerWait(std::move(work), idle, std::move(stop));
+        };
         requests = std::make_unique<PlayRequests>(record, lastAddress, std::move(ports));
     }
 
@@ -42,6 +47,8 @@ class PlayRequestsTest : public testing::Test {
     std::string lastAddress;
     std::vector<std::string> steps;
     int resolversMade = 0;
+    std::vector<std::string> resolverAddresses;
+    int waits = 0;
     PlayRequestPorts::Resolver resolver;
     std::unique_ptr<PlayRequests> requests;
 };
@@ -70,6 +77,18 @@ TEST_F(PlayRequestsTest, ResolvedAddressIsOpenedAndResultCodesAreAnswered) {
     steps.clear();
     requests->PlaySource("http://127.0.0.1/channel/2");
     EXPECT_EQ(steps.back(), "signIn");
+}
+
+TEST_F(PlayRequestsTest, AnAddressWithNothingToResolveOpensWithoutAWorker) {
+    requests->PlaySource("http://127.0.0.1/live/plain.m3u8");
+    EXPECT_EQ(resolverAddresses, std::vector<std::string>{"http://127.0.0.1/live/plain.m3u8"});
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"stopEngines", "stop",
+                                               "open http://127.0.0.1/live/plain.m3u8"}));
+
+    resolver = [](PlayRecord&, std::stop_token) {};
+    requests->PlaySource("http://127.0.0.1/channel/3");
+    EXPECT_EQ(waits, 1);
 }
 
 TEST_F(PlayRequestsTest, AbandonedWorkerNeverWritesALaterRequestsRecord) {

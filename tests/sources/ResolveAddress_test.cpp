@@ -143,6 +143,18 @@ TEST_F(ResolveAddressTest, WithoutTheParseModuleTheAddressStays) {
     EXPECT_TRUE(service.asked.empty());
 }
 
+// A play request skips its worker when nothing needs resolving: exactly when resolving would
+// leave the address as it is.
+TEST_F(ResolveAddressTest, NeedsResolvingExactlyWhenResolvingChangesTheAddress) {
+    service.initialised = false;
+    for (const std::string address :
+         {"http://127.0.0.1/live.m3u8", "rtmp://127.0.0.1/a", "P2P://abc", "p2p://abc",
+          "vjms://live/1", "tvbus://b", "sop://a", "/home/user/film.mp4", ""}) {
+        EXPECT_EQ(NeedsResolving(address, false), Resolve(address).address != address) << address;
+    }
+    EXPECT_TRUE(NeedsResolving("http://127.0.0.1/live.m3u8", true));
+}
+
 TEST_F(ResolveAddressTest, StopEnginesAsksForceTvOnlyWhileItRuns) {
     calls.clear();
     StopEngines(tvBus, forceTv);

@@ -167,7 +167,7 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     mpv_ = std::move(mpv);
     listener_ = listener;
     mpv_set_wakeup_callback(mpv_.get(), &MpvEngine::Wakeup, this);
-    ShowLogoWhenIdle();
+    ApplyLogoOrVideo();
     return true;
 }
 
@@ -192,6 +192,7 @@ void MpvEngine::Destroy() {
     state_ = 0;
     entry_ = 0;
     stopQueued_ = false;
+    logoQueued_ = false;
     // Later, not now: Destroy may run from a handler of one of these widgets' own events.
     for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
         if (widget == nullptr)
@@ -340,6 +341,26 @@ void MpvEngine::ChangeState(int32_t state) {
 }
 
 void MpvEngine::ShowLogoWhenIdle() {
+    if (state_ != StateValue(EngineState::Stopped)) {
+        ApplyLogoOrVideo();  // the picture is wanted now
+        return;
+    }
+    // Hiding the video window makes the X server and mpv redraw it when it shows again.
+    if (logoQueued_)
+        return;
+    logoQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!logoQueued_)
+                return;  // destroyed meanwhile
+            logoQueued_ = false;
+            ApplyLogoOrVideo();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvEngine::ApplyLogoOrVideo() {
     const bool idle = state_ == StateValue(EngineState::Stopped);
     const bool hasLogo = logo_ != nullptr && !logo_->pixmap().isNull();
     if (video_ != nullptr)
@@ -489,7 +510,7 @@ int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
     picture.loadFromData(reinterpret_cast<const uchar*>(pictureBytes.data()),
                          static_cast<uint>(pictureBytes.size()));
     logo_->setPixmap(picture);
-    ShowLogoWhenIdle();
+    ApplyLogoOrVideo();
     return picture.isNull() ? -1 : 0;
 }
 

@@ -78,7 +78,10 @@ class MpvEngine : public QObject, public MediaEngine {
     void ChangeState(int32_t state);
     // The mpv stop that Close leaves to the event loop.
     void FinishClose();
+    // The logo replaces the video once the engine stays idle until the event loop runs: a play
+    // request stops and opens at once, and the picture must not blink in between.
     void ShowLogoWhenIdle();
+    void ApplyLogoOrVideo();
     // An address the engine may not open fails like a source that cannot be read.
     void RefuseOpen(std::string_view address);
 
@@ -127,6 +130,7 @@ class MpvEngine : public QObject, public MediaEngine {
     bool followRedirect_ = false;
     uint64_t refusals_ = 0;        // counts refused opens; a later call outdates a pending failure
     bool stopQueued_ = false;      // Close has left mpv's stop to the event loop
+    bool logoQueued_ = false;      // ShowLogoWhenIdle has left the swap to the event loop
     bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;

@@ -39,6 +39,7 @@ class Menus;
 class MpvEngine;
 class PlayRequests;
 class PlaylistFiles;
+class GuideFiles;
 class QtChannelBrowser;
 class QtCookieJar;
 class QtDialogs;
@@ -135,6 +136,7 @@ class Application : public QObject,
     std::unique_ptr<DisplayOptions> options_;
     std::unique_ptr<ChannelLinks> links_;
     std::unique_ptr<PlaylistFiles> playlists_;
+    std::unique_ptr<GuideFiles> guide_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<ChannelZapping> zapping_;

@@ -44,6 +44,9 @@ MainWindow::MainWindow() {
     player_ = new QWidget(this);  // children are owned by the window
     player_->setObjectName(QStringLiteral("APlayer"));
     Paint(player_, Qt::black);
+    // Only the player area needs a window of its own (mpv draws into it). Native siblings would
+    // turn every swap of the play and pause buttons into work for the X server on each play.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     player_->setAttribute(Qt::WA_NativeWindow);
     // A click on the video takes the focus there, so typed digits choose channels.
     player_->setFocusPolicy(Qt::ClickFocus);

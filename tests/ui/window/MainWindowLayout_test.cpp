@@ -43,6 +43,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowLayoutTest,
                          testing::Values(LayoutCase{1024, 550}, LayoutCase{800, 400},
                                          LayoutCase{1920, 1080}));
 
+// The play and pause buttons swap on every play request: as windows of their own, each swap
+// would be mapping and unmapping work for the X server.
+TEST(MainWindowTest, OnlyThePlayerAreaHasANativeWindow) {
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_NE(window.PlayerArea()->internalWinId(), 0u);
+    for (const QWidget* control :
+         {static_cast<QWidget*>(window.PlayButton()), static_cast<QWidget*>(window.StopButton()),
+          static_cast<QWidget*>(window.StatusLabel())}) {
+        EXPECT_EQ(control->internalWinId(), 0u) << control->objectName().toStdString();
+    }
+    window.close();
+}
+
 TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
     MainWindow window;
     window.show();
