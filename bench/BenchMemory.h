@@ -1,12 +1,12 @@
 #pragma once
 // Proportional set size of this process and every process it started (the web engine's), from
 // /proc/<pid>/smaps_rollup: shared pages count once across them all.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace bench {
