@@ -1,21 +1,33 @@
-// The local channel page in the player's browser: from the start of the build to the browser's
-// load finished, against the same browser loading the same HTML from a file. Then a list whose
-// page is larger than the 2 MB that a written document (setHtml) may have: it must still show.
-// Prints one line per measure; the medians are in milliseconds.
+// The local channel page in the player's browser, against the same browser loading the same HTML
+// from a file: a 10 000-channel tv.txt and a 50 000-entry playlist, each from the start of the
+// build to the browser's load finished. Then the build alone, the memory of a parsed playlist,
+// a page larger than the 2 MB a written document (setHtml) may have, and the scale runs: 10 000,
+// 50 000 and 200 000 channels of a generated playlist (build, page shown, first search key,
+// memory of the player and its browser processes). Prints one ROW line per measure (see
+// bench/README.md) and the figures behind them.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
+#include "bench/PlaylistText.h"
 #include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
+#include "player/channels/Playlist.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowser.h"
@@ -23,6 +35,12 @@
 namespace {
 
 using bench::SilentDialogs;
+
+void Row(const std::string& measure, double norla, double floor, double target) {
+    std::printf("ROW\t%s\t%.1f\t%.1f\t%.2f\t%.2f\n", measure.c_str(), norla, floor,
+                floor > 0 ? norla / floor : -1, target);
+    std::fflush(stdout);
+}
 
 // Times loads with a real event loop, as the player runs one: the browser hands the page's
 // bytes over through the loop, so a polling wait would slow the written page and not the file.
@@ -34,12 +52,12 @@ struct Loads {
         });
     }
     // Milliseconds from `start` to the next load finished (-1 when it failed or never came).
-    double Time(const std::function<void()>& start) {
+    double Time(const std::function<void()>& start, int limitMs = 30000) {
         succeeded = false;
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(30000);
+        limit.start(limitMs);
         QElapsedTimer timer;
         timer.start();
         start();
@@ -54,85 +72,240 @@ struct Loads {
     std::vector<double> started;  // milliseconds each start took before the browser's part
 };
 
-// The number of channel links the browser shows now.
-int ShownLinks(QWebEngineView& view) {
-    int count = -1;
-    view.page()->runJavaScript(
-        QStringLiteral("document.querySelectorAll('a[onclick^=clickplay]').length"), 0,
-        [&count](const QVariant& value) { count = value.toInt(); });
-    bench::WaitFor([&count] { return count >= 0; }, 10000);
-    return count;
+// The result of a script in the page, or -1 when none came.
+double RunScript(QWebEngineView& view, const QString& script) {
+    double result = -2;
+    view.page()->runJavaScript(script, 0, [&result](const QVariant& value) {
+        result = value.isValid() ? value.toDouble() : -1;
+    });
+    bench::WaitFor([&result] { return result > -2; }, 60000);
+    return result;
 }
 
-void WriteList(const QTemporaryDir& folder, int categories, int perCategory) {
-    std::ofstream(folder.filePath(QStringLiteral("tv.txt")).toStdString(), std::ios::binary)
-        << bench::ChannelListText(categories, perCategory);
+// The number of channel links the browser shows now.
+int ShownLinks(QWebEngineView& view) {
+    return static_cast<int>(RunScript(
+        view, QStringLiteral("document.querySelectorAll('#tvlist a[id^=channel_]').length")));
 }
+
+// Milliseconds the page takes for a key typed into its search field: the channels filtered and
+// the page laid out again. The first key also gathers the channel rows.
+double SearchMs(QWebEngineView& view, const QString& query) {
+    return RunScript(view, QStringLiteral("(function () { var t = performance.now(); "
+                                          "$('search').value = '%1'; findChannels('%1'); "
+                                          "void document.body.offsetHeight; "
+                                          "return performance.now() - t; })()")
+                               .arg(query));
+}
+
+// Proportional set size of this process and every process below it (the browser's), in MB.
+double TreePssMb() {
+    std::set<int> tree{static_cast<int>(getpid())};
+    // Children have higher numbers than their parents but numbers wrap; walk until stable.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state = 0;
+            int parent = 0;
+            rest >> state >> parent;
+            if (tree.count(parent) != 0 && tree.insert(std::stoi(name)).second)
+                grew = true;
+        }
+    }
+    double kb = 0;
+    for (const int pid : tree) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.rfind("Pss:", 0) == 0)
+                kb += std::atof(line.c_str() + 4);
+        }
+    }
+    return kb / 1024;
+}
+
+struct Bench {
+    QTemporaryDir folder;
+    norla::PlayerSettings settings;
+    SilentDialogs dialogs;
+    norla::ChannelPages pages{
+        settings, {folder.path().toStdString(), "http://127.0.0.1:9"}, dialogs};
+    norla::QtChannelBrowser browser;
+    Loads loads{browser};
+    int rounds = 5;
+
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary)
+            << bytes;
+    }
+    // tv.txt with one line naming a playlist file of the folder.
+    void WritePlaylist(const std::string& text) {
+        WriteFile("list.m3u", text);
+        WriteFile("tv.txt",
+                  "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
+    }
+    std::vector<double> builds;  // milliseconds of the builds of the player's shows
+    // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
+    void ShowLocalPage() {
+        QElapsedTimer timer;
+        timer.start();
+        const std::string& page = pages.BuildChannelPage();
+        builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        browser.WritePage(page, norla::kWrittenPageBase);
+    }
+
+    struct Shown {
+        double written = -1;  // the player's show: build to load finished
+        double file = -1;     // the same HTML from a file
+        double start = -1;    // the synchronous part of the player's show
+        double build = -1;    // of that, the build
+    };
+    // Each way in its own series after one untimed load (moving between the two origins starts
+    // a new page process, which the player never does when it shows its page again); three
+    // passes in turn.
+    Shown CompareWithFile(int limitMs = 30000) {
+        const QString file = folder.filePath(QStringLiteral("page.html"));
+        std::ofstream(file.toStdString(), std::ios::binary)
+            << norla::ToUtf8(pages.BuildChannelPage());
+        const auto written = [&] { ShowLocalPage(); };
+        const auto fromFile = [&] { browser.load(QUrl::fromLocalFile(file)); };
+        const auto series = [&](const std::function<void()>& load, std::vector<double>& times) {
+            loads.Time(load, limitMs);
+            for (int round = 0; round < rounds; ++round)
+                times.push_back(loads.Time(load, limitMs));
+        };
+        std::vector<double> writtenTimes;
+        std::vector<double> fileTimes;
+        std::vector<double> starts;
+        std::vector<double> timedBuilds;
+        for (int pass = 0; pass < 3; ++pass) {
+            loads.started.clear();
+            builds.clear();
+            series(written, writtenTimes);
+            starts.insert(starts.end(), loads.started.begin() + 1, loads.started.end());
+            timedBuilds.insert(timedBuilds.end(), builds.begin() + 1, builds.end());
+            series(fromFile, fileTimes);
+        }
+        return {bench::Median(writtenTimes), bench::Median(fileTimes), bench::Median(starts),
+                bench::Median(timedBuilds)};
+    }
+
+    struct ScalePoint {
+        int channels = 0;
+        double build = -1;
+        double shown = -1;
+        double search = -1;
+        double pss = -1;
+    };
+    ScalePoint Scale(int channels) {
+        WritePlaylist(bench::ScalePlaylist(channels));
+        ScalePoint point{channels, -1, -1, -1, -1};
+        constexpr int kLimitMs = 120000;
+        loads.Time([&] { ShowLocalPage(); }, kLimitMs);
+        builds.clear();
+        std::vector<double> shown;
+        for (int round = 0; round < std::max(3, rounds / 2); ++round)
+            shown.push_back(loads.Time([&] { ShowLocalPage(); }, kLimitMs));
+        point.build = bench::Median(builds);
+        point.shown = bench::Median(shown);
+        point.search = SearchMs(browser, QStringLiteral("频道1999"));
+        point.pss = TreePssMb();
+        return point;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     norla::QtChannelBrowser::RegisterScheme();
+    // Heap of a parsed 50 000-entry playlist against its size, before the browser's threads
+    // allocate alongside.
+    const std::string provider = bench::ProviderPlaylist(50000, 40);
+    double parsedMb = 0;
+    {
+        // Large blocks are mapped apart from the heap: both count.
+        const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+        const size_t before = inUse();
+        const norla::PlaylistRead read = norla::ReadPlaylist(provider);
+        parsedMb = static_cast<double>(inUse() - before) / 1048576.0;
+        if (read.list.entries.size() != 50000)
+            std::printf("playlist_entries_read %zu\n", read.list.entries.size());
+    }
+
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    Bench bench;
+    bench.rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bench.browser.resize(300, 550);
+    bench.browser.show();
+    bench.pages.SetBrowser(&bench.browser);
 
-    QTemporaryDir folder;
-    norla::PlayerSettings settings;
-    SilentDialogs dialogs;
-    norla::ChannelPages pages(settings, {folder.path().toStdString(), "http://127.0.0.1:9"},
-                              dialogs);
-    norla::QtChannelBrowser browser;
-    browser.resize(300, 550);
-    browser.show();
-    pages.SetBrowser(&browser);
-    Loads loads(browser);
+    // The local page of a 10 000-channel tv.txt.
+    bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));
+    const Bench::Shown local = bench.CompareWithFile();
+    const double localBuild = local.build;
+    std::printf("page_10000_build_ms %.1f\npage_10000_build_and_write_ms %.1f\n", localBuild,
+                local.start);
+    std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
+    Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
+    Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
 
-    WriteList(folder, 100, 100);
-    const QString file = folder.filePath(QStringLiteral("page.html"));
-    {
-        std::ofstream(file.toStdString(), std::ios::binary)
-            << norla::ToUtf8(pages.BuildChannelPage());
-    }
-    const auto written = [&] { pages.ShowLocalChannelPage(); };
-    const auto fromFile = [&] { browser.load(QUrl::fromLocalFile(file)); };
-    // Each way in its own series after one untimed load: moving between the two origins starts
-    // a new page process, which the player never does when it shows its page again.
-    const auto series = [&](const std::function<void()>& load) {
-        loads.Time(load);
-        std::vector<double> times;
-        for (int round = 0; round < rounds; ++round)
-            times.push_back(loads.Time(load));
-        return times;
-    };
-    std::vector<double> writtenTimes;
-    std::vector<double> fileTimes;
-    std::vector<double> writtenStarts;
-    for (int pass = 0; pass < 3; ++pass) {
-        loads.started.clear();
-        for (double time : series(written))
-            writtenTimes.push_back(time);
-        writtenStarts.insert(writtenStarts.end(), loads.started.begin() + 1, loads.started.end());
-        for (double time : series(fromFile))
-            fileTimes.push_back(time);
-    }
-    const double writtenMs = bench::Median(writtenTimes);
-    const double fileMs = bench::Median(fileTimes);
-    std::printf("page_10000_build_and_write_ms %.1f\n", bench::Median(writtenStarts));
-    std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\npage_10000_ratio %.2f\n",
-                writtenMs, fileMs, fileMs > 0 ? writtenMs / fileMs : -1);
+    // The page of a 50 000-entry playlist named in tv.txt.
+    bench.WritePlaylist(provider);
+    const Bench::Shown playlist = bench.CompareWithFile();
+    const double playlistBuild = playlist.build;
+    std::printf("playlist_50000_build_ms %.1f\nplaylist_50000_build_and_write_ms %.1f\n",
+                playlistBuild, playlist.start);
+    std::printf("playlist_50000_written_ms %.1f\nplaylist_50000_file_ms %.1f\n", playlist.written,
+                playlist.file);
+    Row("playlist, 50 000 entries: read and page built (ms; floor: budget)", playlistBuild, 150, 1);
+    Row("playlist, 50 000 entries: shown (ms)", playlist.written, playlist.file, 1.2);
+    Row("playlist, 50 000 entries: parsed list (MB; floor: playlist size)", parsedMb,
+        static_cast<double>(provider.size()) / 1048576.0, 3);
 
-    // 20 000 channels: a page of about 4 MB.
-    WriteList(folder, 100, 200);
-    const std::string big = norla::ToUtf8(pages.BuildChannelPage());
-    const double bigMs = loads.Time(written);
+    // 20 000 channels: a page of over 4 MB, which setHtml refuses.
+    bench.WriteFile("tv.txt", bench::ChannelListText(100, 200));
+    const std::string big = norla::ToUtf8(bench.pages.BuildChannelPage());
+    const double bigMs = bench.loads.Time([&] { bench.ShowLocalPage(); });
     std::printf("page_20000_bytes %zu\npage_20000_written_ms %.1f\npage_20000_links_shown %d\n",
-                big.size(), bigMs, ShownLinks(browser));
-    // The same page through setHtml, for comparison: the browser refuses it.
-    loads.Time([&] { browser.load(QUrl(QStringLiteral("about:blank"))); });
-    loads.Time([&] {
-        browser.setHtml(QString::fromStdString(big), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+                big.size(), bigMs, ShownLinks(bench.browser));
+    bench.loads.Time([&] { bench.browser.load(QUrl(QStringLiteral("about:blank"))); });
+    bench.loads.Time([&] {
+        bench.browser.setHtml(QString::fromStdString(big),
+                              QUrl(QStringLiteral("http://127.0.0.1:9/")));
     });
-    std::printf("page_20000_sethtml_links_shown %d\n", ShownLinks(browser));
+    std::printf("page_20000_sethtml_links_shown %d\n", ShownLinks(bench.browser));
+
+    // Scale: each step against linear growth from the step before.
+    std::vector<Bench::ScalePoint> points;
+    for (const int channels : {10000, 50000, 200000}) {
+        points.push_back(bench.Scale(channels));
+        const Bench::ScalePoint& p = points.back();
+        std::printf(
+            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
+            "memory %.0f MB, links %d\n",
+            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
+        std::fflush(stdout);
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Bench::ScalePoint& from = points[i - 1];
+        const Bench::ScalePoint& to = points[i];
+        const double factor = static_cast<double>(to.channels) / from.channels;
+        const std::string step = std::to_string(from.channels / 1000) + "k to " +
+                                 std::to_string(to.channels / 1000) + "k channels";
+        Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
+        Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
+        Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
+        Row(step + ": memory (MB; floor: linear)", to.pss, from.pss * factor, 1);
+    }
     return 0;
 }

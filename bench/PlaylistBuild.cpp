@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/PlaylistText.h"
 #include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
@@ -19,24 +20,8 @@ namespace {
 constexpr int kEntries = 50000;
 constexpr int kGroups = 40;
 
-std::string PlaylistText() {
-    std::string text = "#EXTM3U x-tvg-url=\"http://127.0.0.1:9/guide.xml.gz\"\n";
-    for (int i = 0; i < kEntries; ++i) {
-        // Every fifth entry repeats the name of the one before: a second source of it.
-        const int number = i % 5 == 4 ? i - 1 : i;
-        const std::string id = std::to_string(number);
-        text += "#EXTINF:-1 tvg-id=\"ch" + id + ".cn\" tvg-name=\"频道" + id +
-                "\" tvg-logo=\"http://127.0.0.1:9/logo/" + id + ".png\" group-title=\"分组" +
-                std::to_string(number % kGroups) + "\",频道" + id + " 高清\n";
-        if (i % 10 == 0)
-            text += "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)\n";
-        text += "http://127.0.0.1:9/live/" + std::to_string(i) + "/index.m3u8\n";
-    }
-    return text;
-}
-
 const std::string& Text() {
-    static const std::string text = PlaylistText();
+    static const std::string text = bench::ProviderPlaylist(kEntries, kGroups);
     return text;
 }
 
@@ -84,9 +69,10 @@ BENCHMARK(BuildPage)->Unit(benchmark::kMillisecond);
 void ParsedListMemory(benchmark::State& state) {
     double ratio = 0;
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        // Large blocks are mapped apart from the heap: both count.
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         norla::PlaylistRead read = norla::ReadPlaylist(Text());
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
         ratio = static_cast<double>(after - before) / static_cast<double>(Text().size());
         benchmark::DoNotOptimize(read.list.entries.data());
     }

@@ -1,6 +1,7 @@
 #include "player/channels/ChannelPage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -91,10 +92,16 @@ const PageFrame& Frame(bool signedIn) {
 // set. None of these is ever the second byte of a GBK character (those are 0x40 and up), so each
 // byte is looked at alone: a stray lead byte in front of a "<" must not hide it.
 void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'&', '<', '>', '"', '\'', '#'})
+            special[c] = true;
+        return special;
+    }();
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte >= 0x80)
+        if (!kSpecial[byte])
             continue;
         std::string_view with;
         switch (byte) {
@@ -113,14 +120,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool hashes) {
             case '\'':
                 with = "&#39;";
                 break;
-            case '#':
-                with = hashes ? "|$|" : "";
-                break;
-            default:
+            default:  // '#'
+                if (!hashes)
+                    continue;
+                with = "|$|";
                 break;
         }
-        if (with.empty())
-            continue;
         out.append(text.substr(run, pos - run));
         out.append(with);
         run = pos + 1;
@@ -282,9 +287,14 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     listRead_ = true;
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory);
+    guides_.clear();
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
+    if (addition_) {
+        const size_t end = FindLastText(page_, "</body>");
+        page_.insert(end == std::string::npos ? page_.size() : end, addition_(shown_));
+    }
     return page_;
 }
 
@@ -363,6 +373,13 @@ void ChannelPages::RefreshChannelPage() {
         browser_->Refresh();
     if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (settings_.mytv == 1 && onRefresh_)
+        onRefresh_();
+}
+
+void ChannelPages::RunLocalPageScript(std::string_view script) {
+    if (browser_ != nullptr && settings_.mytv == 1 && listRead_)
+        browser_->RunScript(script);
 }
 
 void ChannelPages::MarkPlayFailed() {

@@ -93,6 +93,16 @@ class ChannelPages {
     void SetPlaylistFetch(PlaylistFetch fetch) { fetchPlaylists_ = std::move(fetch); }
     // The remote playlists of the last local page built.
     const std::vector<std::string>& RemotePlaylists() const { return remotePlaylists_; }
+    // The guide addresses of the last local page built: guide lines, then playlists' guides.
+    const std::vector<std::string>& GuideAddresses() const { return guides_; }
+    // Markup the local page gets at its end (before "</body>"), made for the page's channels;
+    // the programme guide's lines come this way.
+    using PageAddition = std::function<std::string(const std::vector<ChannelEntry>& shown)>;
+    void SetPageAddition(PageAddition addition) { addition_ = std::move(addition); }
+    // Called by RefreshChannelPage while the local page shows: the guides are fetched anew.
+    void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
+    // Runs a script in the local page, when it shows.
+    void RunLocalPageScript(std::string_view script);
     // Adds the channel of that link number on the last local page to the favorites, or takes it
     // out, and shows the page again; a number of no shown channel does nothing.
     void ToggleFavorite(int32_t linkId);
@@ -125,7 +135,10 @@ class ChannelPages {
     std::string page_;
     bool listRead_ = false;  // shown_ holds the list (a page was built)
     std::vector<std::string> remotePlaylists_;
+    std::vector<std::string> guides_;
     PlaylistFetch fetchPlaylists_;
+    PageAddition addition_;
+    std::function<void()> onRefresh_;
 };
 
 }  // namespace norla

@@ -85,8 +85,9 @@ std::pair<size_t, size_t> FindSeparator(std::string_view line) {
 
 // Calls `each` with every line of a list text, without quotes and carriage returns: names and
 // addresses end up inside quoted script arguments and attributes of the page. One pass over the
-// text (a list of ten thousand channels is read on every page build); two-byte characters are
-// stepped over whole, and none of the bytes looked for is ever part of one.
+// text (a list of ten thousand channels is read on every page build). None of the bytes looked
+// for is ever the second byte of a GBK character (those are 0x40 and up), so bytes above ASCII
+// are stepped over one by one: a stray lead byte must not hide the line break after it.
 template <typename Each>
 void ForEachCleanLine(std::string_view text, const Each& each) {
     std::string line;
@@ -101,7 +102,7 @@ void ForEachCleanLine(std::string_view text, const Each& each) {
         }
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
-            pos += IsLeadByte(byte) && pos + 1 < text.size() ? 2 : 1;
+            ++pos;
             continue;
         }
         if (byte == '\'' || byte == '"' || byte == '\r') {
@@ -180,8 +181,9 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         const std::string_view line = TrimmedView(raw);
         if (line.empty())
             return;
-        // "m3u:" names a playlist also by a path, without "://".
-        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/")) {
+        // "m3u:" names a playlist and "epg:" a guide also by a path, without "://".
+        if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/") &&
+            !ContainsText(line, "epg:/")) {
             categories.push_back({std::string(line), number, {}});
             return;
         }

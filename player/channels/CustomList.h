@@ -17,6 +17,8 @@ struct ChannelEntry {
     std::string name;
     std::string address;  // sources separated by "#", each optionally "$label"
     std::string logo;     // picture address, when the list names one
+    std::string tvgId{};  // the guide's names for it, from a playlist
+    std::string tvgName{};
 };
 
 struct ChannelCategory {

@@ -109,6 +109,7 @@ struct EntryInfo {
     std::string_view tvgId;
     std::string_view logo;
     std::string_view group;
+    std::string_view guides;  // "url-tvg" or "x-tvg-url", on the header line
 };
 
 EntryInfo ReadEntryInfo(std::string_view info) {
@@ -153,6 +154,8 @@ EntryInfo ReadEntryInfo(std::string_view info) {
             out.logo = value;
         else if (key == "group-title")
             out.group = value;
+        else if (key == "url-tvg" || key == "x-tvg-url")
+            out.guides = value;
     }
     return out;
 }
@@ -205,6 +208,17 @@ class Reader {
         return true;
     }
 
+    // The "#EXTM3U" line: its guide addresses.
+    void Header(std::string_view line) {
+        const EntryInfo info = ReadEntryInfo(TrimView(line).substr(7));
+        for (const std::string& address : SplitText(info.guides, ",")) {
+            if (HasControlCharacter(TrimView(address)))
+                continue;  // as an address line holding one: dropped, not mended
+            if (std::string guide = Clean(address); !guide.empty())
+                list_.guides.push_back(std::move(guide));
+        }
+    }
+
     Playlist Take() { return std::move(list_); }
 
   private:
@@ -227,6 +241,7 @@ class Reader {
             entry.address = std::move(address);
             entry.logo = Clean(info_.logo);
             entry.tvgId = Clean(info_.tvgId);
+            entry.tvgName = Clean(info_.tvgName);
             entry.group = GroupIndex(!info_.group.empty() ? info_.group : extGroup_);
             list_.entries.push_back(std::move(entry));
         }
@@ -283,6 +298,7 @@ PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& f
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
     Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), bytes.size());
+    reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);

@@ -18,12 +18,14 @@ struct PlaylistEntry {
     std::string address;  // one source; its user agent and referer in the "|" suffix
     std::string logo;     // "tvg-logo"
     std::string tvgId;    // "tvg-id"
+    std::string tvgName;  // "tvg-name"
     uint32_t group = 0;   // index into Playlist::groups
 };
 
 struct Playlist {
     std::vector<std::string> groups{std::string()};  // [0]: no group
     std::vector<PlaylistEntry> entries;
+    std::vector<std::string> guides;  // "url-tvg"/"x-tvg-url" of the header, one per address
 };
 
 enum class PlaylistKind {

@@ -1,6 +1,8 @@
 #include "player/channels/PlaylistLines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <system_error>
 #include <unordered_map>
 
@@ -28,21 +30,83 @@ std::string RefusedHeading(std::string_view lineName, PlaylistKind kind) {
     return std::string(lineName) + Gbk(reason);
 }
 
+// The channels made so far, found by category and name: one open-addressed table of indexes
+// into the categories' entries instead of a node per channel (a playlist of 50 000 entries is
+// merged on every page build).
+class ChannelIndex {
+  public:
+    explicit ChannelIndex(const std::vector<ChannelCategory>& categories)
+        : categories_(categories) {}
+
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // The index of the channel of that name in the category, or kNone after noting that the
+    // next entry the category gets is it.
+    uint32_t FindOrAdd(size_t category, std::string_view name) {
+        if ((used_ + 1) * 2 > slots_.size())
+            Grow();
+        const uint64_t hash = Hash(category, name);
+        for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (slot.index == kNone) {
+                slot = {hash, static_cast<uint32_t>(category),
+                        static_cast<uint32_t>(categories_[category].entries.size())};
+                ++used_;
+                return kNone;
+            }
+            if (slot.hash == hash && slot.category == category &&
+                categories_[category].entries[slot.index].name == name)
+                return slot.index;
+        }
+    }
+    void Reserve(size_t channels) {
+        while (slots_.size() < channels * 2)
+            Grow();
+    }
+
+  private:
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t category = 0;
+        uint32_t index = kNone;
+    };
+
+    static uint64_t Hash(size_t category, std::string_view name) {
+        return std::hash<std::string_view>()(name) ^ (category * 0x9E3779B97F4A7C15u);
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        for (const Slot& slot : old) {
+            if (slot.index == kNone)
+                continue;
+            size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].index != kNone)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+
+    const std::vector<ChannelCategory>& categories_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
 // Adds the channels of one playlist, merging into the categories made so far.
 class PlaylistMerger {
   public:
-    explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out) {}
+    explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out), channels_(out) {}
 
     // Takes the texts of `list`'s entries.
     void Add(const std::string& lineName, Playlist& list) {
         std::vector<size_t> categoryOf(list.groups.size(), kNone);
         const size_t perGroup = list.entries.size() / list.groups.size() + 1;
+        channels_.Reserve(list.entries.size());
         for (PlaylistEntry& entry : list.entries) {
             size_t& category = categoryOf[entry.group];
             if (category == kNone) {
                 category = Category(
                     entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
-                names_[Slot(category)].reserve(perGroup);
                 out_[category].entries.reserve(perGroup);
             }
             AddChannel(category, entry);
@@ -57,37 +121,30 @@ class PlaylistMerger {
 
     size_t Category(const std::string& heading) {
         const auto [at, added] = byHeading_.try_emplace(heading, out_.size());
-        if (added) {
+        if (added)
             out_.push_back({heading, kFirstPlaylistCategoryLine + nextLine_++, {}});
-            names_.emplace_back();
-        }
         return at->second;
     }
 
     void AddChannel(size_t category, PlaylistEntry& entry) {
         std::vector<ChannelEntry>& entries = out_[category].entries;
-        auto& names = names_[Slot(category)];
-        const auto [at, added] = names.try_emplace(entry.name, entries.size());
-        if (added) {
-            entries.push_back(
-                {0, std::move(entry.name), std::move(entry.address), std::move(entry.logo)});
+        const uint32_t found = channels_.FindOrAdd(category, entry.name);
+        if (found == ChannelIndex::kNone) {
+            entries.push_back({0, std::move(entry.name), std::move(entry.address),
+                               std::move(entry.logo), std::move(entry.tvgId),
+                               std::move(entry.tvgName)});
             return;
         }
-        ChannelEntry& channel = entries[at->second];
+        ChannelEntry& channel = entries[found];
         channel.address += '#';
         channel.address += entry.address;
         if (channel.logo.empty())
             channel.logo = entry.logo;
     }
 
-    // Index into names_ of an output category made here.
-    size_t Slot(size_t category) const {
-        return static_cast<size_t>(out_[category].line - kFirstPlaylistCategoryLine);
-    }
-
     std::vector<ChannelCategory>& out_;
     std::unordered_map<std::string, size_t> byHeading_;
-    std::vector<std::unordered_map<std::string, size_t>> names_;
+    ChannelIndex channels_;
     int32_t nextLine_ = 0;
 };
 
@@ -131,8 +188,19 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
                              place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
+namespace {
+
+// Adds `address` unless it is there already.
+void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+        addresses.emplace_back(address);
+}
+
+}  // namespace
+
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
-                                         const std::filesystem::path& runDirectory) {
+                                         const std::filesystem::path& runDirectory,
+                                         std::vector<std::string>* guides) {
     std::vector<std::string> remote;
     std::vector<ChannelCategory> out;
     out.reserve(categories.size());
@@ -143,17 +211,25 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
         out.push_back({std::move(category.name), category.line, {}});
         bool hadPlaylist = false;
         for (ChannelEntry& entry : category.entries) {
+            if (StartsWith(entry.address, kGuideLineScheme)) {
+                hadPlaylist = true;  // a guide is no channel
+                if (guides != nullptr)
+                    AddOnce(*guides, Trim(entry.address.substr(kGuideLineScheme.size())));
+                continue;
+            }
             const std::optional<PlaylistPlace> place = PlaylistPlaceOf(entry.address, runDirectory);
             if (!place) {
                 out[kept].entries.push_back(std::move(entry));
                 continue;
             }
             hadPlaylist = true;
-            if (place->remote &&
-                std::find(remote.begin(), remote.end(), place->address) == remote.end()) {
-                remote.push_back(place->address);
-            }
+            if (place->remote)
+                AddOnce(remote, place->address);
             PlaylistRead read = LoadPlaylist(*place);
+            if (guides != nullptr && read.kind == PlaylistKind::Channels) {
+                for (const std::string& guide : read.list.guides)
+                    AddOnce(*guides, guide);
+            }
             if (read.kind == PlaylistKind::Channels)
                 merger.Add(entry.name, read.list);
             else

@@ -17,6 +17,8 @@
 namespace norla {
 
 inline constexpr std::string_view kPlaylistScheme = "m3u:";
+// A line "name,epg:<address>" names a programme guide for the list, not a channel.
+inline constexpr std::string_view kGuideLineScheme = "epg:";
 
 // Where the playlist of a list line's address lies; nullopt when the address names none.
 struct PlaylistPlace {
@@ -38,10 +40,12 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place);
 // headed "<line's name> · <group>" (entries without a group under the line's name) and placed
 // after the category that holds the line. Channels of the same name in the same category become
 // one channel whose sources are joined in the "#" form, also across playlists whose lines share
-// a name. A category left empty by its playlist lines goes. The remote addresses met are
-// returned, in order and once each.
+// a name. Guide lines ("epg:") go too. A category left empty by its playlist and guide lines
+// goes. The remote addresses met are returned, in order and once each; `guides`, when given,
+// receives the guide addresses of the guide lines and of the playlists, in order and once each.
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
-                                         const std::filesystem::path& runDirectory);
+                                         const std::filesystem::path& runDirectory,
+                                         std::vector<std::string>* guides = nullptr);
 
 enum class PlaylistFetch {
     Replaced,   // a newer copy is kept now

@@ -391,24 +391,28 @@ std::string Trim(std::string_view text) {
 }
 
 std::string_view TrimmedView(std::string_view text) {
-    // Walk the characters once, remembering where the first and last non-space ones are.
-    size_t begin = std::string_view::npos;
-    size_t end = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t size = CharSize(text, pos);
-        bool space =
-            text[pos] == ' ' || (size == 2 && static_cast<unsigned char>(text[pos]) == 0xA1 &&
-                                 static_cast<unsigned char>(text[pos + 1]) == 0xA1);
-        if (!space) {
-            if (begin == std::string_view::npos)
-                begin = pos;
-            end = pos + size;
-        }
-        pos += size;
+    const auto wideSpaceAt = [&text](size_t pos) {
+        return pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == 0xA1 &&
+               static_cast<unsigned char>(text[pos + 1]) == 0xA1;
+    };
+    size_t begin = 0;
+    while (begin < text.size() && (text[begin] == ' ' || wideSpaceAt(begin)))
+        begin += text[begin] == ' ' ? 1 : 2;
+    text.remove_prefix(begin);
+    for (;;) {
+        // A space byte is never the second byte of a character.
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        if (text.size() < 2 || !wideSpaceAt(text.size() - 2))
+            return text;
+        // Whether the last two bytes are one character depends on the characters before them.
+        size_t pos = 0;
+        while (pos < text.size() - 2)
+            pos += CharSize(text, pos);
+        if (pos != text.size() - 2)
+            return text;
+        text.remove_suffix(2);
     }
-    if (begin == std::string_view::npos)
-        return {};
-    return text.substr(begin, end - begin);
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {

@@ -17,13 +17,25 @@ struct InflateEnder {
 }  // namespace
 
 std::optional<std::string> GzipDecoder::Decode(std::string_view bytes) const {
+    std::string result;
+    if (!DecodePieces(bytes, [&result](std::string_view piece) {
+            result.append(piece);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool GzipDecoder::DecodePieces(std::string_view bytes,
+                               const std::function<bool(std::string_view piece)>& sink) const {
     z_stream stream{};
     // 15 + 16: the largest window, with the gzip wrapper.
     if (inflateInit2(&stream, 15 + 16) != Z_OK)
-        return std::nullopt;
+        return false;
     std::unique_ptr<z_stream, InflateEnder> owner(&stream);
 
-    std::string result;
+    size_t total = 0;
     unsigned char out[kPiece];
     size_t position = 0;
     for (;;) {
@@ -35,14 +47,16 @@ std::optional<std::string> GzipDecoder::Decode(std::string_view bytes) const {
         int status = inflate(&stream, Z_NO_FLUSH);
         size_t consumed = piece - stream.avail_in;
         size_t produced = kPiece - stream.avail_out;
-        if (produced > limit_ - result.size())
-            return std::nullopt;
-        result.append(reinterpret_cast<const char*>(out), produced);
+        if (produced > limit_ - total)
+            return false;
+        total += produced;
+        if (produced > 0 && !sink(std::string_view(reinterpret_cast<const char*>(out), produced)))
+            return false;
         position += consumed;
         if (status != Z_OK || (consumed == 0 && produced == 0))
             break;
     }
-    return result;
+    return true;
 }
 
 std::optional<std::string> UnpackModule(std::string_view fileBytes) {

@@ -3,6 +3,7 @@
 // gives the bytes decoded before the damage; output past the decoder's limit is a failure, so a
 // small hostile member cannot fill the memory.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ class GzipDecoder {
     // Decodes one gzip member; bytes after its end are ignored. Nullopt when the output would
     // pass the limit.
     std::optional<std::string> Decode(std::string_view bytes) const;
+
+    // Hands the decoded bytes to `sink` piece by piece instead of keeping them, so a large
+    // member is read in bounded memory. False when the output passed the limit or `sink`
+    // returned false; a damaged stream ends after its good bytes, as above.
+    bool DecodePieces(std::string_view bytes,
+                      const std::function<bool(std::string_view piece)>& sink) const;
 
   private:
     std::size_t limit_;

@@ -44,6 +44,7 @@ struct Transfer {
     Clock::time_point lastActivity = Clock::now();
     curl_off_t received = -1;
     curl_off_t sent = -1;
+    std::stop_token stop;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -59,6 +60,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // moving is never cut, however long it takes.
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(user);
+    // curl asks at least once a second, so an abandoned request does not hold its worker.
+    if (transfer->stop.stop_requested())
+        return 1;
     auto now = Clock::now();
     if (received != transfer->received || sent != transfer->sent) {
         transfer->received = received;
@@ -155,6 +159,7 @@ HttpReply Transmit(const HttpRequest& request, const HttpLimits& limits) {
     Transfer transfer;
     transfer.handle = handle;
     transfer.maxBody = limits.maxBody;
+    transfer.stop = request.stop;
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

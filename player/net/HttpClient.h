@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,7 @@ struct HttpRequest {
     HttpUse use = HttpUse::kText;
     std::optional<HttpLimits> limits{};  // replaces the limits of `use` (a file's own cap)
     std::string caFile{};  // PEM certificates to trust instead of the system's; empty: the system's
+    std::stop_token stop{};  // a stop requested on it ends the transfer within a second, failed
 };
 
 struct HttpReply {

@@ -55,6 +55,20 @@ std::string PlaybackController::Titled(const char* utf8Prefix) const {
     return Gbk(utf8Prefix) + record_.title;
 }
 
+std::string PlaybackController::PlayingText() const {
+    std::string text = Titled("正在播放中 > ");
+    if (hooks_.programmeNow) {
+        if (const std::string programme = hooks_.programmeNow(); !programme.empty())
+            text += Gbk(" · ") + programme;
+    }
+    return text;
+}
+
+void PlaybackController::ProgrammeChanged() {
+    if (engine_.GetState() == static_cast<int32_t>(EngineState::Playing))
+        ShowStatus(PlayingText());
+}
+
 void PlaybackController::ResetPlayback() {
     liveMode_ = true;
     soundOnly_ = false;
@@ -101,7 +115,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
         case EngineState::Playing:
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(true);
-            ShowStatus(Titled("正在播放中 > "));
+            ShowStatus(PlayingText());
             break;
         case EngineState::Closing:
             view_.SetStopEnabled(false);
@@ -149,7 +163,7 @@ void PlaybackController::OnBufferProgress(int32_t percent) {
     if (percent < 100)
         ShowStatus(Gbk("开始缓冲 ") + std::to_string(percent) + "%");
     else
-        ShowStatus(Titled("正在播放中 > "));
+        ShowStatus(PlayingText());
 }
 
 void PlaybackController::OnOpenSucceeded() {

@@ -40,6 +40,8 @@ struct PlaybackHooks {
     // neither a failure of the new channel nor a reason to recover the old one.
     std::function<bool()> requestPending;
     std::function<void()> beginRequest;  // the automatic retry is a request of its own
+    // The programme on now on the channel that plays (GBK), from the guide; empty: none.
+    std::function<std::string()> programmeNow;
 };
 
 class PlaybackController : public StatusLine {
@@ -58,6 +60,8 @@ class PlaybackController : public StatusLine {
     void OnStateChanged(int32_t state);
     void OnBufferProgress(int32_t percent);
     void OnOpenSucceeded();
+    // The guide's programme on now changed: the status line of a playing channel shows it.
+    void ProgrammeChanged();
 
     void TogglePlayPause();
     void Stop();
@@ -91,6 +95,8 @@ class PlaybackController : public StatusLine {
 
   private:
     std::string Titled(const char* utf8Prefix) const;
+    // "正在播放中 > <title>", with " · <programme>" when the guide knows what is on.
+    std::string PlayingText() const;
     void ResetPlayback();
     void HandleStopped(bool wasLive);
     void ShowPlayed(int64_t positionSeconds);

@@ -59,6 +59,8 @@ std::string BuildPropertiesReport(const PropertiesValues& values) {
     report += Gbk("    设备UUID：") + values.deviceUuid + "\r\n";
     report += Gbk("    文件大小：") + FormatFileSize(LeadingNumber(values.fileSize)) + "\r\n";
     report += Gbk("    文件名称：") + values.title;
+    if (!values.guide.empty())
+        report += Gbk("\r\n\r\n\r\n 节目\r\n") + values.guide;
     return report;
 }
 

@@ -18,6 +18,7 @@ struct PropertiesValues {
     std::string fileSize;  // decimal byte count
     std::string deviceUuid;
     std::string title;
+    std::string guide{};  // the programme guide's now and next lines, when it knows the channel
 };
 
 PropertiesValues ReadPropertiesValues(const PlayerEngine& engine, std::string deviceUuid,

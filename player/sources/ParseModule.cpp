@@ -72,10 +72,10 @@ ParseModule::Call::~Call() {
     module_.inside_.fetch_sub(1);
 }
 
-void ParseModule::InitParseModule(void* mainWindow) {
+void ParseModule::InitParseModule(void* mainWindow, std::stop_token stop) {
     if (started_.exchange(true))
         return;
-    if (!UpdateModuleFile())
+    if (!UpdateModuleFile(stop))
         return;
     // Loading, "init" and the look-up of the entry points are one call into the module.
     const Call call(*this);
@@ -83,9 +83,10 @@ void ParseModule::InitParseModule(void* mainWindow) {
         LoadModuleFile(mainWindow);
 }
 
-bool ParseModule::UpdateModuleFile() {
+bool ParseModule::UpdateModuleFile(const std::stop_token& stop) {
     HttpRequest describe;
     describe.url = UpdateHostUrl(config_.updateUrl, "/urlparse/config.json");
+    describe.stop = stop;
     const std::string description = FetchText(describe);
     const bool present = Exists(config_.moduleFile);
 
@@ -116,6 +117,7 @@ bool ParseModule::UpdateModuleFile() {
     limits.maxBody = kLargestModuleFile;
     limits.maxDecoded = kLargestModuleFile;
     download.limits = limits;
+    download.stop = stop;
     const HttpReply reply = Fetch(download);
     // Only a whole success answer that the publisher signed replaces the file. Anything else (an
     // error page, a cut or oversized transfer, a stranger's module) leaves the present module in

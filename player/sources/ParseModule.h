@@ -6,6 +6,7 @@
 // sign-in request.
 #include <atomic>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "player/net/MemoryModule.h"
@@ -27,7 +28,8 @@ class ParseModule {
 
     // Brings the module file up to date and loads it. Blocking; runs once per object (a later
     // call does nothing), on a worker of the caller. Nothing is loaded once shutdown has begun.
-    void InitParseModule(void* mainWindow);
+    // A stop requested on `stop` gives up the update and loads the module file already there.
+    void InitParseModule(void* mainWindow, std::stop_token stop = {});
 
     // What "init" returned; -1 until it has been called.
     int InitResult() const { return initResult_.load(); }
@@ -65,7 +67,7 @@ class ParseModule {
     using ParseSiteFn = const char* (*)(const char*);
 
     // False when nothing is to be loaded in this run. A refused download keeps the present file.
-    bool UpdateModuleFile();
+    bool UpdateModuleFile(const std::stop_token& stop);
     void LoadModuleFile(void* mainWindow);
 
     ParseModuleConfig config_;

@@ -15,12 +15,13 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 // An existing history that may not be written stays as it is: the rename would replace it.
-bool WriteHistoryFile(const std::filesystem::path& file, std::string_view bytes) {
+bool WriteHistoryFile(const std::filesystem::path& file, std::string_view bytes,
+                      const std::function<bool()>& beforeCommit) {
     std::error_code error;
     if (std::filesystem::exists(file, error) && access(file.c_str(), W_OK) != 0)
         return false;
     // Private: the addresses show what the user watched.
-    return WriteFileAtomically(file, bytes, 0600);
+    return WriteFileAtomically(file, bytes, 0600, beforeCommit);
 }
 
 // The whole file, or nullopt when it is missing or cannot be read (a folder, say).
@@ -71,7 +72,7 @@ bool UrlHistory::Save(std::string_view fieldText, PlayRecord& record, std::strin
         text.append(kLineEnd);
         text.append(item);
     }
-    return WriteHistoryFile(file_, text);
+    return WriteHistoryFile(file_, text, beforeCommit_);
 }
 
 bool UrlHistory::Confirm(std::string_view fieldText, PlayRecord& record, std::string& lastAddress) {

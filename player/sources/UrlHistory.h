@@ -4,9 +4,11 @@
 // and then the clear entry, which is never written.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/sources/PlayRecord.h"
@@ -46,9 +48,14 @@ class UrlHistory {
     // the file and reloads the items (left as they were when deleting fails).
     Selection Select(size_t index);
 
+    // Runs between writing the new file and putting it in place; false abandons the write there,
+    // as a crash would. Lets tests stage that crash.
+    void SetBeforeCommitForTest(std::function<bool()> hook) { beforeCommit_ = std::move(hook); }
+
   private:
     std::filesystem::path file_;
     std::vector<std::string> items_;
+    std::function<bool()> beforeCommit_;
 };
 
 }  // namespace norla

@@ -113,10 +113,10 @@ TEST(BuildChannelPageTextTest, MarkupInNamesIsEscaped) {
     // A stray lead byte (0x93) in front of "<" pairs with nothing: the "<" is escaped all the
     // same, in a category name and in a channel's name and address.
     const std::string stray = BuildChannelPageText(
-        "\x93<img src=x onerror=alert(1)>\n\x93<b>,http://h/\x93\"x", false, counter);
+        "\x93<img src=x onerror=alert(1)>\n\x93<b>,http://h/\x93<x", false, counter);
     EXPECT_FALSE(ContainsText(ToUtf8(stray), "<img"));
     EXPECT_FALSE(ContainsText(ToUtf8(stray), "<b>"));
-    EXPECT_TRUE(ContainsText(stray, ".Play('http://h/\x93&quot;x')"));
+    EXPECT_TRUE(ContainsText(stray, ".Play('http://h/\x93&lt;x')"));
 }
 
 // The favorites come first, open, with filled stars; the same channel in its own category has
@@ -171,6 +171,35 @@ TEST_F(ChannelPagesTest, RebuiltPageContinuesTheNumbering) {
     EXPECT_EQ(pages.ShownChannels()[0].id, 4);
     EXPECT_EQ(pages.ShownChannels()[2].name, "c");
     EXPECT_EQ(pages.ShownChannels()[2].address, "tvbus://3");
+}
+
+// The guide's seam: its markup ends each local page, made for that page's channels; a refresh
+// of the local page asks for the guides again, and its scripts reach only the local page.
+TEST_F(ChannelPagesTest, APageAdditionEndsEachLocalPageAndRefreshAsksForTheGuides) {
+    test::WriteFile(dir / "tv.txt", "A\na,tvbus://1\nguide,epg:http://g/e.xml\nb,tvbus://2\n");
+    std::vector<int32_t> ids;
+    pages.SetPageAddition([&ids](const std::vector<ChannelEntry>& shown) {
+        ids.clear();
+        for (const ChannelEntry& channel : shown)
+            ids.push_back(channel.id);
+        return std::string("<p id=\"added\"></p>");
+    });
+    int refreshes = 0;
+    pages.SetRefreshHandler([&refreshes] { ++refreshes; });
+    pages.ShowLocalChannelPage(false);
+    EXPECT_TRUE(EndsWith(browser.page, "<p id=\"added\"></p></body>\r\n</html>\r\n"));
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(pages.GuideAddresses(), std::vector<std::string>{"http://g/e.xml"});
+    pages.RefreshChannelPage();
+    EXPECT_EQ(refreshes, 1);
+    pages.RunLocalPageScript("guideShow({})");
+    EXPECT_EQ(browser.calls.back(), "script guideShow({})");
+
+    pages.ShowServerChannelPage();
+    pages.RefreshChannelPage();
+    pages.RunLocalPageScript("guideShow({})");
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(browser.calls.back(), "refresh");
 }
 
 TEST_F(ChannelPagesTest, ListModeAndAddresses) {

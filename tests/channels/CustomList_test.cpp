@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyText", "", ""}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
 
+// A stray lead byte (0x93, shown as "?") before a line break, a quote or a carriage return
+// hides none of them.
+TEST(ParseCustomListTest, StrayLeadByteHidesNoLineBreakOrQuote) {
+    EXPECT_EQ(Describe(ParseCustomList("A\x93\nb\x93\",tvbus://x\x93\r\n")), "A?:1{b?=tvbus://x?}");
+}
+
 class RecordingOpener : public DesktopOpener {
   public:
     bool OpenFile(const std::filesystem::path& file) override {

@@ -100,6 +100,29 @@ TEST(ExpandPlaylistsTest, ThePageKeepsLogosAndGivesPlaylistCategoriesTheirOwnIds
     }
 }
 
+// Guide lines and playlists' guides are gathered once each in order; a guide line is no channel.
+TEST(ExpandPlaylistsTest, GuidesComeFromGuideLinesAndPlaylistHeaders) {
+    test::TempDir run;
+    test::WriteFile(run / "a.m3u",
+                    "#EXTM3U url-tvg=\"http://g/a.xml,http://g/b.xml.gz\"\n"
+                    "#EXTINF:-1 tvg-id=\"one.id\" tvg-name=\"One\",一台\nhttp://a/1\n");
+    test::WriteFile(run / "b.m3u",
+                    "#EXTM3U x-tvg-url=\"http://g/b.xml.gz\"\n"
+                    "#EXTINF:-1,二台\nhttp://a/2\n");
+    const std::string list =
+        "节目单\n指南,epg:/data/guide.xml\n电视\nA,m3u:" + (run / "a.m3u").string() +
+        "\nB,m3u:" + (run / "b.m3u").string() + "\n本地,http://own/1\n再一个,epg: http://g/a.xml\n";
+    std::vector<ChannelCategory> categories = ParseCustomList(Gbk(list));
+    std::vector<std::string> guides;
+    ExpandPlaylists(categories, run.Path(), &guides);
+    EXPECT_EQ(guides,
+              (std::vector<std::string>{"/data/guide.xml", "http://g/a.xml", "http://g/b.xml.gz"}));
+    EXPECT_EQ(Describe(categories),
+              "电视{本地=http://own/1} | A{一台=http://a/1} | B{二台=http://a/2}");
+    EXPECT_EQ(categories[1].entries[0].tvgId, "one.id");
+    EXPECT_EQ(categories[1].entries[0].tvgName, "One");
+}
+
 TEST(PlaylistPlaceTest, AddressesNameAFileOrAKeptCopy) {
     const fs::path run = "/run/norla";
     EXPECT_EQ(PlaylistPlaceOf("m3u:/home/u/a b.m3u", run)->file, "/home/u/a b.m3u");

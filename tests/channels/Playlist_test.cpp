@@ -125,6 +125,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow/index.m3u8\n", "stream"}),
     [](const testing::TestParamInfo<PlaylistCase>& info) { return std::string(info.param.label); });
 
+TEST(ReadPlaylistTest, TheHeaderNamesTheGuidesAndEntriesKeepTheirGuideNames) {
+    struct Case {
+        const char* header;
+        std::vector<std::string> guides;
+    };
+    const Case cases[] = {
+        {"#EXTM3U url-tvg=\"http://g/a.xml.gz, http://g/b.xml\"",
+         {"http://g/a.xml.gz", "http://g/b.xml"}},
+        {"#EXTM3U x-tvg-url=\"http://g/e.xml\"\r", {"http://g/e.xml"}},
+        {"#extm3u tvg-shift=2 url-tvg=http://g/u.xml", {"http://g/u.xml"}},
+        {"#EXTM3U url-tvg=\"\"", {}},
+        {"#EXTM3U", {}},
+    };
+    for (const Case& c : cases) {
+        const PlaylistRead read = ReadPlaylist(std::string(c.header) +
+                                               "\n#EXTINF:-1 tvg-name=\"Ch 1\",One\nhttp://h/1\n");
+        ASSERT_EQ(read.kind, PlaylistKind::Channels) << c.header;
+        EXPECT_EQ(read.list.guides, c.guides) << c.header;
+        EXPECT_EQ(read.list.entries.at(0).tvgName, "Ch 1");
+    }
+}
+
 TEST(ReadPlaylistTest, ALargerFileIsRefusedUnread) {
     std::string bytes = "#EXTM3U\n";
     bytes.resize(kLargestPlaylist + 1, '\n');

@@ -13,6 +13,7 @@
 
 #include "player/core/SecretBox.h"
 #include "player/core/Text.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
@@ -139,8 +140,12 @@ TEST_F(SettingsStoreTest, CrashBeforeTheRenameLeavesTheOldFileWhole) {
     store_.WriteSettingText("phone", "1");
     const std::string before = ReadFile(File());
 
-    store_.SetBeforeCommitForTest([] { return false; });
-    EXPECT_FALSE(store_.WriteSettingInt("volume", 60));
+    // The player is killed with the new file written and not yet in place.
+    ASSERT_TRUE(test::DiesAtKillPoint([&](const test::KillPoint& kill) {
+        SettingsStore dying(File(), Folder() / "key");
+        dying.SetBeforeCommitForTest(kill);
+        dying.WriteSettingInt("volume", 60);
+    }));
     EXPECT_EQ(ReadFile(File()), before);
     EXPECT_EQ(store_.ReadSettingInt("volume", 95), 50);
 
@@ -150,7 +155,6 @@ TEST_F(SettingsStoreTest, CrashBeforeTheRenameLeavesTheOldFileWhole) {
         leftovers += entry.path().filename().string().starts_with("settings.reg.tmp") ? 1 : 0;
     }
     EXPECT_EQ(leftovers, 1);
-    store_.SetBeforeCommitForTest({});
     ASSERT_TRUE(store_.WriteSettingInt("volume", 70));
     EXPECT_EQ(store_.ReadSettingInt("volume", 95), 70);
     EXPECT_EQ(store_.ReadSettingText("phone"), "1");

@@ -175,6 +175,20 @@ TEST(TextTest, TrimKeepsTabsAndLineBreaks) {
     EXPECT_EQ(Trim("   "), "");
 }
 
+// The full-width space goes at both ends, but only as a whole character: the same two bytes
+// can end one character and start the next.
+TEST(TextTest, TrimTakesFullWidthSpacesOnlyOnCharacterBoundaries) {
+    const std::vector<ConversionCase> cases = {
+        {"both ends", "\xA1\xA1 a\xA1\xA1\xA1\xA1 ", "a"},
+        {"only spaces", "\xA1\xA1 \xA1\xA1", ""},
+        {"second byte of a character, then a lone lead byte", "\xB0\xA1\xA1", "\xB0\xA1\xA1"},
+        {"a character, then a full-width space", "\xB0\xA1\xA1\xA1", "\xB0\xA1"},
+        {"a lone lead byte at the start", "\xA1", "\xA1"},
+    };
+    for (const ConversionCase& c : cases)
+        EXPECT_EQ(Trim(c.input), c.expected) << c.what;
+}
+
 TEST(TextTest, SplitsAndCases) {
     EXPECT_EQ(SplitText("a#b##c", "#"), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(SplitText("", "#"), (std::vector<std::string>{""}));

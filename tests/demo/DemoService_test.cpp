@@ -12,11 +12,13 @@
 #include "common/CodeSignature.h"
 #include "player/channels/Playlist.h"
 #include "player/core/Text.h"
+#include "player/guide/GuideReader.h"
 #include "player/net/GzipDecoder.h"
 #include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "tests/support/TempDir.h"
 #include "tools/demo-service/Catalogue.h"
+#include "tools/demo-service/Guide.h"
 #include "tools/demo-service/Playlists.h"
 
 namespace norla::demo {
@@ -189,6 +191,27 @@ TEST_F(DemoServiceTest, ChannelPlaylistReadsAsAListWhoseGuardedEntryNeedsItsOpti
     const httplib::Headers named = {{"User-Agent", std::string(kPlaylistAgent)},
                                     {"Referer", PlaylistReferer(service_->Base())}};
     EXPECT_EQ(client_->Get("/live/agent.m3u8", named)->status, 200);
+}
+
+// The playlist names the demo's guide, and the player's reader finds a programme on now for each
+// of its channels, whatever the time of the run.
+TEST_F(DemoServiceTest, PlaylistNamesAGuideThatShowsWhatIsOnNow) {
+    const PlaylistRead read = ReadPlaylist(client_->Get(std::string(kPlaylistPath))->body);
+    ASSERT_EQ(read.list.guides,
+              std::vector<std::string>{service_->Base() + std::string(kGuidePath)});
+    const auto served = client_->Get(std::string(kGuidePath));
+    ASSERT_EQ(served->status, 200);
+    const std::vector<GuideChannel> channels = {
+        {"public", "", ""}, {"backup", "", ""}, {"", "", "需要请求头"}};
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    for (const int64_t at : {now, now + 23 * 3600}) {
+        const GuideRead guide = ReadGuide(served->body, channels, at);
+        ASSERT_TRUE(guide.complete) << guide.fault;
+        for (size_t i = 0; i < channels.size(); ++i) {
+            ASSERT_NE(guide.guide.ListOf(i), nullptr) << i;
+            EXPECT_NE(ProgrammesAt(*guide.guide.ListOf(i), at).now, nullptr) << i;
+        }
+    }
 }
 
 TEST_F(DemoServiceTest, UpdateHostServesTheModuleItDescribesAndSignedEngines) {

@@ -1,5 +1,6 @@
-// The list file to the local channel page: whatever names and addresses the file holds, the page
-// the browser gets has the markup of a page built from plain names, and no more.
+// The list file to the local channel page: every channel and category is one line without
+// quotes, and whatever names and addresses the file holds, the page the browser gets has the
+// markup of a page built from plain names, and no more.
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text =
         norla::DecodeListText(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::vector<norla::ChannelCategory> categories = norla::ParseCustomList(text);
+    const auto oneLine = [](const std::string& piece) {
+        return piece.find_first_of("\r\n\"'") == std::string::npos;
+    };
+    for (const norla::ChannelCategory& category : categories) {
+        Check(oneLine(category.name), "a category name is one line without quotes");
+        for (const norla::ChannelEntry& entry : category.entries)
+            Check(oneLine(entry.name) && oneLine(entry.address),
+                  "a channel is one line without quotes");
+    }
     std::vector<norla::ChannelCategory> plain = categories;
     for (norla::ChannelCategory& category : plain) {
         category.name = "c";

@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
 
 #include "player/channels/ChannelPage.h"
 #include "player/channels/LinkRouter.h"
 #include "player/core/Text.h"
+#include "player/guide/GuideBoard.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/RecordingLinkActions.h"
 #include "tests/support/WebClick.h"
@@ -394,6 +396,56 @@ TEST_F(ChannelBrowserTest, WrittenPageTakesStylesFromAnotherHost) {
     server.stop();
     serving.join();
     EXPECT_TRUE(styled);
+}
+
+// The guide's line under a channel: what is on now and when it ends; it moves on by itself when
+// the programme ends, hides with its channel, and a channel without guide data has none.
+TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
+    std::vector<ChannelEntry> shown;
+    int32_t counter = 0;
+    std::string page = BuildChannelPageText(Gbk("电视\n一台,http://a/1\n二台,http://a/2\n"), false,
+                                            counter, &shown);
+    const auto t = static_cast<int64_t>(std::time(nullptr));
+    Guide guide;
+    guide.lists = {{{t - 600, t + 600, "早间新闻"}, {t + 600, t + 1800, "午间</script>剧场"}}};
+    guide.listOf = {0, -1};
+    GuideBoard board;
+    board.Take(shown, std::move(guide));
+    page.insert(page.rfind("</body>"), board.PageAddition(shown, t));
+    ShowPage(page);
+
+    const auto clock = [](int64_t at) {
+        const std::time_t seconds = at;
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+        return QString::fromLatin1(text);
+    };
+    const QString line = u"$('channel_%1').getAttribute('data-g') || ''"_s;
+    EXPECT_EQ(Evaluate(line.arg(1)).toString(), u"早间新闻  至 "_s + clock(t + 600));
+    EXPECT_EQ(Evaluate(line.arg(2)).toString(), u""_s);
+
+    // The page's clock now runs from a second before the programme's end: the page wakes at
+    // that end by itself and shows the next programme.
+    const int wait = Evaluate(
+                         u"var from = Date.now(); guide.clock = function () {"
+                         u" return %1 + (Date.now() - from) / 1000; }; guideTick()"_s.arg(t + 599))
+                         .toInt();
+    EXPECT_GE(wait, 900);
+    EXPECT_LE(wait, 1100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Evaluate(line.arg(1)).toString().startsWith(u"午间</script>剧场"_s); },
+        kWaitMs));
+    EXPECT_EQ(Evaluate(line.arg(1)).toString(), u"午间</script>剧场  至 "_s + clock(t + 1800));
+
+    // The search hides a channel's line with it.
+    Evaluate(u"findChannels('二台'); true"_s);
+    EXPECT_EQ(Evaluate(u"getComputedStyle($('channel_1')).display"_s).toString(), u"none"_s);
+
+    // Fresh data replaces the lines; a channel no longer in it loses its line.
+    Evaluate(u"guideShow({}); true"_s);
+    EXPECT_EQ(Evaluate(line.arg(1)).toString(), u""_s);
 }
 
 }  // namespace

@@ -241,6 +241,35 @@ TEST_F(PlaybackTest, SeekBarOnlyForDurationsUpToFiveHours) {
     EXPECT_FALSE(timers.IsRunning(MainTimer::Progress));
 }
 
+// The guide's programme follows the channel's name while it plays, and only then.
+TEST_F(PlaybackTest, ThePlayingStatusNamesTheProgrammeOnNow) {
+    std::string programme = Gbk("新闻联播");
+    PlaybackHooks hooks;
+    hooks.programmeNow = [&programme] { return programme; };
+    controller.SetHooks(hooks);
+    record.title = "CCTV";
+    engine.durationMs = 0;
+    controller.OpenResolved();
+    EXPECT_EQ(view.status, Gbk("正在连接资源 > CCTV"));
+    engine.Start();
+    EXPECT_EQ(view.status, Gbk("正在播放中 > CCTV · 新闻联播"));
+
+    programme = Gbk("天气预报");
+    controller.ProgrammeChanged();
+    EXPECT_EQ(view.status, Gbk("正在播放中 > CCTV · 天气预报"));
+    controller.OnBufferProgress(100);
+    EXPECT_EQ(view.status, Gbk("正在播放中 > CCTV · 天气预报"));
+
+    programme.clear();  // the guide knows nothing now
+    controller.ProgrammeChanged();
+    EXPECT_EQ(view.status, Gbk("正在播放中 > CCTV"));
+
+    programme = Gbk("焦点访谈");
+    engine.Enter(EngineState::Paused);
+    controller.ProgrammeChanged();
+    EXPECT_EQ(view.status, Gbk("播放已暂停 > CCTV"));
+}
+
 TEST_F(PlaybackTest, BufferingShowsThePercentUntilFull) {
     record.title = "CCTV";
     controller.OnBufferProgress(37);

@@ -40,6 +40,12 @@ TEST(PropertiesReport, BuiltFromTheEnginesAnswers) {
                   "\r\n\r\n 音频\r\n    声道：左声道\r\n\r\n\r\n 其他\r\n    设备UUID：UUID\r\n"
                   "    文件大小：1.5 KB\r\n    文件名称：song"));
 
+    // The guide's now and next follow, when it knows the channel.
+    values.guide = Gbk("    现在：20:00-20:30 新闻联播\r\n");
+    EXPECT_TRUE(
+        EndsWith(BuildPropertiesReport(values),
+                 Gbk("    文件名称：song\r\n\r\n\r\n 节目\r\n    现在：20:00-20:30 新闻联播\r\n")));
+
     // Missing answers leave their part empty; an unknown size is 0 B.
     values = {1, 0, 0, "", "", "", "abc", "", ""};
     const std::string report = BuildPropertiesReport(values);

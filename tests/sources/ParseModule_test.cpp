@@ -313,6 +313,32 @@ TEST_F(ParseModuleTest, UpdateRules) {
     }
 }
 
+// A host that drips the new module: once the caller stops waiting, the download is given up at
+// once and the module already there is loaded.
+TEST_F(ParseModuleTest, StoppedUpdateLoadsThePresentModuleAtOnce) {
+    WriteFile(ModuleFile(), files_->good);
+    Describe(DigestHex(files_->refilled), ModuleUrl());
+    const std::string& newer = files_->refilled;
+    host_.On("GET", "/dl/module.ax", [&newer](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(newer.size(), "application/octet-stream",
+                               [&newer](size_t offset, size_t, httplib::DataSink& sink) {
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                   return sink.is_writable() && sink.write(&newer[offset], 1);
+                               });
+    });
+    ParseModule module = Module();
+    std::stop_source stop;
+    std::thread worker([&] { module.InitParseModule(nullptr, stop.get_token()); });
+    ASSERT_TRUE(test::WaitUntil([&] { return host_.RequestCount() == 2; }));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stop.request_stop();
+    worker.join();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(3));
+    EXPECT_TRUE(module.HasEntryPoints());
+    EXPECT_TRUE(ReadFile(ModuleFile()) == files_->good);
+}
+
 TEST_F(ParseModuleTest, DescriptionFieldsAreTheTextBetweenMarkerAndQuote) {
     const std::string goodDigest = DigestHex(files_->good);
     const struct {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "player/core/Text.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
@@ -92,6 +93,24 @@ TEST_F(UrlHistoryTest, UnwritableFilePlaysNothingAndKeepsNoHalfFile) {
     UrlHistory missingFolder(dir / "gone" / "urllist.ini");
     missingFolder.Load();
     EXPECT_FALSE(missingFolder.Save("http://a", record, lastAddress));
+}
+
+// The player dies between writing the new list and putting it in place: the next run reads the
+// old list whole and can still add to it.
+TEST_F(UrlHistoryTest, CrashBeforeTheRenameLeavesTheOldListWhole) {
+    test::WriteFile(file, "http://old\r\nhttp://older");
+    ASSERT_TRUE(test::DiesAtKillPoint([&](const test::KillPoint& kill) {
+        UrlHistory history(file);
+        history.Load();
+        history.SetBeforeCommitForTest(kill);
+        history.Save("http://new", record, lastAddress);
+    }));
+    EXPECT_EQ(test::ReadFile(file), "http://old\r\nhttp://older");
+
+    UrlHistory next(file);
+    next.Load();
+    ASSERT_TRUE(next.Save("http://new", record, lastAddress));
+    EXPECT_EQ(test::ReadFile(file), "http://new\r\nhttp://old\r\nhttp://older");
 }
 
 TEST_F(UrlHistoryTest, ConfirmSavesOnlyAddressesWithScheme) {

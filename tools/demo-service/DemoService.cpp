@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "tools/demo-service/Catalogue.h"
+#include "tools/demo-service/Guide.h"
 #include "tools/demo-service/Pages.h"
 #include "tools/demo-service/Playlists.h"
 
@@ -168,6 +169,11 @@ void DemoService::AddRoutes() {
                     response.set_header("Cache-Control", "no-cache");
                     response.set_content(ChannelPlaylist(Base()), "audio/x-mpegurl");
                 });
+    // Its programme guide, placed around the time it is asked for.
+    server_.Get(std::string(kGuidePath), [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-cache");
+        response.set_content(DemoGuide(std::time(nullptr)), "application/xml");
+    });
     // The web player of "vjms://NAME" addresses: sends the player to the channel's stream.
     server_.Get("/ZAZAVadoru.swf",
                 [this](const httplib::Request& request, httplib::Response& response) {

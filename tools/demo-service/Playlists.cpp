@@ -1,5 +1,7 @@
 #include "tools/demo-service/Playlists.h"
 
+#include "tools/demo-service/Guide.h"
+
 namespace norla::demo {
 
 std::string PlaylistReferer(std::string_view base) {
@@ -8,7 +10,8 @@ std::string PlaylistReferer(std::string_view base) {
 
 std::string ChannelPlaylist(std::string_view base) {
     const std::string b(base);
-    return "#EXTM3U\n"
+    return "#EXTM3U url-tvg=\"" + b + std::string(kGuidePath) +
+           "\"\n"
            "#EXTINF:-1 tvg-id=\"public\" tvg-name=\"Public\" group-title=\"演示直播\","
            "公共直播\n" +
            b + "/live/public.m3u8\n" +

@@ -1,7 +1,7 @@
 #pragma once
 // The demo's M3U channel list, served at /lists/demo.m3u: two groups, a channel whose first entry
 // is dead and whose second plays, and an entry whose stream the service only hands out to the
-// user agent and referer its option lines name.
+// user agent and referer its option lines name. Its header names the demo's guide.
 #include <string>
 #include <string_view>
 

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -15,6 +14,7 @@
 
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowserParts.h"
+#include "player/platform/qt/WideEscapes.h"
 
 namespace norla {
 namespace {
@@ -128,21 +128,6 @@ QWebEngineScript LinkScript() {
 bool SameOrigin(const QUrl& a, const QUrl& b) {
     return a.isValid() && b.isValid() && !a.scheme().isEmpty() && a.scheme() == b.scheme() &&
            a.host() == b.host() && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
-}
-
-QString DecodeWideEscapes(const QString& address) {
-    static const QRegularExpression wideRun(QStringLiteral("(?:%[89a-fA-F][0-9a-fA-F])+"));
-    QString out;
-    qsizetype last = 0;
-    for (auto it = wideRun.globalMatch(address); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += address.mid(last, match.capturedStart() - last);
-        const QByteArray bytes = QByteArray::fromPercentEncoding(match.captured().toLatin1());
-        const QString text = QString::fromUtf8(bytes);
-        out += text.contains(QChar::ReplacementCharacter) ? match.captured() : text;
-        last = match.capturedEnd();
-    }
-    return out + address.mid(last);
 }
 
 void WrittenPages::requestStarted(QWebEngineUrlRequestJob* job) {

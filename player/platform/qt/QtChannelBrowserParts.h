@@ -59,7 +59,4 @@ class ReportingPage : public QWebEnginePage {
 // True when both addresses have the same scheme, host and port.
 bool SameOrigin(const QUrl& a, const QUrl& b);
 
-// Percent-encoded UTF-8 runs back to text; every other escape ("%20" included) stays.
-QString DecodeWideEscapes(const QString& address);
-
 }  // namespace norla

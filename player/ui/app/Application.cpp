@@ -21,6 +21,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "player/account/AccountSession.h"
@@ -41,6 +43,7 @@
 #include "player/ui/app/ChannelZapping.h"
 #include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
+#include "player/ui/app/GuideFiles.h"
 #include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/app/WorkerPorts.h"
@@ -120,6 +123,7 @@ Application::~Application() {
     commands_.reset();
     extras_.reset();
     playlists_.reset();
+    guide_.reset();
     links_.reset();
     options_.reset();
     menus_.reset();
@@ -236,10 +240,13 @@ void Application::BuildFeatures() {
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
     playlists_ = std::make_unique<PlaylistFiles>(
         PlaylistParts{*this, *pages_, settings_, *store_, *dialogs_, paths_});
+    guide_ = std::make_unique<GuideFiles>(GuideParts{*this, *pages_, paths_});
+    guide_->SetProgrammeChanged([this] { controller_->ProgrammeChanged(); });
     extras_ = std::make_unique<MediaExtras>(
         MediaExtrasParts{window, *menus_, engine_, settings_.hosts, *controller_, record_,
                          lastAddress_, identity_},
         [this](std::function<void()> work) { return RunMediaWork(std::move(work)); });
+    extras_->SetGuideLines([this] { return guide_->NowAndNext(record_.title); });
     commands_ = std::make_unique<Commands>(CommandTargets{
         window, *menus_, *options_, engine_, settings_, *controller_, *requests_, *intake_, *pages_,
         *extras_, *links_, *playlists_, paths_, record_, *store_});
@@ -293,6 +300,11 @@ void Application::CreateBrowser() {
     pages_->SetBrowser(browser_);
     browser_->SetLoadFailedHandler(
         [this](std::string_view address) { pages_->PageLoadFailed(address); });
+    // A script run while a page loads may meet the old document: the guide goes again.
+    connect(browser_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok)
+            guide_->PageLoaded();
+    });
     links_->AttachBrowser(*browser_);
     commands_->SetChannelPage(browser_);
     zapping_->SetChannelPage(browser_);
@@ -328,6 +340,7 @@ void Application::WireControls() {
     hooks.afterOpenSucceeded = [this] { extras_->AfterOpenSucceeded(); };
     hooks.requestPending = [this] { return requests_->Pending(); };
     hooks.beginRequest = [this] { requests_->Begin(); };
+    hooks.programmeNow = [this] { return guide_->ProgrammeNow(record_.title); };
     controller_->SetHooks(std::move(hooks));
     controller_->SetSources(
         [this]() -> const std::vector<SourceEntry>& { return intake_->Sources(); });
@@ -338,9 +351,19 @@ void Application::RunStartupTasks() {
         return;
     const std::shared_ptr<WorkerObjects> workers = workers_;
     void* windowHandle = reinterpret_cast<void*>(window_->winId());
-    RunWorkerWait(
-        [workers, windowHandle](std::stop_token) { workers->module.InitParseModule(windowHandle); },
+    // A slow update host must not leave the start-up without the module it already has: the
+    // abandoned worker gives up its download and loads the present file, and start-up waits for
+    // that too, so the first play finds the module.
+    auto moduleDone = std::make_shared<std::promise<void>>();
+    std::shared_future<void> moduleReady = moduleDone->get_future().share();
+    const bool updated = RunWorkerWait(
+        [workers, windowHandle, moduleDone](std::stop_token stop) {
+            workers->module.InitParseModule(windowHandle, stop);
+            moduleDone->set_value();
+        },
         kStartupIdle);
+    if (!updated && !shutDown_)
+        RunWorkerWait([moduleReady](std::stop_token) { moduleReady.wait(); }, kStartupIdle);
     if (shutDown_)
         return;
 
@@ -398,6 +421,7 @@ void Application::ShutdownWork() {
         return;
     shutDown_ = true;
     playlists_->Stop();
+    guide_->Stop();
     workers_->service.UnloadWhenIdle();
     // Both engines end on a worker: their commands and their grace periods never hold the
     // window. From here on no engine starts, even for a request abandoned earlier.

@@ -46,11 +46,12 @@ SubtitlesAndLyrics& MediaExtras::Feature() {
 
 void MediaExtras::ShowProperties() {
     // A fresh window each time, so it shows the values of the moment; it deletes itself.
-    auto* window =
-        new PropertiesWindow(&parts_.window,
-                             BuildPropertiesReport(ReadPropertiesValues(
-                                 parts_.engine, parts_.identity.deviceId, parts_.record.title)),
-                             parts_.record.address);  // what was opened, not what was clicked
+    PropertiesValues values =
+        ReadPropertiesValues(parts_.engine, parts_.identity.deviceId, parts_.record.title);
+    if (guideLines_)
+        values.guide = guideLines_();
+    auto* window = new PropertiesWindow(&parts_.window, BuildPropertiesReport(values),
+                                        parts_.record.address);  // what was opened, not clicked
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

@@ -44,12 +44,15 @@ class MediaExtras {
     void ChooseSubtitleItem(int32_t command);
     // A fresh properties window with the values of the moment.
     void ShowProperties();
+    // The guide's lines for the channel that plays, for the properties window.
+    void SetGuideLines(std::function<std::string()> lines) { guideLines_ = std::move(lines); }
 
   private:
     // The menus are built only once the engine exists, so the feature is made on first use.
     SubtitlesAndLyrics& Feature();
 
     MediaExtrasParts parts_;
+    std::function<std::string()> guideLines_;
     std::function<bool(std::function<void()>)> runMediaWork_;
     std::unique_ptr<SubtitleMenuAdapter> menu_;
     std::unique_ptr<SubtitleFileDialog> chooser_;

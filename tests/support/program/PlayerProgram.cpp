@@ -99,7 +99,11 @@ bool PlayerProgram::Start(const QString& autoplay, const QStringList& arguments)
     fs::remove(logPath_);
     process_.setProcessEnvironment(StartEnvironment(autoplay));
     process_.setProcessChannelMode(errorChannel_);
-    process_.start(QStringLiteral(NORLA_PROGRAM), arguments);
+    if (launcher_.isEmpty())
+        process_.start(QStringLiteral(NORLA_PROGRAM), arguments);
+    else
+        process_.start(launcher_,
+                       launcherArguments_ + QStringList{QStringLiteral(NORLA_PROGRAM)} + arguments);
     return process_.waitForStarted();
 }
 

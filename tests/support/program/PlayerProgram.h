@@ -45,6 +45,12 @@ class PlayerProgram {
     void WriteSettings(const std::string& extra = {});
     // An extra environment variable for the next Start (QT_QPA_PLATFORM too).
     void SetEnvironment(const QString& name, const QString& value);
+    // Starts the program through `launcher`: its arguments, then the program and the program's
+    // own. The launcher ends by exec'ing the program, so the process is still the player's.
+    void SetLauncher(const QString& launcher, const QStringList& arguments) {
+        launcher_ = launcher;
+        launcherArguments_ = arguments;
+    }
     // Keeps the program's standard error for Process().readAllStandardError() instead of
     // passing it on to the test's own.
     void CaptureErrors() { errorChannel_ = QProcess::SeparateChannels; }
@@ -98,6 +104,8 @@ class PlayerProgram {
     std::filesystem::path logPath_;
     QProcessEnvironment environment_;
     QProcess::ProcessChannelMode errorChannel_ = QProcess::ForwardedErrorChannel;
+    QString launcher_;
+    QStringList launcherArguments_;
     QProcess process_;
 };
 

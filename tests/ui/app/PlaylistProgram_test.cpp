@@ -1,7 +1,7 @@
-// M3U playlists through the real player: a playlist named in tv.txt shows as grouped channels,
-// its entries' options reach the stream's host, a dead entry fails over to another of the same
-// name, a remote list is kept and shown from its copy while the host is down, and a playlist
-// given on the command line is added to tv.txt.
+// M3U playlists through the real player: a playlist named in tv.txt shows as grouped channels
+// with what is on from the guide it names, its entries' options reach the stream's host, a dead
+// entry fails over to another of the same name, a remote list is kept and shown from its copy while
+// the host is down, and a playlist given on the command line is added to tv.txt.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -45,12 +45,17 @@ TEST(PlaylistProgramTest, DemoPlaylistEntriesPlayWithTheirOptionsAndFailOver) {
     ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/live/agent.m3u8"_s), 30000))
         << player.Log();
     EXPECT_TRUE(fs::is_directory(demo.Home() / "lists"));
+    // The playlist names the demo's guide: fetched and kept, what is on shows under the channels.
+    EXPECT_TRUE(page.WaitFor(u"document.querySelectorAll('a[data-g]').length >= 3"_s, 30000))
+        << player.Log();
+    EXPECT_FALSE(fs::is_empty(demo.Home() / "guides"));
 
     // The guarded stream answers 403 unless the entry's user agent and referer come along.
     ASSERT_TRUE(page.ClickChannelLink(u"/live/agent.m3u8|"_s));
     ASSERT_TRUE(player.LogShows("engine: OpenA " + demo.Base() + "/live/agent.m3u8\n", 20000))
         << player.Log();
     EXPECT_TRUE(player.LogShows("state: 5", 30000)) << player.Log();
+    EXPECT_TRUE(player.LogShows("status: 正在播放中 > 需要请求头 · ", 20000)) << player.Log();
 
     // The failover channel: two entries of one name, the first dead.
     QTest::qWait(1200);  // past the page's pause between two link clicks

@@ -1,0 +1,147 @@
+#include "player/guide/GuideBoard.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <ctime>
+
+#include "player/core/Text.h"
+#include "player/guide/GuidePage.h"
+
+namespace norla {
+namespace {
+
+// "hh:mm" of a time in the local zone.
+std::string LocalClock(int64_t at) {
+    const auto seconds = static_cast<std::time_t>(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+    return text;
+}
+
+}  // namespace
+
+std::string GuideBoard::KeyOf(const ChannelEntry& channel) {
+    return channel.tvgId + '\x1F' + channel.tvgName + '\x1F' + channel.name;
+}
+
+std::vector<GuideChannel> GuideBoard::ChannelsOf(const std::vector<ChannelEntry>& shown) {
+    std::vector<GuideChannel> out;
+    std::unordered_map<std::string, bool> seen;
+    for (const ChannelEntry& channel : shown) {
+        if (seen.emplace(KeyOf(channel), true).second)
+            out.push_back({ToUtf8(channel.tvgId), ToUtf8(channel.tvgName), ToUtf8(channel.name)});
+    }
+    return out;
+}
+
+void GuideBoard::Take(const std::vector<ChannelEntry>& shown, Guide guide) {
+    lists_ = std::move(guide.lists);
+    byKey_.clear();
+    byName_.clear();
+    size_t asked = 0;  // the channel's index in ChannelsOf(shown)
+    for (const ChannelEntry& channel : shown) {
+        const auto [at, added] = byKey_.try_emplace(KeyOf(channel), -1);
+        if (!added)
+            continue;
+        if (asked < guide.listOf.size())
+            at->second = guide.listOf[asked];
+        ++asked;
+        if (at->second >= 0)
+            byName_.try_emplace(channel.name, at->second);
+    }
+}
+
+bool GuideBoard::Covers(const std::vector<ChannelEntry>& shown) const {
+    for (const ChannelEntry& channel : shown) {
+        if (byKey_.count(KeyOf(channel)) == 0)
+            return false;
+    }
+    return true;
+}
+
+const ProgrammeList* GuideBoard::ListOf(const ChannelEntry& channel) const {
+    const auto found = byKey_.find(KeyOf(channel));
+    if (found == byKey_.end() || found->second < 0)
+        return nullptr;
+    return &lists_[static_cast<size_t>(found->second)];
+}
+
+const ProgrammeList* GuideBoard::ListNamed(std::string_view name) const {
+    const auto found = byName_.find(std::string(name));
+    return found == byName_.end() ? nullptr : &lists_[static_cast<size_t>(found->second)];
+}
+
+std::string GuideBoard::Data(const std::vector<ChannelEntry>& shown, int64_t now,
+                             int64_t* dataEnds) const {
+    nlohmann::json data = nlohmann::json::object();
+    int64_t ends = 0;
+    for (const ChannelEntry& channel : shown) {
+        const ProgrammeList* list = ListOf(channel);
+        if (list == nullptr)
+            continue;
+        nlohmann::json programmes = nlohmann::json::array();
+        for (const Programme& p : *list) {
+            if (p.stop <= now)
+                continue;
+            if (p.start >= now + kPageGuideSeconds || programmes.size() >= kPageGuideProgrammes) {
+                // The page lacks data once the first programme it did not get begins.
+                ends = ends == 0 ? p.start : std::min(ends, p.start);
+                break;
+            }
+            programmes.push_back({p.start, p.stop, p.title});
+        }
+        if (!programmes.empty())
+            data[std::to_string(channel.id)] = std::move(programmes);
+    }
+    if (dataEnds != nullptr)
+        *dataEnds = ends;
+    // Inside a script element "</" would end it.
+    return Gbk(ReplaceAll(data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "</",
+                          "<\\/"));
+}
+
+std::string GuideBoard::PageAddition(const std::vector<ChannelEntry>& shown, int64_t now,
+                                     int64_t* dataEnds) const {
+    std::string out = ReplaceAll(Gbk(kGuidePageScript), "\n", "\r\n");
+    if (dataEnds != nullptr)
+        *dataEnds = 0;
+    if (Empty())
+        return out;
+    out += "<script type=\"text/javascript\">guideShow(";
+    out += Data(shown, now, dataEnds);
+    out += ");</script>\r\n";
+    return out;
+}
+
+std::string GuideBoard::ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
+                                   int64_t* dataEnds) const {
+    return "if (window.guideShow) guideShow(" + Data(shown, now, dataEnds) + ");";
+}
+
+std::string ProgrammeNowText(const ProgrammeList* list, int64_t now) {
+    if (list == nullptr)
+        return {};
+    const NowAndNext at = ProgrammesAt(*list, now);
+    return at.now != nullptr ? Gbk(at.now->title) : std::string();
+}
+
+std::string NowAndNextLines(const ProgrammeList* list, int64_t now) {
+    if (list == nullptr)
+        return {};
+    const NowAndNext at = ProgrammesAt(*list, now);
+    std::string out;
+    const auto line = [&out](const char* label, const Programme* p) {
+        if (p == nullptr)
+            return;
+        out += Gbk(label) + LocalClock(p->start) + "-" + LocalClock(p->stop) + " " + Gbk(p->title) +
+               "\r\n";
+    };
+    line("    现在：", at.now);
+    line("    下一个：", at.next);
+    return out;
+}
+
+}  // namespace norla

@@ -1,0 +1,401 @@
+#include "player/guide/GuideReader.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <unordered_map>
+
+#include "player/guide/GuideTime.h"
+#include "player/net/GzipDecoder.h"
+
+namespace norla {
+namespace {
+
+constexpr size_t kLongestText = 400;           // of a title or a display name kept
+constexpr size_t kMostRememberedIds = 200000;  // guide channel ids remembered as unmatched
+constexpr size_t kFilePiece = size_t{1} << 20;
+constexpr int kNoMatch = std::numeric_limits<int>::max();
+
+struct ParserFree {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+// A name as matched: ASCII letters folded, spaces gone.
+std::string MatchKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (const char c : name) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+}
+
+const char* Attribute(const XML_Char** attributes, const char* name) {
+    for (size_t i = 0; attributes[i] != nullptr; i += 2) {
+        if (std::strcmp(attributes[i], name) == 0)
+            return attributes[i + 1];
+    }
+    return nullptr;
+}
+
+using Index = std::unordered_map<std::string, std::vector<size_t>>;
+
+}  // namespace
+
+class GuideReader::State {
+  public:
+    State(const std::vector<GuideChannel>& channels, int64_t now)
+        : now_(now),
+          rank_(channels.size(), kNoMatch),
+          slotOf_(channels.size(), -1),
+          parser_(XML_ParserCreate(nullptr)) {
+        for (size_t i = 0; i < channels.size(); ++i) {
+            if (!channels[i].tvgId.empty())
+                byId_[channels[i].tvgId].push_back(i);
+            if (const std::string key = MatchKey(channels[i].tvgName); !key.empty())
+                byTvgName_[key].push_back(i);
+            if (const std::string key = MatchKey(channels[i].name); !key.empty())
+                byName_[key].push_back(i);
+        }
+        if (parser_) {
+            XML_SetUserData(parser_.get(), this);
+            XML_SetElementHandler(parser_.get(), &State::OnStart, &State::OnEnd);
+            XML_SetCharacterDataHandler(parser_.get(), &State::OnText);
+        }
+    }
+
+    bool Feed(std::string_view bytes, bool last) {
+        if (!parser_) {
+            Fail("no parser");
+            return false;
+        }
+        if (broken_)
+            return false;
+        while (!bytes.empty() || last) {
+            const size_t piece = std::min<size_t>(bytes.size(), std::numeric_limits<int>::max());
+            const bool final = last && piece == bytes.size();
+            if (XML_Parse(parser_.get(), bytes.data(), static_cast<int>(piece), final) !=
+                XML_STATUS_OK) {
+                Fail(std::string("line ") +
+                     std::to_string(XML_GetCurrentLineNumber(parser_.get())) + ": " +
+                     XML_ErrorString(XML_GetErrorCode(parser_.get())));
+                return false;
+            }
+            bytes.remove_prefix(piece);
+            if (final)
+                break;
+        }
+        return true;
+    }
+
+    void Fail(std::string fault) {
+        if (!broken_)
+            fault_ = std::move(fault);
+        broken_ = true;
+    }
+
+    GuideRead Finish() {
+        GuideRead out;
+        if (!broken_ && Feed({}, true) && !sawGuide_)
+            Fail("not a guide");
+        out.complete = !broken_;
+        out.fault = fault_;
+        out.guide.listOf.assign(rank_.size(), -1);
+        std::vector<int32_t> kept(slots_.size(), -1);
+        for (size_t i = 0; i < rank_.size(); ++i) {
+            if (rank_[i] == kNoMatch)
+                continue;
+            const auto slot = static_cast<size_t>(slotOf_[i]);
+            if (kept[slot] < 0) {
+                ProgrammeList list = Tidy(std::move(slots_[slot]));
+                if (list.empty())
+                    continue;
+                kept[slot] = static_cast<int32_t>(out.guide.lists.size());
+                out.guide.lists.push_back(std::move(list));
+            }
+            out.guide.listOf[i] = kept[slot];
+        }
+        return out;
+    }
+
+  private:
+    enum class In { Nothing, Channel, DisplayName, Programme, Title };
+
+    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<State*>(self)->Start(name, attributes);
+    }
+    static void OnEnd(void* self, const XML_Char* name) { static_cast<State*>(self)->End(name); }
+    static void OnText(void* self, const XML_Char* text, int length) {
+        State& state = *static_cast<State*>(self);
+        if ((state.in_ == In::DisplayName || state.in_ == In::Title) &&
+            state.text_.size() < kLongestText) {
+            state.text_.append(text, std::min<size_t>(static_cast<size_t>(length),
+                                                      kLongestText - state.text_.size()));
+        }
+    }
+
+    void Start(const XML_Char* name, const XML_Char** attributes) {
+        ++depth_;
+        if (depth_ == 1) {
+            sawGuide_ = std::strcmp(name, "tv") == 0;
+            if (!sawGuide_) {
+                Fail("not a guide");
+                XML_StopParser(parser_.get(), XML_FALSE);
+            }
+            return;
+        }
+        if (depth_ == 2) {
+            if (std::strcmp(name, "channel") == 0) {
+                const char* id = Attribute(attributes, "id");
+                in_ = In::Channel;
+                channelId_ = id != nullptr ? id : "";
+                displayNames_.clear();
+            } else if (std::strcmp(name, "programme") == 0) {
+                StartProgramme(attributes);
+            }
+            return;
+        }
+        if (depth_ == 3 && in_ == In::Channel && std::strcmp(name, "display-name") == 0) {
+            in_ = In::DisplayName;
+            text_.clear();
+        } else if (depth_ == 3 && in_ == In::Programme && !haveTitle_ &&
+                   std::strcmp(name, "title") == 0) {
+            in_ = In::Title;
+            text_.clear();
+        }
+    }
+
+    void End(const XML_Char*) {
+        if (depth_ == 3 && in_ == In::DisplayName) {
+            displayNames_.push_back(MatchKey(text_));
+            in_ = In::Channel;
+        } else if (depth_ == 3 && in_ == In::Title) {
+            programme_.title = text_;
+            haveTitle_ = true;
+            in_ = In::Programme;
+        } else if (depth_ == 2 && in_ == In::Channel) {
+            EndChannel();
+            in_ = In::Nothing;
+        } else if (depth_ == 2 && in_ == In::Programme) {
+            ProgrammeList& list = slots_[static_cast<size_t>(programmeSlot_)];
+            if (list.size() < kMostProgrammesPerChannel)
+                list.push_back(std::move(programme_));
+            in_ = In::Nothing;
+        } else if (depth_ == 2) {
+            in_ = In::Nothing;
+        }
+        --depth_;
+    }
+
+    void StartProgramme(const XML_Char** attributes) {
+        in_ = In::Nothing;  // skipped unless kept below
+        const char* channel = Attribute(attributes, "channel");
+        const char* startText = Attribute(attributes, "start");
+        if (channel == nullptr || startText == nullptr)
+            return;
+        const std::optional<int64_t> start = ParseGuideTime(startText);
+        if (!start)
+            return;
+        const char* stopText = Attribute(attributes, "stop");
+        const std::optional<int64_t> stop =
+            stopText != nullptr ? ParseGuideTime(stopText) : std::nullopt;
+        // Without a stop, the next programme's start ends it: keep one that may still be on.
+        const bool inWindow =
+            *start < now_ + kGuideWindowSeconds &&
+            (stop ? *stop > now_ && *stop > *start : *start > now_ - kGuideWindowSeconds);
+        if (!inWindow)
+            return;
+        const int32_t slot = SlotOfGuideChannel(channel);
+        if (slot < 0)
+            return;
+        in_ = In::Programme;
+        programmeSlot_ = slot;
+        programme_ = {*start, stop.value_or(0), {}};
+        haveTitle_ = false;
+    }
+
+    // The slot of a guide channel id met in a programme: a channel asked for by that tvg-id.
+    int32_t SlotOfGuideChannel(const std::string& id) {
+        if (const auto found = guideSlot_.find(id); found != guideSlot_.end())
+            return found->second;
+        int32_t slot = -1;
+        if (const auto byId = byId_.find(id); byId != byId_.end()) {
+            slot = NewSlot();
+            for (const size_t channel : byId->second)
+                Offer(channel, 0, slot);
+        }
+        if (slot >= 0 || guideSlot_.size() < kMostRememberedIds)
+            guideSlot_.emplace(id, slot);
+        return slot;
+    }
+
+    void EndChannel() {
+        int32_t slot = SlotOfGuideChannel(channelId_);
+        for (const std::string& key : displayNames_) {
+            for (const auto& [index, rank] : {std::pair{&byTvgName_, 1}, std::pair{&byName_, 2}}) {
+                const auto found = index->find(key);
+                if (found == index->end())
+                    continue;
+                if (slot < 0) {
+                    slot = NewSlot();
+                    guideSlot_[channelId_] = slot;
+                }
+                for (const size_t channel : found->second)
+                    Offer(channel, rank, slot);
+            }
+        }
+    }
+
+    int32_t NewSlot() {
+        slots_.emplace_back();
+        return static_cast<int32_t>(slots_.size() - 1);
+    }
+
+    void Offer(size_t channel, int rank, int32_t slot) {
+        if (rank < rank_[channel]) {
+            rank_[channel] = rank;
+            slotOf_[channel] = slot;
+        }
+    }
+
+    // By start; a programme without a stop ends where the next begins (or an hour later), one
+    // that runs into the next is cut there, and what is over by now goes.
+    ProgrammeList Tidy(ProgrammeList list) const {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Programme& a, const Programme& b) { return a.start < b.start; });
+        ProgrammeList out;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Programme& p = list[i];
+            const bool last = i + 1 == list.size();
+            const int64_t nextStart = last ? p.start + 3600 : list[i + 1].start;
+            if (p.stop == 0 || (!last && p.stop > nextStart))
+                p.stop = std::max(nextStart, p.start);
+            if (p.stop > now_ && p.stop > p.start)
+                out.push_back(std::move(p));
+        }
+        return out;
+    }
+
+    int64_t now_;
+    std::vector<int> rank_;        // per channel asked for: how it was matched so far
+    std::vector<int32_t> slotOf_;  // per channel asked for: its slot
+    std::vector<ProgrammeList> slots_;
+    std::unordered_map<std::string, int32_t> guideSlot_;  // guide channel id: slot or -1
+    Index byId_, byTvgName_, byName_;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+    int depth_ = 0;
+    In in_ = In::Nothing;
+    bool sawGuide_ = false;
+    bool broken_ = false;
+    std::string fault_;
+    std::string text_;
+    std::string channelId_;
+    std::vector<std::string> displayNames_;
+    Programme programme_;
+    int32_t programmeSlot_ = -1;
+    bool haveTitle_ = false;
+};
+
+GuideReader::GuideReader(const std::vector<GuideChannel>& channels, int64_t now)
+    : state_(std::make_unique<State>(channels, now)) {}
+
+GuideReader::~GuideReader() = default;
+
+bool GuideReader::Feed(std::string_view bytes) {
+    return state_->Feed(bytes, false);
+}
+
+GuideRead GuideReader::Finish() {
+    return state_->Finish();
+}
+
+namespace {
+
+bool IsGzip(std::string_view bytes) {
+    return bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B';
+}
+
+GuideRead ReadGzip(std::string_view bytes, GuideReader& reader) {
+    const bool within =
+        GzipDecoder(kLargestGuideText).DecodePieces(bytes, [&reader](std::string_view piece) {
+            return reader.Feed(piece);
+        });
+    GuideRead read = reader.Finish();
+    if (!within && read.complete) {
+        read.complete = false;
+        read.fault = "larger than a guide may be";
+    }
+    return read;
+}
+
+}  // namespace
+
+GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels,
+                    int64_t now) {
+    GuideReader reader(channels, now);
+    if (IsGzip(bytes))
+        return ReadGzip(bytes, reader);
+    if (bytes.size() > kLargestGuideText) {
+        reader.Feed(bytes.substr(0, kLargestGuideText));
+        GuideRead read = reader.Finish();
+        read.complete = false;
+        read.fault = "larger than a guide may be";
+        return read;
+    }
+    reader.Feed(bytes);
+    return reader.Finish();
+}
+
+GuideRead ReadGuideFile(const std::filesystem::path& file,
+                        const std::vector<GuideChannel>& channels, int64_t now) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        GuideRead read;
+        read.guide.listOf.assign(channels.size(), -1);
+        read.fault = "cannot open the file";
+        return read;
+    }
+    std::string piece(kFilePiece, '\0');
+    in.read(piece.data(), 2);
+    piece.resize(static_cast<size_t>(in.gcount()));
+    if (IsGzip(piece)) {
+        // The packed bytes are read whole (they are a fraction of the text), the text is not.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        GuideReader reader(channels, now);
+        if (error || size > kLargestGuideFile) {
+            GuideRead read = reader.Finish();
+            read.complete = false;
+            read.fault = "larger than a guide may be";
+            return read;
+        }
+        std::string packed(static_cast<size_t>(size), '\0');
+        std::memcpy(packed.data(), piece.data(), piece.size());
+        in.read(packed.data() + piece.size(), static_cast<std::streamsize>(size - piece.size()));
+        packed.resize(piece.size() + static_cast<size_t>(in.gcount()));
+        return ReadGzip(packed, reader);
+    }
+    GuideReader reader(channels, now);
+    size_t total = piece.size();
+    bool fed = reader.Feed(piece);
+    piece.resize(kFilePiece);
+    while (fed && in && total < kLargestGuideText) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        total += got;
+        fed = reader.Feed(std::string_view(piece).substr(0, got));
+    }
+    GuideRead read = reader.Finish();
+    if (read.complete && total >= kLargestGuideText && in) {
+        read.complete = false;
+        read.fault = "larger than a guide may be";
+    }
+    return read;
+}
+
+}  // namespace norla
