@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bench/ChannelList.h"
+#include "bench/PlaylistText.h"
 #include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/channels/CustomList.h"
@@ -58,6 +59,25 @@ void BuildPage(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BuildPage)->Unit(benchmark::kMillisecond);
+
+// The whole build for a generated playlist of N channels named in tv.txt: how it grows.
+void BuildScale(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("norla-bench-scale-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "list.m3u", std::ios::binary)
+        << bench::ScalePlaylist(static_cast<int>(state.range(0)));
+    std::ofstream(folder / "tv.txt", std::ios::binary)
+        << "列表,m3u:" + (folder / "list.m3u").string() + "\n";
+    norla::PlayerSettings settings;
+    SilentDialogs dialogs;
+    norla::ChannelPages pages(settings, {folder, "http://127.0.0.1:9"}, dialogs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pages.BuildChannelPage().data());
+    state.counters["channels"] = static_cast<double>(pages.ShownChannels().size());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BuildScale)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

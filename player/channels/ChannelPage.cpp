@@ -288,11 +288,12 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
     guides_.clear();
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlistBytes_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
     if (addition_) {
-        const size_t end = FindLastText(page_, "</body>");
+        // "<" is never the second byte of a character: a plain search finds the tag.
+        const size_t end = page_.rfind("</body>");
         page_.insert(end == std::string::npos ? page_.size() : end, addition_(shown_));
     }
     return page_;

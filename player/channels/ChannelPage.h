@@ -132,6 +132,7 @@ class ChannelPages {
     std::vector<ChannelEntry> shown_;
     // Kept between builds: fresh multi-megabyte buffers cost a page fault per 4 KB each time.
     std::string listText_;
+    std::string playlistBytes_;
     std::string page_;
     bool listRead_ = false;  // shown_ holds the list (a page was built)
     std::vector<std::string> remotePlaylists_;

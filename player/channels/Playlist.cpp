@@ -1,5 +1,6 @@
 #include "player/channels/Playlist.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "player/channels/CustomList.h"
@@ -171,9 +172,9 @@ std::string NameFromAddress(std::string_view address) {
 
 class Reader {
   public:
-    // About one entry per 150 bytes of text: a large list is not grown piece by piece.
-    Reader(std::string folder, size_t textSize) : folder_(std::move(folder)) {
-        list_.entries.reserve(textSize / 150);
+    // An entry takes two lines or more: a large list is not grown piece by piece.
+    Reader(std::string folder, size_t lines) : folder_(std::move(folder)) {
+        list_.entries.reserve(lines / 2 + 1);
     }
 
     // False when the line shows the text is a stream.
@@ -288,6 +289,10 @@ PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& f
 }
 
 PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder) {
+    return ReadPlaylistInPlace(bytes, folder);
+}
+
+PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path& folder) {
     if (bytes.size() > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
     DecodeListInPlace(bytes);
@@ -297,7 +302,8 @@ PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& f
         rest.remove_prefix(1);
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return {PlaylistKind::NotPlaylist, {}};
-    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()), bytes.size());
+    Reader reader(folder.empty() ? std::string() : Gbk(folder.string()),
+                  static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
     reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');

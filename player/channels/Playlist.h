@@ -46,6 +46,8 @@ struct PlaylistRead {
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder = {});
 // The same for bytes the caller gives up: they are decoded in their own buffer.
 PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder = {});
+// The same decoding in the buffer of `bytes`, which the caller keeps for its next read.
+PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path& folder = {});
 
 // What the user is told about a refused playlist (GBK); empty for a list or a stream.
 std::string PlaylistRefusal(PlaylistKind kind);

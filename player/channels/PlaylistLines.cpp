@@ -178,14 +178,20 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 }
 
 PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
+    std::string buffer;
+    return LoadPlaylist(place, buffer);
+}
+
+PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(place.file, error);
     if (error)
         return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
     if (size > kLargestPlaylist)
         return {PlaylistKind::TooLarge, {}};
-    return ReadPlaylistBytes(ReadAllBytes(place.file, kLargestPlaylist),
-                             place.remote ? std::filesystem::path() : place.file.parent_path());
+    ReadAllBytes(place.file, kLargestPlaylist, buffer);
+    return ReadPlaylistInPlace(buffer,
+                               place.remote ? std::filesystem::path() : place.file.parent_path());
 }
 
 namespace {
@@ -200,7 +206,9 @@ void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::vector<std::string>* guides) {
+                                         std::vector<std::string>* guides, std::string* buffer) {
+    std::string ownBuffer;
+    std::string& bytes = buffer != nullptr ? *buffer : ownBuffer;
     std::vector<std::string> remote;
     std::vector<ChannelCategory> out;
     out.reserve(categories.size());
@@ -225,7 +233,7 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
             hadPlaylist = true;
             if (place->remote)
                 AddOnce(remote, place->address);
-            PlaylistRead read = LoadPlaylist(*place);
+            PlaylistRead read = LoadPlaylist(*place, bytes);
             if (guides != nullptr && read.kind == PlaylistKind::Channels) {
                 for (const std::string& guide : read.list.guides)
                     AddOnce(*guides, guide);

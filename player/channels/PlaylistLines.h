@@ -35,6 +35,9 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 
 // Reads the playlist of a place; a remote one without a kept copy reads as an empty list.
 PlaylistRead LoadPlaylist(const PlaylistPlace& place);
+// The same reading into `buffer`, kept by the caller between reads (large playlists are read
+// on every page build).
+PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer);
 
 // Replaces the playlist lines of a parsed list with their channels: one category per group,
 // headed "<line's name> · <group>" (entries without a group under the line's name) and placed
@@ -43,9 +46,11 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place);
 // a name. Guide lines ("epg:") go too. A category left empty by its playlist and guide lines
 // goes. The remote addresses met are returned, in order and once each; `guides`, when given,
 // receives the guide addresses of the guide lines and of the playlists, in order and once each.
+// Playlists are read into `buffer` when one is given.
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::vector<std::string>* guides = nullptr);
+                                         std::vector<std::string>* guides = nullptr,
+                                         std::string* buffer = nullptr);
 
 enum class PlaylistFetch {
     Replaced,   // a newer copy is kept now
