@@ -44,7 +44,7 @@ double TimeLoad(QWebEngineView& view, const std::function<void()>& start) {
 
 int GuideLines(QWebEngineView& view) {
     int count = -1;
-    view.page()->runJavaScript(QStringLiteral("document.querySelectorAll('div.g').length"), 0,
+    view.page()->runJavaScript(QStringLiteral("document.querySelectorAll('a[data-g]').length"), 0,
                                [&count](const QVariant& value) { count = value.toInt(); });
     bench::WaitFor([&count] { return count >= 0; }, 10000);
     return count;

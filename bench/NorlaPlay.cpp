@@ -3,7 +3,7 @@
 // the engine's Playing state (its first shown frame) for both. Then the failover: a channel
 // whose first source is refused and whose second is B, from the click to B's first frame.
 // Given a number of zaps, it then switches between A and B that many times and prints the PSS of
-// the player and its browser processes before and after (a leak grows it).
+// the player and its browser processes before (after a few switches to warm up) and after.
 #include <QApplication>
 
 #include <clocale>
@@ -36,6 +36,8 @@ double Failover(norla::Application& player, const std::string& channel, const ch
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
+
+constexpr int kWarmUpZaps = 20;
 
 }  // namespace
 
@@ -77,7 +79,9 @@ int main(int argc, char** argv) {
         bench::WaitFor([] { return false; }, 2000);
         return bench::TreePssMb();
     };
-    Play(player, argv[1]);
+    // The first switches fill the engine's and the allocator's pools; a leak grows after that.
+    for (int zap = 0; zap < kWarmUpZaps; ++zap)
+        Play(player, argv[zap % 2 == 0 ? 2 : 1]);
     const double before = settled();
     for (int zap = 0; zap < zapLoop; ++zap) {
         if (Play(player, argv[zap % 2 == 0 ? 2 : 1]) < 0)

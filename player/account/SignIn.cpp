@@ -72,6 +72,11 @@ LoginOutcome ReadLoginReply(std::string_view reply) {
         return outcome;
     }
     const JsonValue root = JsonReader::Parse(reply);
+    // A reply that only looks like an answer (a cut or garbled one) would leave the label empty.
+    if (root.IsEmpty()) {
+        outcome.status = Gbk("连接服务器失败");
+        return outcome;
+    }
     outcome.status = root.Text("msg");
     if (std::fabs(root.Number("code") - 200) > 0.0000001)
         return outcome;

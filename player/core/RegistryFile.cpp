@@ -244,7 +244,13 @@ void RegistryFile::SetEntry(std::string_view name, std::string line, RegValue va
         return e.keyHeader || (e.inKey && !e.valueName.empty());
     });
     if (last != entries_.rend()) {
-        entries_.insert(last.base(), std::move(entry));
+        auto at = last.base();
+        // A hex value cut off by the end of the file still ends in its continuation mark: a blank
+        // line keeps the new value from being read as the rest of it.
+        const std::string_view end = TrimEnd(last->raw);
+        if (!end.empty() && end.back() == '\\')
+            at = entries_.insert(at, Entry{}) + 1;
+        entries_.insert(at, std::move(entry));
         return;
     }
     if (entries_.empty())

@@ -87,9 +87,8 @@ std::string GuideBoard::Data(const std::vector<ChannelEntry>& shown, int64_t now
             if (p.stop <= now)
                 continue;
             if (p.start >= now + kPageGuideSeconds || programmes.size() >= kPageGuideProgrammes) {
-                // The page runs out when the last programme it got begins.
-                const int64_t last = programmes.empty() ? now : programmes.back()[0].get<int64_t>();
-                ends = ends == 0 ? last : std::min(ends, last);
+                // The page lacks data once the first programme it did not get begins.
+                ends = ends == 0 ? p.start : std::min(ends, p.start);
                 break;
             }
             programmes.push_back({p.start, p.stop, p.title});

@@ -33,7 +33,8 @@ class GuideBoard {
     const ProgrammeList* ListNamed(std::string_view name) const;
 
     // The page's guide markup with its data, for the channels of `shown` at `now`. `dataEnds`,
-    // when given, receives when the page needs more data (0: never).
+    // when given, receives when the page needs more data: the first start it was not given
+    // (0: never).
     std::string PageAddition(const std::vector<ChannelEntry>& shown, int64_t now,
                              int64_t* dataEnds = nullptr) const;
     // The script that shows the data of `shown` at `now` in a page already shown.

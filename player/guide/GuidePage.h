@@ -11,8 +11,9 @@ namespace norla {
 // "title"], ...]} (seconds since the epoch), shows the lines and returns the milliseconds until
 // it looks again (-1: nothing left to show); guide.clock gives the page's time in seconds.
 inline constexpr std::string_view kGuidePageScript = R"PAGE(<style type="text/css">
-.clist DIV.box DIV.boxmain DIV.g { font-size: 12px; color: #8a8a86; line-height: 14px; margin: -3px 0 3px 32px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
-.clist DIV.box DIV.boxmain A[hidden] + A.s + DIV.g { display: none; }
+.clist DIV.box DIV.boxmain A[data-g] { height: auto; }
+.clist DIV.box DIV.boxmain A[data-g]::after { content: attr(data-g); display: block; font-size: 12px; color: #8a8a86; line-height: 14px; padding-bottom: 3px; text-indent: 0; margin-left: 32px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+.clist DIV.box DIV.boxmain A[data-g] + A.s { margin: -43px 0 18px auto; }
 </style>
 <script type="text/javascript">
 var guide = { lists: {}, timer: 0, clock: function () { return Date.now() / 1000; } };
@@ -20,19 +21,13 @@ function guideTime(t) {
   var d = new Date(t * 1000);
   return ("0" + d.getHours()).slice(-2) + ":" + ("0" + d.getMinutes()).slice(-2);
 }
+// The line is the link's own attribute, drawn below its name: no element is added, so a page
+// of ten thousand lines is styled once, and the search hides the line with its link.
 function guideLine(id, text) {
   var link = document.getElementById("channel_" + id);
-  var star = link && link.nextElementSibling;
-  if (!star) return;
-  var line = star.nextElementSibling;
-  if (!line || line.className != "g") {
-    if (!text) return;
-    line = document.createElement("div");
-    line.className = "g";
-    star.after(line);
-  }
-  if (!text) line.remove();
-  else if (line.textContent != text) line.textContent = text;
+  if (!link) return;
+  if (!text) link.removeAttribute("data-g");
+  else if (link.getAttribute("data-g") != text) link.setAttribute("data-g", text);
 }
 function guideTick() {
   var now = guide.clock(), next = Infinity;

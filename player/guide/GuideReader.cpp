@@ -14,7 +14,21 @@
 namespace norla {
 namespace {
 
-constexpr size_t kLongestText = 400;           // of a title or a display name kept
+constexpr size_t kLongestText = 400;  // of a title or a display name kept
+
+// The cap can cut a UTF-8 character: its first bytes go, and a space keeps the text at the cap
+// so that nothing more is added.
+void DropCutCharacter(std::string& text) {
+    size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0 || static_cast<unsigned char>(text[lead - 1]) < 0xC0)
+        return;
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (text.size() - (lead - 1) < length)
+        text.replace(lead - 1, std::string::npos, std::string(text.size() - (lead - 1), ' '));
+}
 constexpr size_t kMostRememberedIds = 200000;  // guide channel ids remembered as unmatched
 constexpr size_t kFilePiece = size_t{1} << 20;
 constexpr int kNoMatch = std::numeric_limits<int>::max();
@@ -136,6 +150,8 @@ class GuideReader::State {
             state.text_.size() < kLongestText) {
             state.text_.append(text, std::min<size_t>(static_cast<size_t>(length),
                                                       kLongestText - state.text_.size()));
+            if (state.text_.size() == kLongestText)
+                DropCutCharacter(state.text_);
         }
     }
 

@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"HtmlErrorPage", "<html><body>502 Bad Gateway</body></html>",
                               Gbk("连接服务器失败")},
                     ReplyCase{"EmptyReply", "", Gbk("连接服务器失败")},
+                    // Cut off in transit: it names a code but reads as nothing.
+                    ReplyCase{"CutReply", R"({"code":200,"msg":"登录成功","data":{"loginSi)",
+                              Gbk("连接服务器失败")},
                     // Only the exact key text counts, valid JSON or not.
                     ReplyCase{"SpaceBeforeTheColon",
                               R"({"code" :200,"msg":"ok","data":{"loginSign":"x"}})",

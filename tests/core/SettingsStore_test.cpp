@@ -125,6 +125,13 @@ TEST_F(SettingsStoreTest, DamagedFileGivesWhatCanBeReadAndStaysWritable) {
     EXPECT_EQ(store_.ReadSettingText("phone"), "13800000000");
     EXPECT_EQ(store_.ReadSettingInt("sound", 10011), 10016);
 
+    // A hex value cut off after its continuation mark does not swallow the next value written.
+    WriteFile(File(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n\"x\"=hex(1):41,\\\n");
+    ASSERT_TRUE(store_.WriteSettingText("phone", "13800000000"));
+    EXPECT_EQ(store_.ReadSettingText("phone"), "13800000000");
+    ASSERT_TRUE(store_.WriteSettingInt("volume", 40));
+    EXPECT_EQ(store_.ReadSettingInt("volume", 95), 40);
+
     std::string binary;
     for (int i = 0; i < 4096; ++i)
         binary.push_back(static_cast<char>((i * 37) % 256));

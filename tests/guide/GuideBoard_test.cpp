@@ -46,8 +46,8 @@ TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
         "[1797424200,1797425400,\"节目2\"],[1797425400,1797426600,\"节目3\"]]";
     EXPECT_EQ(script, "if (window.guideShow) guideShow({\"1\":" + first + ",\"2\":" + first +
                           ",\"3\":[[1797429600,1797431400,\"Later\"]],\"4\":" + first + "});");
-    // The page runs out of data when the last programme it got begins.
-    EXPECT_EQ(ends, kNoon + 3000);
+    // The page lacks data once the first programme it did not get begins.
+    EXPECT_EQ(ends, kNoon + 4200);
 
     // What is over by then is not sent.
     const std::string later = ToUtf8(board.ShowScript(shown, kNoon + 9000, &ends));

@@ -190,6 +190,14 @@ TEST(GuideReader, BoundsWhatOneChannelKeeps) {
     ASSERT_TRUE(read.complete) << read.fault;
     EXPECT_EQ(read.guide.ListOf(0)->size(), kMostProgrammesPerChannel);
     EXPECT_LT(read.guide.ListOf(0)->front().title.size(), 1000u);
+
+    // The cap falls inside a three-byte character: its first byte becomes a space.
+    std::string title;
+    for (int i = 0; i < 200; ++i)
+        title += "频";
+    const GuideRead cut = ReadGuide("<tv>" + Show("c", "1200", "1300", title.c_str()) + "</tv>",
+                                    {{"c", "", ""}}, kNoon);
+    EXPECT_EQ(cut.guide.ListOf(0)->front().title, title.substr(0, 399) + " ");
 }
 
 }  // namespace

@@ -422,9 +422,7 @@ TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
         std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
         return QString::fromLatin1(text);
     };
-    const QString line =
-        u"(() => { const g = $('channel_%1').nextElementSibling.nextElementSibling;"
-        u" return g && g.className == 'g' ? g.textContent : ''; })()"_s;
+    const QString line = u"$('channel_%1').getAttribute('data-g') || ''"_s;
     EXPECT_EQ(Evaluate(line.arg(1)).toString(), u"早间新闻  至 "_s + clock(t + 600));
     EXPECT_EQ(Evaluate(line.arg(2)).toString(), u""_s);
 
@@ -443,10 +441,7 @@ TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
 
     // The search hides a channel's line with it.
     Evaluate(u"findChannels('二台'); true"_s);
-    EXPECT_EQ(Evaluate(u"getComputedStyle($('channel_1').nextElementSibling.nextElementSibling)"
-                       u".display"_s)
-                  .toString(),
-              u"none"_s);
+    EXPECT_EQ(Evaluate(u"getComputedStyle($('channel_1')).display"_s).toString(), u"none"_s);
 
     // Fresh data replaces the lines; a channel no longer in it loses its line.
     Evaluate(u"guideShow({}); true"_s);

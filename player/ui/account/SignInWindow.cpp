@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include "player/account/SignIn.h"
+#include "player/core/DiagnosticsLog.h"
 #include "player/platform/qt/QtText.h"
 
 namespace norla {
@@ -34,6 +35,8 @@ SignInWindow::~SignInWindow() {
 }
 
 void SignInWindow::SetStatus(std::string_view text) {
+    if (!text.empty())
+        LogEvent("signin", text);
     status_->setText(FromLocal(text));
 }
 

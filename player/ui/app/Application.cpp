@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -56,6 +58,10 @@ namespace norla {
 using std::chrono::milliseconds;
 
 namespace {
+
+// After a media starts playing: a quick run of channel switches trims once, at the end.
+constexpr int kTrimAfterPlayingMs = 1000;
+constexpr int kAllocatorPools = 2;
 
 constexpr milliseconds kStartupIdle{10000};
 constexpr milliseconds kCodecIdle{45000};
@@ -101,7 +107,15 @@ struct WorkerObjects {
     ForceTvBridgePort forceTvPort;
 };
 
-Application::Application() : paths_(ComputeRunPaths()) {}
+Application::Application() : paths_(ComputeRunPaths()) {
+    // mpv starts new threads for each media, and the allocator keeps what they free in pools
+    // of their own: switching channels grew the player by over 100 MB. Few pools, trimmed once
+    // playback settles, keep it flat.
+    mallopt(M_ARENA_MAX, kAllocatorPools);
+    trimTimer_.setSingleShot(true);
+    trimTimer_.setInterval(kTrimAfterPlayingMs);
+    connect(&trimTimer_, &QTimer::timeout, this, [] { malloc_trim(0); });
+}
 
 Application::~Application() {
     // The features first, while the window and the engine they use still exist.
@@ -467,6 +481,8 @@ void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
     controller_->OnStateChanged(newState);
     if (desktop_)
         desktop_->Refresh();
+    if (newState == StateValue(EngineState::Playing))
+        trimTimer_.start();  // not while the next channel opens
 }
 
 void Application::OpenSucceeded() {

@@ -4,6 +4,7 @@
 // goes away. How to add a feature: see the top of Application.cpp.
 #include <QObject>
 #include <QPoint>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -146,6 +147,8 @@ class Application : public QObject,
     std::vector<std::string> pendingItems_;
     bool shutDown_ = false;
     bool keepEnginesOnStop_ = false;
+    // Hands the memory freed by the media before back to the system once playback settles.
+    QTimer trimTimer_;
     // First to go: it reads the engine and the controller.
     std::unique_ptr<DesktopControls> desktop_;
 };

@@ -18,7 +18,7 @@ namespace {
 // A whole read of a large guide takes seconds on a busy machine; each download ends by its own
 // deadline.
 constexpr std::chrono::milliseconds kReadIdle = kGuideDeadline + std::chrono::seconds(30);
-// Fresh page data at least this long before it runs out, and not more often than this.
+// Fresh page data this long before the page runs out; no timer waits longer than an hour.
 constexpr int64_t kPushLead = 60;
 constexpr int64_t kLongestTimer = 3600;
 
@@ -166,7 +166,9 @@ void GuideFiles::ArmPush(int64_t dataEnds) {
         push_.stop();
         return;
     }
-    push_.start(Until(dataEnds - kPushLead, clock_()));
+    // Ahead of that moment, or just after it when it is too close: never over and over.
+    const int64_t now = clock_();
+    push_.start(Until(dataEnds - kPushLead > now ? dataEnds - kPushLead : dataEnds + 1, now));
 }
 
 std::string GuideFiles::ProgrammeNow(std::string_view name) {

@@ -275,11 +275,17 @@ TEST_F(P2pProgramTest, SlowEngineKilledWhilePlayingAndPlayerKilled) {
         EXPECT_NE(after.front(), before.front());
         EXPECT_EQ(ReadProcess(after.front()).parent, player.Process().processId());
 
-        // No way out leaves the engine behind, not even the player's own violent end.
+        // No way out leaves the engine behind, not even the player's own violent end; and the
+        // settings the next start reads are as they were.
+        const fs::path settings = demo.Config() / "Norla/settings.reg";
+        const std::string stored = ReadFile(settings);
         player.Process().kill();
         ASSERT_TRUE(player.Process().waitForFinished(10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesRunning(program).empty(); }, 5000))
             << "engine " << after.front() << " outlived the player";
+        EXPECT_TRUE(!stored.empty() && ReadFile(settings) == stored);
+        for (const auto& entry : fs::directory_iterator(settings.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
         if (HasFatalFailure())
             return;
     }

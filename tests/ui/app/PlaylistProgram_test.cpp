@@ -46,7 +46,7 @@ TEST(PlaylistProgramTest, DemoPlaylistEntriesPlayWithTheirOptionsAndFailOver) {
         << player.Log();
     EXPECT_TRUE(fs::is_directory(demo.Home() / "lists"));
     // The playlist names the demo's guide: fetched and kept, what is on shows under the channels.
-    EXPECT_TRUE(page.WaitFor(u"document.querySelectorAll('div.g').length >= 3"_s, 30000))
+    EXPECT_TRUE(page.WaitFor(u"document.querySelectorAll('a[data-g]').length >= 3"_s, 30000))
         << player.Log();
     EXPECT_FALSE(fs::is_empty(demo.Home() / "guides"));
 
