@@ -16,6 +16,9 @@ namespace norla {
 // How far ahead the page gets programmes; the player sends more before they run out.
 inline constexpr int64_t kPageGuideSeconds = 4 * 3600;
 inline constexpr size_t kPageGuideProgrammes = 4;
+// A page being built gets now and next only, so it loads fast; the player sends the rest once
+// it has loaded.
+inline constexpr size_t kPageFirstProgrammes = 2;
 
 class GuideBoard {
   public:
@@ -43,9 +46,11 @@ class GuideBoard {
 
   private:
     static std::string KeyOf(const ChannelEntry& channel);
-    std::string Data(const std::vector<ChannelEntry>& shown, int64_t now, int64_t* dataEnds) const;
+    void AppendData(std::string& out, const std::vector<ChannelEntry>& shown, int64_t now,
+                    size_t programmes, int64_t* dataEnds) const;
 
     std::vector<ProgrammeList> lists_;
+    std::vector<std::vector<std::string>> titles_;     // as script strings, GBK
     std::unordered_map<std::string, int32_t> byKey_;   // every channel asked for: list or -1
     std::unordered_map<std::string, int32_t> byName_;  // GBK name: list
 };

@@ -41,11 +41,27 @@ class GuideBoardTest : public testing::Test {
 TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
     int64_t ends = -1;
     const std::string script = ToUtf8(board.ShowScript(shown, kNoon, &ends));
+    // Link number, then start, stop (seconds after the base) and title of each programme.
     const std::string first =
-        "[[1797421800,1797423000,\"早间<\\/script>\"],[1797423000,1797424200,\"节目1\"],"
-        "[1797424200,1797425400,\"节目2\"],[1797425400,1797426600,\"节目3\"]]";
-    EXPECT_EQ(script, "if (window.guideShow) guideShow({\"1\":" + first + ",\"2\":" + first +
-                          ",\"3\":[[1797429600,1797431400,\"Later\"]],\"4\":" + first + "});");
+        "\x1F-600\x1F"
+        "600\x1F早间<\\/script>\x1F"
+        "600\x1F"
+        "1800\x1F节目1"
+        "\x1F"
+        "1800\x1F"
+        "3000\x1F节目2\x1F"
+        "3000\x1F"
+        "4200\x1F节目3";
+    EXPECT_EQ(script, "if (window.guideShow) guideShow(\"1" + first +
+                          "\x1E"
+                          "2" +
+                          first +
+                          "\x1E"
+                          "3\x1F"
+                          "7200\x1F"
+                          "9000\x1FLater\x1E"
+                          "4" +
+                          first + "\",1797422400);");
     // The page lacks data once the first programme it did not get begins.
     EXPECT_EQ(ends, kNoon + 4200);
 
@@ -54,11 +70,38 @@ TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
     EXPECT_EQ(later.find("Later"), std::string::npos);
     EXPECT_EQ(later.find("早间"), std::string::npos);
 
-    const std::string page = board.PageAddition(shown, kNoon);
+    // A page being built gets now and next only.
+    const std::string page = ToUtf8(board.PageAddition(shown, kNoon, &ends));
     EXPECT_NE(page.find("function guideShow"), std::string::npos);
-    EXPECT_NE(page.find("guideShow({\"1\":"), std::string::npos);
-    EXPECT_EQ(page.find("</script>\"]"), std::string::npos);
-    EXPECT_EQ(GuideBoard().PageAddition(shown, kNoon).find("guideShow({"), std::string::npos);
+    EXPECT_NE(page.find("guideShow(\"1\x1F-600\x1F"
+                        "600\x1F早间<\\/script>\x1F"
+                        "600\x1F"
+                        "1800\x1F节目1\x1E"
+                        "2\x1F"),
+              std::string::npos);
+    EXPECT_EQ(ends, kNoon + 1800);
+    EXPECT_EQ(page.find("</script>\x1F"), std::string::npos);
+    EXPECT_EQ(GuideBoard().PageAddition(shown, kNoon).find("guideShow(\""), std::string::npos);
+}
+
+// A title never breaks the page's data: quotes and backslashes are escaped, the data's own marks
+// become spaces.
+TEST(GuideBoardTitles, TitlesAreSafeInThePagesData) {
+    const std::vector<ChannelEntry> shown = {{1, Gbk("一台"), "http://a/1", "", "", ""}};
+    Guide guide;
+    guide.lists = {{{kNoon, kNoon + 60,
+                     "a\"b\\c\x1E"
+                     "d\x1F"
+                     "e\n"}}};
+    guide.listOf = {0};
+    GuideBoard board;
+    board.Take(shown, std::move(guide));
+    EXPECT_EQ(board.ShowScript(shown, kNoon),
+              "if (window.guideShow) guideShow(\"1\x1F"
+              "0\x1F"
+              "60\x1F"
+              "a\\\"b\\\\c d e\\n\","
+              "1797422400);");
 }
 
 TEST_F(GuideBoardTest, ChannelsAreKnownByTheirGuideNamesAndByName) {

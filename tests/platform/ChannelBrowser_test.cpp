@@ -444,7 +444,7 @@ TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
     EXPECT_EQ(Evaluate(u"getComputedStyle($('channel_1')).display"_s).toString(), u"none"_s);
 
     // Fresh data replaces the lines; a channel no longer in it loses its line.
-    Evaluate(u"guideShow({}); true"_s);
+    Evaluate(u"guideShow(\"\", 0); true"_s);
     EXPECT_EQ(Evaluate(line.arg(1)).toString(), u""_s);
 }
 
