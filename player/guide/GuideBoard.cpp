@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "player/channels/ChannelPage.h"
 #include "player/core/Text.h"
 #include "player/guide/GuidePage.h"
 
@@ -95,11 +96,11 @@ const ProgrammeList* GuideBoard::ListNamed(std::string_view name) const {
     return found == byName_.end() ? nullptr : &lists_[static_cast<size_t>(found->second)];
 }
 
-void GuideBoard::AppendData(std::string& out, const std::vector<ChannelEntry>& shown, int64_t now,
-                            size_t programmes, int64_t* dataEnds) const {
+std::string GuideBoard::ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
+                                   int64_t* dataEnds) const {
     // One string: the page parses a string literal at once, while an object literal of ten
     // thousand channels takes longer than the rest of the page. Times are seconds after `now`.
-    out += '"';
+    std::string out = "if (window.guideShow) guideShow(\"";
     bool firstChannel = true;
     int64_t ends = 0;
     for (const ChannelEntry& channel : shown) {
@@ -113,7 +114,7 @@ void GuideBoard::AppendData(std::string& out, const std::vector<ChannelEntry>& s
             const Programme& p = list[i];
             if (p.stop <= now)
                 continue;
-            if (p.start >= now + kPageGuideSeconds || given >= programmes) {
+            if (p.start >= now + kPageGuideSeconds || given >= kPageGuideProgrammes) {
                 // The page lacks data once the first programme it did not get begins.
                 ends = ends == 0 ? p.start : std::min(ends, p.start);
                 break;
@@ -134,33 +135,34 @@ void GuideBoard::AppendData(std::string& out, const std::vector<ChannelEntry>& s
             ++given;
         }
     }
-    out += '"';
+    out += "\",";
+    out += std::to_string(now);
+    out += ");";
     if (dataEnds != nullptr)
         *dataEnds = ends;
-}
-
-std::string GuideBoard::PageAddition(const std::vector<ChannelEntry>& shown, int64_t now,
-                                     int64_t* dataEnds) const {
-    std::string out = ReplaceAll(Gbk(kGuidePageScript), "\n", "\r\n");
-    if (dataEnds != nullptr)
-        *dataEnds = 0;
-    if (Empty())
-        return out;
-    out += "<script type=\"text/javascript\">guideShow(";
-    AppendData(out, shown, now, kPageFirstProgrammes, dataEnds);
-    out += ',';
-    out += std::to_string(now);
-    out += ");</script>\r\n";
     return out;
 }
 
-std::string GuideBoard::ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
-                                   int64_t* dataEnds) const {
-    std::string out = "if (window.guideShow) guideShow(";
-    AppendData(out, shown, now, kPageGuideProgrammes, dataEnds);
-    out += ',';
-    out += std::to_string(now);
-    out += ");";
+std::string GuideBoard::PageScript() {
+    return ReplaceAll(Gbk(kGuidePageScript), "\n", "\r\n");
+}
+
+std::unordered_map<int32_t, std::string> GuideBoard::LinkAttributes(
+    const std::vector<ChannelEntry>& shown, int64_t now) const {
+    std::unordered_map<int32_t, std::string> out;
+    if (Empty())
+        return out;
+    // As the page's script writes it, so its first look changes nothing.
+    const std::string until = Gbk("  至 ");
+    for (const ChannelEntry& channel : shown) {
+        const ProgrammeList* list = ListOf(channel);
+        const Programme* on = list != nullptr ? ProgrammesAt(*list, now).now : nullptr;
+        if (on == nullptr)
+            continue;
+        out.emplace(
+            channel.id,
+            " data-g=\"" + EscapeHtml(Gbk(on->title) + until + LocalClock(on->stop)) + "\"");
+    }
     return out;
 }
 

@@ -70,18 +70,10 @@ TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
     EXPECT_EQ(later.find("Later"), std::string::npos);
     EXPECT_EQ(later.find("早间"), std::string::npos);
 
-    // A page being built gets now and next only.
-    const std::string page = ToUtf8(board.PageAddition(shown, kNoon, &ends));
+    // The page's own markup carries no data: its lines are in the links.
+    const std::string page = ToUtf8(GuideBoard::PageScript());
     EXPECT_NE(page.find("function guideShow"), std::string::npos);
-    EXPECT_NE(page.find("guideShow(\"1\x1F-600\x1F"
-                        "600\x1F早间<\\/script>\x1F"
-                        "600\x1F"
-                        "1800\x1F节目1\x1E"
-                        "2\x1F"),
-              std::string::npos);
-    EXPECT_EQ(ends, kNoon + 1800);
-    EXPECT_EQ(page.find("</script>\x1F"), std::string::npos);
-    EXPECT_EQ(GuideBoard().PageAddition(shown, kNoon).find("guideShow(\""), std::string::npos);
+    EXPECT_EQ(page.find("guideShow(\""), std::string::npos);
 }
 
 // A title never breaks the page's data: quotes and backslashes are escaped, the data's own marks
@@ -113,7 +105,7 @@ TEST_F(GuideBoardTest, ChannelsAreKnownByTheirGuideNamesAndByName) {
     EXPECT_EQ(ProgrammeNowText(board.ListNamed(Gbk("三台")), kNoon), "");
 }
 
-TEST_F(GuideBoardTest, PropertiesListNowAndNextInLocalTime) {
+TEST_F(GuideBoardTest, PropertiesAndLinkLinesAreInLocalTime) {
     const char* old = std::getenv("TZ");
     const std::string kept = old != nullptr ? old : "";
     setenv("TZ", "Asia/Shanghai", 1);
@@ -123,6 +115,13 @@ TEST_F(GuideBoardTest, PropertiesListNowAndNextInLocalTime) {
     EXPECT_EQ(ToUtf8(NowAndNextLines(board.ListNamed(Gbk("二台")), kNoon)),
               "    下一个：22:00-22:30 Later\r\n");
     EXPECT_EQ(NowAndNextLines(nullptr, kNoon), "");
+    // The page is built with each line in its link, escaped; a channel with nothing on has none.
+    const std::string line = " data-g=\"早间&lt;/script&gt;  至 20:10\"";
+    const auto lines = board.LinkAttributes(shown, kNoon);
+    EXPECT_EQ(lines.size(), 3u);
+    for (const int32_t id : {1, 2, 4})
+        EXPECT_EQ(ToUtf8(lines.at(id)), line);
+    EXPECT_TRUE(GuideBoard().LinkAttributes(shown, kNoon).empty());
     if (old != nullptr)
         setenv("TZ", kept.c_str(), 1);
     else
