@@ -88,8 +88,12 @@ int main(int argc, char** argv) {
     }
     norla::GuideBoard board;
     board.Take(shown, std::move(guide));
-    const auto with = [&](const std::vector<norla::ChannelEntry>& page) {
-        return board.PageAddition(page, static_cast<int64_t>(std::time(nullptr)));
+    // The lines come in the links; the data that moves them on is sent after the load.
+    const auto with = [](const std::vector<norla::ChannelEntry>&) {
+        return norla::GuideBoard::PageScript();
+    };
+    const auto linkLines = [&](const std::vector<norla::ChannelEntry>& page) {
+        return board.LinkAttributes(page, static_cast<int64_t>(std::time(nullptr)));
     };
 
     const auto show = [&] { pages.ShowLocalChannelPage(false); };
@@ -98,10 +102,12 @@ int main(int argc, char** argv) {
     int lines = 0;
     for (int pass = 0; pass < 3; ++pass) {
         pages.SetPageAddition({});
+        pages.SetLinkAttributes({});
         TimeLoad(browser, show);
         for (int round = 0; round < rounds; ++round)
             plain.push_back(TimeLoad(browser, show));
         pages.SetPageAddition(with);
+        pages.SetLinkAttributes(linkLines);
         TimeLoad(browser, show);
         for (int round = 0; round < rounds; ++round)
             lined.push_back(TimeLoad(browser, show));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -61,6 +62,34 @@ void AppendChannelLink(std::string& out, std::string_view name, std::string_view
     out += ")\">";
     out += name;
     out += "</a>";
+}
+
+// Puts each link's markup right after its id, in one pass over the page.
+void AddLinkAttributes(std::string& page,
+                       const std::unordered_map<int32_t, std::string>& attributes) {
+    if (attributes.empty())
+        return;
+    static constexpr std::string_view kLinkStart = "<a id=\"channel_";
+    std::string out;
+    out.reserve(page.size() + page.size() / 2);
+    size_t from = 0;
+    for (size_t at = page.find(kLinkStart); at != std::string::npos;
+         at = page.find(kLinkStart, from)) {
+        const size_t digits = at + kLinkStart.size();
+        const size_t quote = page.find('"', digits);
+        if (quote == std::string::npos)
+            break;
+        out.append(page, from, quote + 1 - from);
+        from = quote + 1;
+        int32_t id = 0;
+        const auto [end, error] = std::from_chars(page.data() + digits, page.data() + quote, id);
+        if (error != std::errc() || end != page.data() + quote)
+            continue;
+        if (const auto found = attributes.find(id); found != attributes.end())
+            out += found->second;
+    }
+    out.append(page, from);
+    page = std::move(out);
 }
 
 std::string MyInfoLink(bool signedIn) {
@@ -291,6 +320,8 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlistBytes_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
+    if (attributes_)
+        AddLinkAttributes(page_, attributes_(shown_));
     if (addition_) {
         // "<" is never the second byte of a character: a plain search finds the tag.
         const size_t end = page_.rfind("</body>");

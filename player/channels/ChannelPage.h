@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "player/channels/CustomList.h"
@@ -99,6 +100,11 @@ class ChannelPages {
     // the programme guide's lines come this way.
     using PageAddition = std::function<std::string(const std::vector<ChannelEntry>& shown)>;
     void SetPageAddition(PageAddition addition) { addition_ = std::move(addition); }
+    // Markup inside channel links' start tags, by link number, made for the page's channels: the
+    // guide's lines are in the page as it is read, with no script to change ten thousand links.
+    using LinkAttributes = std::function<std::unordered_map<int32_t, std::string>(
+        const std::vector<ChannelEntry>& shown)>;
+    void SetLinkAttributes(LinkAttributes attributes) { attributes_ = std::move(attributes); }
     // Called by RefreshChannelPage while the local page shows: the guides are fetched anew.
     void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
     // Runs a script in the local page, when it shows.
@@ -139,6 +145,7 @@ class ChannelPages {
     std::vector<std::string> guides_;
     PlaylistFetch fetchPlaylists_;
     PageAddition addition_;
+    LinkAttributes attributes_;
     std::function<void()> onRefresh_;
 };
 

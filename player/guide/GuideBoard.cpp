@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <ctime>
 
+#include "player/channels/ChannelPage.h"
 #include "player/core/Text.h"
 #include "player/guide/GuidePage.h"
 
 namespace norla {
 namespace {
+
+// The page's data marks: between channels, and between a channel's fields.
+constexpr char kChannelMark = '\x1E';
+constexpr char kFieldMark = '\x1F';
 
 // "hh:mm" of a time in the local zone.
 std::string LocalClock(int64_t at) {
@@ -39,6 +44,23 @@ std::vector<GuideChannel> GuideBoard::ChannelsOf(const std::vector<ChannelEntry>
 
 void GuideBoard::Take(const std::vector<ChannelEntry>& shown, Guide guide) {
     lists_ = std::move(guide.lists);
+    // Each title once as the page's string literal: pages are built and sent again and again.
+    titles_.clear();
+    titles_.reserve(lists_.size());
+    for (const ProgrammeList& list : lists_) {
+        std::vector<std::string>& titles = titles_.emplace_back();
+        titles.reserve(list.size());
+        for (const Programme& p : list) {
+            std::string title = p.title;
+            std::replace_if(
+                title.begin(), title.end(),
+                [](char c) { return c == kChannelMark || c == kFieldMark; }, ' ');
+            const std::string quoted = nlohmann::json(title).dump(
+                -1, ' ', false, nlohmann::json::error_handler_t::replace);
+            // Inside a script element "</" would end it.
+            titles.push_back(Gbk(ReplaceAll(quoted.substr(1, quoted.size() - 2), "</", "<\\/")));
+        }
+    }
     byKey_.clear();
     byName_.clear();
     size_t asked = 0;  // the channel's index in ChannelsOf(shown)
@@ -74,51 +96,74 @@ const ProgrammeList* GuideBoard::ListNamed(std::string_view name) const {
     return found == byName_.end() ? nullptr : &lists_[static_cast<size_t>(found->second)];
 }
 
-std::string GuideBoard::Data(const std::vector<ChannelEntry>& shown, int64_t now,
-                             int64_t* dataEnds) const {
-    nlohmann::json data = nlohmann::json::object();
+std::string GuideBoard::ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
+                                   int64_t* dataEnds) const {
+    // One string: the page parses a string literal at once, while an object literal of ten
+    // thousand channels takes longer than the rest of the page. Times are seconds after `now`.
+    std::string out = "if (window.guideShow) guideShow(\"";
+    bool firstChannel = true;
     int64_t ends = 0;
     for (const ChannelEntry& channel : shown) {
-        const ProgrammeList* list = ListOf(channel);
-        if (list == nullptr)
+        const auto found = byKey_.find(KeyOf(channel));
+        if (found == byKey_.end() || found->second < 0)
             continue;
-        nlohmann::json programmes = nlohmann::json::array();
-        for (const Programme& p : *list) {
+        const auto index = static_cast<size_t>(found->second);
+        const ProgrammeList& list = lists_[index];
+        size_t given = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Programme& p = list[i];
             if (p.stop <= now)
                 continue;
-            if (p.start >= now + kPageGuideSeconds || programmes.size() >= kPageGuideProgrammes) {
+            if (p.start >= now + kPageGuideSeconds || given >= kPageGuideProgrammes) {
                 // The page lacks data once the first programme it did not get begins.
                 ends = ends == 0 ? p.start : std::min(ends, p.start);
                 break;
             }
-            programmes.push_back({p.start, p.stop, p.title});
+            if (given == 0) {
+                if (!firstChannel)
+                    out += kChannelMark;
+                firstChannel = false;
+                out += std::to_string(channel.id);
+            }
+            for (const std::string& field :
+                 {std::to_string(p.start - now), std::to_string(p.stop - now)}) {
+                out += kFieldMark;
+                out += field;
+            }
+            out += kFieldMark;
+            out += titles_[index][i];
+            ++given;
         }
-        if (!programmes.empty())
-            data[std::to_string(channel.id)] = std::move(programmes);
     }
+    out += "\",";
+    out += std::to_string(now);
+    out += ");";
     if (dataEnds != nullptr)
         *dataEnds = ends;
-    // Inside a script element "</" would end it.
-    return Gbk(ReplaceAll(data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "</",
-                          "<\\/"));
-}
-
-std::string GuideBoard::PageAddition(const std::vector<ChannelEntry>& shown, int64_t now,
-                                     int64_t* dataEnds) const {
-    std::string out = ReplaceAll(Gbk(kGuidePageScript), "\n", "\r\n");
-    if (dataEnds != nullptr)
-        *dataEnds = 0;
-    if (Empty())
-        return out;
-    out += "<script type=\"text/javascript\">guideShow(";
-    out += Data(shown, now, dataEnds);
-    out += ");</script>\r\n";
     return out;
 }
 
-std::string GuideBoard::ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
-                                   int64_t* dataEnds) const {
-    return "if (window.guideShow) guideShow(" + Data(shown, now, dataEnds) + ");";
+std::string GuideBoard::PageScript() {
+    return ReplaceAll(Gbk(kGuidePageScript), "\n", "\r\n");
+}
+
+std::unordered_map<int32_t, std::string> GuideBoard::LinkAttributes(
+    const std::vector<ChannelEntry>& shown, int64_t now) const {
+    std::unordered_map<int32_t, std::string> out;
+    if (Empty())
+        return out;
+    // As the page's script writes it, so its first look changes nothing.
+    const std::string until = Gbk("  至 ");
+    for (const ChannelEntry& channel : shown) {
+        const ProgrammeList* list = ListOf(channel);
+        const Programme* on = list != nullptr ? ProgrammesAt(*list, now).now : nullptr;
+        if (on == nullptr)
+            continue;
+        out.emplace(
+            channel.id,
+            " data-g=\"" + EscapeHtml(Gbk(on->title) + until + LocalClock(on->stop)) + "\"");
+    }
+    return out;
 }
 
 std::string ProgrammeNowText(const ProgrammeList* list, int64_t now) {

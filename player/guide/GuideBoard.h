@@ -32,20 +32,24 @@ class GuideBoard {
     // By the channel's name (GBK), as the status line knows the channel that plays.
     const ProgrammeList* ListNamed(std::string_view name) const;
 
-    // The page's guide markup with its data, for the channels of `shown` at `now`. `dataEnds`,
+    // The page's guide markup: its style and script, no data. The lines are in the links
+    // (LinkAttributes); the data that moves them on comes with ShowScript once the page loaded.
+    static std::string PageScript();
+    // The line of each channel of `shown` with a programme on at `now`, as markup of its link
+    // (` data-g="..."`), by link number.
+    std::unordered_map<int32_t, std::string> LinkAttributes(const std::vector<ChannelEntry>& shown,
+                                                            int64_t now) const;
+    // The script that shows the data of `shown` at `now` in a page already shown. `dataEnds`,
     // when given, receives when the page needs more data: the first start it was not given
     // (0: never).
-    std::string PageAddition(const std::vector<ChannelEntry>& shown, int64_t now,
-                             int64_t* dataEnds = nullptr) const;
-    // The script that shows the data of `shown` at `now` in a page already shown.
     std::string ShowScript(const std::vector<ChannelEntry>& shown, int64_t now,
                            int64_t* dataEnds = nullptr) const;
 
   private:
     static std::string KeyOf(const ChannelEntry& channel);
-    std::string Data(const std::vector<ChannelEntry>& shown, int64_t now, int64_t* dataEnds) const;
 
     std::vector<ProgrammeList> lists_;
+    std::vector<std::vector<std::string>> titles_;     // as script strings, GBK
     std::unordered_map<std::string, int32_t> byKey_;   // every channel asked for: list or -1
     std::unordered_map<std::string, int32_t> byName_;  // GBK name: list
 };

@@ -173,8 +173,9 @@ TEST_F(ChannelPagesTest, RebuiltPageContinuesTheNumbering) {
     EXPECT_EQ(pages.ShownChannels()[2].address, "tvbus://3");
 }
 
-// The guide's seam: its markup ends each local page, made for that page's channels; a refresh
-// of the local page asks for the guides again, and its scripts reach only the local page.
+// The guide's seam: its link markup goes into the links, its markup ends each local page, made for
+// that page's channels; a refresh of the local page asks for the guides again, and its scripts
+// reach only the local page.
 TEST_F(ChannelPagesTest, APageAdditionEndsEachLocalPageAndRefreshAsksForTheGuides) {
     test::WriteFile(dir / "tv.txt", "A\na,tvbus://1\nguide,epg:http://g/e.xml\nb,tvbus://2\n");
     std::vector<int32_t> ids;
@@ -184,10 +185,17 @@ TEST_F(ChannelPagesTest, APageAdditionEndsEachLocalPageAndRefreshAsksForTheGuide
             ids.push_back(channel.id);
         return std::string("<p id=\"added\"></p>");
     });
+    pages.SetLinkAttributes([](const std::vector<ChannelEntry>& shown) {
+        return std::unordered_map<int32_t, std::string>{{shown.at(1).id, " data-g=\"x\""}};
+    });
     int refreshes = 0;
     pages.SetRefreshHandler([&refreshes] { ++refreshes; });
     pages.ShowLocalChannelPage(false);
     EXPECT_TRUE(EndsWith(browser.page, "<p id=\"added\"></p></body>\r\n</html>\r\n"));
+    // Only that channel's link gets the markup, inside its start tag.
+    EXPECT_NE(browser.page.find("<a id=\"channel_2\" data-g=\"x\" href="), std::string::npos);
+    EXPECT_NE(browser.page.find("<a id=\"channel_1\" href="), std::string::npos);
+    EXPECT_EQ(browser.page.find("data-g", browser.page.find("data-g") + 1), std::string::npos);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(pages.GuideAddresses(), std::vector<std::string>{"http://g/e.xml"});
     pages.RefreshChannelPage();

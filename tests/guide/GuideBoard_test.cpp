@@ -41,11 +41,27 @@ class GuideBoardTest : public testing::Test {
 TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
     int64_t ends = -1;
     const std::string script = ToUtf8(board.ShowScript(shown, kNoon, &ends));
+    // Link number, then start, stop (seconds after the base) and title of each programme.
     const std::string first =
-        "[[1797421800,1797423000,\"早间<\\/script>\"],[1797423000,1797424200,\"节目1\"],"
-        "[1797424200,1797425400,\"节目2\"],[1797425400,1797426600,\"节目3\"]]";
-    EXPECT_EQ(script, "if (window.guideShow) guideShow({\"1\":" + first + ",\"2\":" + first +
-                          ",\"3\":[[1797429600,1797431400,\"Later\"]],\"4\":" + first + "});");
+        "\x1F-600\x1F"
+        "600\x1F早间<\\/script>\x1F"
+        "600\x1F"
+        "1800\x1F节目1"
+        "\x1F"
+        "1800\x1F"
+        "3000\x1F节目2\x1F"
+        "3000\x1F"
+        "4200\x1F节目3";
+    EXPECT_EQ(script, "if (window.guideShow) guideShow(\"1" + first +
+                          "\x1E"
+                          "2" +
+                          first +
+                          "\x1E"
+                          "3\x1F"
+                          "7200\x1F"
+                          "9000\x1FLater\x1E"
+                          "4" +
+                          first + "\",1797422400);");
     // The page lacks data once the first programme it did not get begins.
     EXPECT_EQ(ends, kNoon + 4200);
 
@@ -54,11 +70,30 @@ TEST_F(GuideBoardTest, ThePageGetsEachChannelsNextProgrammesByLinkNumber) {
     EXPECT_EQ(later.find("Later"), std::string::npos);
     EXPECT_EQ(later.find("早间"), std::string::npos);
 
-    const std::string page = board.PageAddition(shown, kNoon);
+    // The page's own markup carries no data: its lines are in the links.
+    const std::string page = ToUtf8(GuideBoard::PageScript());
     EXPECT_NE(page.find("function guideShow"), std::string::npos);
-    EXPECT_NE(page.find("guideShow({\"1\":"), std::string::npos);
-    EXPECT_EQ(page.find("</script>\"]"), std::string::npos);
-    EXPECT_EQ(GuideBoard().PageAddition(shown, kNoon).find("guideShow({"), std::string::npos);
+    EXPECT_EQ(page.find("guideShow(\""), std::string::npos);
+}
+
+// A title never breaks the page's data: quotes and backslashes are escaped, the data's own marks
+// become spaces.
+TEST(GuideBoardTitles, TitlesAreSafeInThePagesData) {
+    const std::vector<ChannelEntry> shown = {{1, Gbk("一台"), "http://a/1", "", "", ""}};
+    Guide guide;
+    guide.lists = {{{kNoon, kNoon + 60,
+                     "a\"b\\c\x1E"
+                     "d\x1F"
+                     "e\n"}}};
+    guide.listOf = {0};
+    GuideBoard board;
+    board.Take(shown, std::move(guide));
+    EXPECT_EQ(board.ShowScript(shown, kNoon),
+              "if (window.guideShow) guideShow(\"1\x1F"
+              "0\x1F"
+              "60\x1F"
+              "a\\\"b\\\\c d e\\n\","
+              "1797422400);");
 }
 
 TEST_F(GuideBoardTest, ChannelsAreKnownByTheirGuideNamesAndByName) {
@@ -70,7 +105,7 @@ TEST_F(GuideBoardTest, ChannelsAreKnownByTheirGuideNamesAndByName) {
     EXPECT_EQ(ProgrammeNowText(board.ListNamed(Gbk("三台")), kNoon), "");
 }
 
-TEST_F(GuideBoardTest, PropertiesListNowAndNextInLocalTime) {
+TEST_F(GuideBoardTest, PropertiesAndLinkLinesAreInLocalTime) {
     const char* old = std::getenv("TZ");
     const std::string kept = old != nullptr ? old : "";
     setenv("TZ", "Asia/Shanghai", 1);
@@ -80,6 +115,13 @@ TEST_F(GuideBoardTest, PropertiesListNowAndNextInLocalTime) {
     EXPECT_EQ(ToUtf8(NowAndNextLines(board.ListNamed(Gbk("二台")), kNoon)),
               "    下一个：22:00-22:30 Later\r\n");
     EXPECT_EQ(NowAndNextLines(nullptr, kNoon), "");
+    // The page is built with each line in its link, escaped; a channel with nothing on has none.
+    const std::string line = " data-g=\"早间&lt;/script&gt;  至 20:10\"";
+    const auto lines = board.LinkAttributes(shown, kNoon);
+    EXPECT_EQ(lines.size(), 3u);
+    for (const int32_t id : {1, 2, 4})
+        EXPECT_EQ(ToUtf8(lines.at(id)), line);
+    EXPECT_TRUE(GuideBoard().LinkAttributes(shown, kNoon).empty());
     if (old != nullptr)
         setenv("TZ", kept.c_str(), 1);
     else

@@ -411,8 +411,10 @@ TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
     guide.listOf = {0, -1};
     GuideBoard board;
     board.Take(shown, std::move(guide));
-    page.insert(page.rfind("</body>"), board.PageAddition(shown, t));
+    // As the player does: the page script at its end, the data once it loaded.
+    page.insert(page.rfind("</body>"), GuideBoard::PageScript());
     ShowPage(page);
+    Evaluate(QString::fromStdString(ToUtf8(board.ShowScript(shown, t))) + u"; true"_s);
 
     const auto clock = [](int64_t at) {
         const std::time_t seconds = at;
@@ -444,7 +446,7 @@ TEST_F(ChannelBrowserTest, GuideLinesShowWhatIsOnAndMoveOnByThemselves) {
     EXPECT_EQ(Evaluate(u"getComputedStyle($('channel_1')).display"_s).toString(), u"none"_s);
 
     // Fresh data replaces the lines; a channel no longer in it loses its line.
-    Evaluate(u"guideShow({}); true"_s);
+    Evaluate(u"guideShow(\"\", 0); true"_s);
     EXPECT_EQ(Evaluate(line.arg(1)).toString(), u""_s);
 }
 

@@ -44,12 +44,16 @@ GuideFiles::GuideFiles(GuideParts parts, Clock clock)
             changed_();
     });
     parts_.pages.SetPageAddition(
-        [this](const std::vector<ChannelEntry>& shown) { return PageAddition(shown); });
+        [this](const std::vector<ChannelEntry>&) { return PageAddition(); });
+    parts_.pages.SetLinkAttributes([this](const std::vector<ChannelEntry>& shown) {
+        return board_.LinkAttributes(shown, clock_());
+    });
     parts_.pages.SetRefreshHandler([this] { Update(true); });
 }
 
 GuideFiles::~GuideFiles() {
     parts_.pages.SetPageAddition({});
+    parts_.pages.SetLinkAttributes({});
     parts_.pages.SetRefreshHandler({});
 }
 
@@ -59,10 +63,9 @@ void GuideFiles::Stop() {
     programme_.stop();
 }
 
-std::string GuideFiles::PageAddition(const std::vector<ChannelEntry>& shown) {
-    int64_t dataEnds = 0;
-    std::string addition = board_.PageAddition(shown, clock_(), &dataEnds);
-    ArmPush(dataEnds);
+std::string GuideFiles::PageAddition() {
+    // The lines are in the links; the data that moves them on is sent once the page loaded.
+    std::string addition = GuideBoard::PageScript();
     // After the build: the page may name other guides or channels the guide was not read for.
     QTimer::singleShot(0, &parts_.context, [this] {
         if (parts_.pages.GuideAddresses() != readFor_ ||

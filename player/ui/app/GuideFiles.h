@@ -55,7 +55,7 @@ class GuideFiles {
     void Stop();
 
   private:
-    std::string PageAddition(const std::vector<ChannelEntry>& shown);
+    std::string PageAddition();
     void Update(bool fetchAll);
     void Read(bool fetchAll);
     void Show();
