@@ -16,7 +16,7 @@
 namespace norla {
 
 // Guides larger than this (as stored, and once a gzip layer is undone) are not read further.
-inline constexpr size_t kLargestGuideFile = size_t{96} << 20;
+inline constexpr size_t kLargestGuideFile = size_t{256} << 20;
 inline constexpr size_t kLargestGuideText = size_t{400} << 20;
 
 struct GuideRead {
