@@ -58,6 +58,8 @@ GuideFetch FetchGuideCopy(const std::string& address, const std::filesystem::pat
     limits.maxDecoded = kLargestGuideText;
     limits.deadline = kGuideDeadline;
     request.limits = limits;
+    // A player closing or refreshing again ends the transfer instead of waiting out its deadline.
+    request.stop = stop;
     const HttpReply reply = Fetch(request);
     if (!reply.Succeeded())
         return GuideFetch::Failed;
