@@ -1,9 +1,11 @@
 #include "player/sources/AddressIntake.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "player/core/Text.h"
+#include "player/sources/ResolveAddress.h"
 
 namespace norla {
 
@@ -17,6 +19,19 @@ bool IsWebPageAddress(std::string_view address, std::string_view videoSites) {
             return true;
     }
     return false;
+}
+
+bool PlaysWithoutStartupTasks(std::string_view addressText, std::string_view videoSites) {
+    if (HasControlCharacter(addressText) || StartsWith(addressText, "mp3://") ||
+        StartsWith(addressText, "vod:") ||
+        (ContainsText(addressText, "://") && IsWebPageAddress(addressText, videoSites)))
+        return false;
+    const std::vector<SourceEntry> sources = ParseSourceList(addressText);
+    return !sources.empty() &&
+           std::all_of(sources.begin(), sources.end(), [](const SourceEntry& source) {
+               return ClassifyMediaAddress(source.address) != MediaAddressKind::Refused &&
+                      !NeedsResolving(source.address, false);
+           });
 }
 
 AddressIntake::AddressIntake(SourceActions& actions, PlayRecord& record, FetchFn fetch)

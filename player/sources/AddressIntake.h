@@ -47,6 +47,11 @@ struct IntakeSettings {
 // ".<domain>/video/" of one of `videoSites`, ignoring case.
 bool IsWebPageAddress(std::string_view address, std::string_view videoSites);
 
+// True when every source of an address text is network media or a local file with nothing to
+// resolve: no web page, music search, P2P or service address, so nothing the start-up tasks set
+// up (the parse module, the P2P engines) is needed to play it.
+bool PlaysWithoutStartupTasks(std::string_view addressText, std::string_view videoSites);
+
 class AddressIntake {
   public:
     // `fetch` makes the music service's requests.
@@ -74,6 +79,9 @@ class AddressIntake {
     void ResetSourceList();
 
     const std::vector<SourceEntry>& Sources() const { return sources_; }
+    bool PlaysWithoutStartupTasks(std::string_view addressText) const {
+        return norla::PlaysWithoutStartupTasks(addressText, settings_.videoSites);
+    }
 
   private:
     void ParsePage(std::string_view pageAddress);

@@ -95,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://h/a.mp4#http://h/b.html", kParsed}),
     [](const testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
 
+// What may play at start before the parse module and the P2P engines are set up: only text
+// whose every source is plain media with nothing to resolve.
+TEST(PlaysWithoutStartupTasksTest, OnlyPlainMediaInEverySource) {
+    for (const char* plain : {"http://h/live/1.m3u8", "https://h/a.mp4$HD#rtsp://h/cam",
+                              "file:///home/u/clip.mp4", "https://a.com/video/x1"})
+        EXPECT_TRUE(PlaysWithoutStartupTasks(plain, "a.com")) << plain;
+    for (const char* waiting :
+         {"http://h/page.html", "http://h/a.m3u8#http://h/b.shtml", "https://www.a.com/video/x1",
+          "vod:http://h/p?id=1", "mp3://singer - song", "p2p://h/1", "tvbus://a", "sop://a",
+          "vjms://a", "http://h/a.m3u8#tvbus://a", "norla://code/999", "edl://a.mkv,0,10",
+          "/home/u/clip.mp4", "", "http://h/a\nb"})
+        EXPECT_FALSE(PlaysWithoutStartupTasks(waiting, "a.com")) << waiting;
+}
+
 TEST_F(AddressIntakeTest, ParseGivingNothingLeavesTheListAlone) {
     intake.PlayAddress("tvbus://a", "");
     actions.parseResult.clear();

@@ -67,6 +67,14 @@ constexpr milliseconds kStartupIdle{10000};
 constexpr milliseconds kCodecIdle{45000};
 constexpr milliseconds kEngineQuitIdle{5000};
 constexpr int kStartFailedExit = 1;
+// A slow source does not keep the channel page away for longer.
+constexpr int kBrowserAfterOpenAtMost = 1000;
+
+// Test and demo aid: an address to play once the player is up, or null.
+const char* AutoplayAddress() {
+    const char* autoplay = std::getenv("NORLA_AUTOPLAY");
+    return autoplay != nullptr && *autoplay ? autoplay : nullptr;
+}
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
     return ReadResource(file.string().c_str());  // QFile reads plain paths too
@@ -115,6 +123,8 @@ Application::Application() : paths_(ComputeRunPaths()) {
     trimTimer_.setSingleShot(true);
     trimTimer_.setInterval(kTrimAfterPlayingMs);
     connect(&trimTimer_, &QTimer::timeout, this, [] { malloc_trim(0); });
+    browserTimer_.setSingleShot(true);
+    connect(&browserTimer_, &QTimer::timeout, this, [this] { FinishStartUp(); });
 }
 
 Application::~Application() {
@@ -261,6 +271,22 @@ void Application::FinishSetUp() {
     CreateEngine();
     desktop_ = ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_,
                                       *window_, *zapping_);
+    // The first picture is what the viewer waits for: a last channel that needs nothing of the
+    // start-up tasks opens now, and the browser, whose creation holds the window's thread for
+    // a good part of a second, comes once the engine has reported how the open went.
+    lastChannelPlayed_ =
+        pendingItems_.empty() && AutoplayAddress() == nullptr && zapping_->PlayLastChannel(true);
+    if (lastChannelPlayed_ && engine_.GetState() != StateValue(EngineState::Stopped)) {
+        browserTimer_.start(kBrowserAfterOpenAtMost);
+        return;
+    }
+    FinishStartUp();
+}
+
+void Application::FinishStartUp() {
+    browserTimer_.stop();
+    if (browser_ != nullptr || shutDown_)
+        return;
     CreateBrowser();
     window_->LayoutMainWindow();
     // The start-up tasks wait inside the running message loop, so that closing the window
@@ -380,12 +406,10 @@ void Application::RunStartupTasks() {
     if (shutDown_)
         return;
 
-    // Test and demo aid: an address to play once the player is up.
-    const char* autoplay = std::getenv("NORLA_AUTOPLAY");
-    if (autoplay != nullptr && *autoplay)
+    if (const char* autoplay = AutoplayAddress())
         PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
-    else if (pendingItems_.empty())
-        zapping_->PlayLastChannel();
+    else if (pendingItems_.empty() && !lastChannelPlayed_)
+        zapping_->PlayLastChannel(false);
     startupDone_ = true;
     OpenItems(std::exchange(pendingItems_, {}));
 }
@@ -483,6 +507,11 @@ void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
         desktop_->Refresh();
     if (newState == StateValue(EngineState::Playing))
         trimTimer_.start();  // not while the next channel opens
+    // The open that the browser waits for has ended one way or the other.
+    if (browserTimer_.isActive() && (newState == StateValue(EngineState::Playing) ||
+                                     newState == StateValue(EngineState::Paused) ||
+                                     newState == StateValue(EngineState::Stopped)))
+        browserTimer_.start(0);  // not inside the engine's event handling
 }
 
 void Application::OpenSucceeded() {

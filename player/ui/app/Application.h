@@ -102,6 +102,8 @@ class Application : public QObject,
     void SetUpMainWindow();
     void BuildFeatures();
     void FinishSetUp();
+    // The browser and the start-up tasks.
+    void FinishStartUp();
     void CreateEngine();
     void CreateBrowser();
     void WireControls();
@@ -144,11 +146,14 @@ class Application : public QObject,
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
     bool startupDone_ = false;
+    bool lastChannelPlayed_ = false;  // before the start-up tasks
     std::vector<std::string> pendingItems_;
     bool shutDown_ = false;
     bool keepEnginesOnStop_ = false;
     // Hands the memory freed by the media before back to the system once playback settles.
     QTimer trimTimer_;
+    // Brings the browser once the last channel played at start has opened (or failed to).
+    QTimer browserTimer_;
     // First to go: it reads the engine and the controller.
     std::unique_ptr<DesktopControls> desktop_;
 };

@@ -154,13 +154,15 @@ void ChannelZapping::ChannelPlayed(std::string_view title, std::string_view addr
         WriteSetting(parts_.store, setting::kLastChannel, remembered);
 }
 
-void ChannelZapping::PlayLastChannel() {
+bool ChannelZapping::PlayLastChannel(bool beforeStartupTasks) {
     if (ReadSetting(parts_.store, setting::kPlayLast) != 1)
-        return;
+        return false;
     const std::optional<RememberedChannel> last =
         ParseRememberedChannel(ReadSetting(parts_.store, setting::kLastChannel));
-    if (last)
-        parts_.intake.PlayAddress(last->address, last->title);
+    if (!last || (beforeStartupTasks && !parts_.intake.PlaysWithoutStartupTasks(last->address)))
+        return false;
+    parts_.intake.PlayAddress(last->address, last->title);
+    return true;
 }
 
 std::string ChannelZapping::CurrentLogo() {

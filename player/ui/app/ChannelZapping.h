@@ -51,7 +51,9 @@ class ChannelZapping : public QObject {
     // A channel (an address with its title) is asked to play.
     void ChannelPlayed(std::string_view title, std::string_view address, AddressOrigin origin);
     // At start, once nothing else is to play: the last channel, when the user asked for that.
-    void PlayLastChannel();
+    // Before the start-up tasks (`beforeStartupTasks`) only a channel that needs nothing they set
+    // up. True when the channel was asked to play.
+    bool PlayLastChannel(bool beforeStartupTasks);
     // The addresses of a command line after the first (GBK): the next steps forward play them.
     void SetWaitingAddresses(std::vector<std::string> addresses) {
         zapper_.SetWaitingAddresses(std::move(addresses));

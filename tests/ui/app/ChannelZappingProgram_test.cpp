@@ -5,7 +5,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
@@ -269,6 +273,45 @@ TEST(LastChannelProgramTest, TheLastChannelPlayedPlaysAtTheNextStartWhenAsked) {
     ASSERT_TRUE(player.Start());
     EXPECT_TRUE(player.LogShows("play: " + Channel(2), 60000)) << player.Log();
     EXPECT_TRUE(player.Close());
+}
+
+// The start-up tasks held at their first request (the parse module's description on the update
+// host): a last channel of plain media is asked to play before them, one that may need the parse
+// service or a P2P engine only after them.
+TEST(LastChannelProgramTest, PlainMediaPlaysBeforeTheStartupTasksOtherAddressesAfter) {
+    struct StartCase {
+        const char* label;
+        std::string address;
+        bool beforeTasks;
+    };
+    for (const StartCase& c :
+         {StartCase{"media", Channel(2), true}, StartCase{"service", "vjms://live/7", false}}) {
+        SCOPED_TRACE(c.label);
+        test::Desktop desktop;
+        test::FixtureServer host;
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        host.On("GET", "/urlparse/config.json",
+                [released](const httplib::Request&, httplib::Response& response) {
+                    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (!released->load() && std::chrono::steady_clock::now() < limit)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    response.status = 404;
+                });
+        test::PlayerProgram player;
+        WriteFile(player.Config() / "Norla/settings.reg",
+                  kSettingsHead + "\"updateurl\"=\"" + host.Url("") +
+                      "\"\n\"mobileurl\"=\"http://127.0.0.1:9\"\n\"playlast\"=dword:00000001\n"
+                      "\"lastchannel\"=\"Two\t" +
+                      c.address + "\"\n");
+        ASSERT_TRUE(player.Start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.RequestCount() > 0; }, 60000))
+            << player.Log();
+        const std::string played = "play: " + c.address + "\n";
+        EXPECT_EQ(player.Log().find(played) != std::string::npos, c.beforeTasks) << player.Log();
+        released->store(true);
+        EXPECT_TRUE(player.LogShows(played, 30000)) << player.Log();
+        EXPECT_TRUE(player.Close());
+    }
 }
 
 }  // namespace
