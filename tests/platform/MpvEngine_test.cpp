@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "player/core/Text.h"
 #include "tests/support/BrightPixels.h"
 #include "tests/support/EngineHarness.h"
+
+using namespace Qt::StringLiterals;
 
 namespace norla::test {
 namespace {
@@ -45,6 +49,22 @@ class LocalMedia : public EngineTest {
     int BrightPixelsAtTheBottom() const {
         return test::BrightPixelsAtTheBottom(
             QGuiApplication::primaryScreen()->grabWindow(engine->VideoWidget()->winId()).toImage());
+    }
+
+    // The native windows directly inside the player area, topmost first, as the X server
+    // stacks them.
+    std::vector<WId> AreaWindowsFromTop() const {
+        QProcess tree;
+        tree.start(u"xwininfo"_s, {u"-children"_s, u"-id"_s, QString::number(area->winId())});
+        tree.waitForFinished(10000);
+        std::vector<WId> windows;
+        const QString text = QString::fromUtf8(tree.readAllStandardOutput());
+        for (const QString& line : text.split(u'\n')) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(u"0x"_s))
+                windows.push_back(trimmed.section(u' ', 0, 0).toULongLong(nullptr, 16));
+        }
+        return windows;
     }
 
     static TempDir* media;
@@ -249,7 +269,12 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     }
     EXPECT_EQ(engine->SetCustomLogo(std::string_view(png.constData(), size_t(png.size()))), 0);
     EXPECT_TRUE(engine->LogoLabel()->isVisible());
-    EXPECT_FALSE(engine->VideoWidget()->isVisible());
+    // A window of its own over mpv's, which stays mapped while idle.
+    EXPECT_TRUE(engine->VideoWidget()->isVisible());
+    const std::vector<WId> fromTop = AreaWindowsFromTop();
+    ASSERT_EQ(fromTop.size(), 2u);
+    EXPECT_EQ(fromTop[0], engine->LogoLabel()->winId());
+    EXPECT_EQ(fromTop[1], engine->VideoWidget()->winId());
     // The text over the video shows over the logo while nothing plays.
     engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50%"));
     EXPECT_EQ(engine->IdleTextLabel()->text(), QString::fromUtf8("音量：50%"));
@@ -285,7 +310,8 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
 
     engine->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return engine->LogoLabel()->isVisible(); }, 1000));
-    EXPECT_FALSE(engine->VideoWidget()->isVisible());
+    EXPECT_TRUE(engine->VideoWidget()->isVisible());
+    EXPECT_EQ(AreaWindowsFromTop(), fromTop);
 }
 
 TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {

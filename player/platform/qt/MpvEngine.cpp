@@ -147,11 +147,17 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     mpv_observe_property(mpv.get(), 0, mpvname::kDisplayHeight, MPV_FORMAT_INT64);
     mpv_request_log_messages(mpv.get(), "error");
 
+    // The logo is a native window of its own over mpv's: mpv's window stays mapped while idle,
+    // so a play from stopped maps nothing and mpv does not redraw a window shown again.
     auto logo = std::make_unique<QLabel>(area);
+    logo->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    logo->setAttribute(Qt::WA_NativeWindow);
     logo->setAlignment(Qt::AlignCenter);
     SetBlackBackground(logo.get());
     logo->setGeometry(x, y, width, height);
     logo->setMouseTracking(true);
+    logo->hide();
+    logo->raise();
 
     // The text over the video shows over the logo too while nothing plays.
     auto* idleText = new QLabel(logo.get());
@@ -167,6 +173,7 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     mpv_ = std::move(mpv);
     listener_ = listener;
     mpv_set_wakeup_callback(mpv_.get(), &MpvEngine::Wakeup, this);
+    video_->show();
     ApplyLogoOrVideo();
     return true;
 }
@@ -193,6 +200,7 @@ void MpvEngine::Destroy() {
     entry_ = 0;
     stopQueued_ = false;
     logoQueued_ = false;
+    hwdec_.clear();
     // Later, not now: Destroy may run from a handler of one of these widgets' own events.
     for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
         if (widget == nullptr)
@@ -345,7 +353,7 @@ void MpvEngine::ShowLogoWhenIdle() {
         ApplyLogoOrVideo();  // the picture is wanted now
         return;
     }
-    // Hiding the video window makes the X server and mpv redraw it when it shows again.
+    // Hiding the logo makes the X server and mpv redraw the video under it.
     if (logoQueued_)
         return;
     logoQueued_ = true;
@@ -361,12 +369,10 @@ void MpvEngine::ShowLogoWhenIdle() {
 }
 
 void MpvEngine::ApplyLogoOrVideo() {
+    if (logo_ == nullptr)
+        return;
     const bool idle = state_ == StateValue(EngineState::Stopped);
-    const bool hasLogo = logo_ != nullptr && !logo_->pixmap().isNull();
-    if (video_ != nullptr)
-        video_->setVisible(!idle || !hasLogo);
-    if (logo_ != nullptr)
-        logo_->setVisible(idle && hasLogo);
+    logo_->setVisible(idle && !logo_->pixmap().isNull());
 }
 
 bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {

@@ -78,7 +78,7 @@ class MpvEngine : public QObject, public MediaEngine {
     void ChangeState(int32_t state);
     // The mpv stop that Close leaves to the event loop.
     void FinishClose();
-    // The logo replaces the video once the engine stays idle until the event loop runs: a play
+    // The logo covers the video once the engine stays idle until the event loop runs: a play
     // request stops and opens at once, and the picture must not blink in between.
     void ShowLogoWhenIdle();
     void ApplyLogoOrVideo();
@@ -141,6 +141,7 @@ class MpvEngine : public QObject, public MediaEngine {
     std::string cookie_;
     std::string extraHeader_;
     bool hardware_ = false;
+    std::string hwdec_;  // the value mpv has: setting it again restarts a loading decoder
 };
 
 }  // namespace norla

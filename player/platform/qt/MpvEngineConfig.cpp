@@ -238,7 +238,9 @@ void MpvEngine::ForgetRequestHeaders() {
 
 void MpvEngine::ApplyHardwareDecoding() {
     // Whatever method is named, on Linux the safe automatic choice finds VA-API, VDPAU or NVDEC.
-    SetText(mpvname::kHwdec, hardware_ ? "auto-safe" : "no");
+    const std::string value = hardware_ ? "auto-safe" : "no";
+    if (value != hwdec_ && SetText(mpvname::kHwdec, value))
+        hwdec_ = value;
 }
 
 void MpvEngine::ApplySoundChannel(std::string_view value) {
