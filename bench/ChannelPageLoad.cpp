@@ -21,6 +21,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
@@ -223,6 +224,31 @@ struct Bench {
     }
 };
 
+// Scale: each step against linear growth from the step before.
+void RunScale(Bench& bench) {
+    std::vector<Bench::ScalePoint> points;
+    for (const int channels : {10000, 50000, 200000}) {
+        points.push_back(bench.Scale(channels));
+        const Bench::ScalePoint& p = points.back();
+        std::printf(
+            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
+            "memory %.0f MB, links %d\n",
+            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
+        std::fflush(stdout);
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Bench::ScalePoint& from = points[i - 1];
+        const Bench::ScalePoint& to = points[i];
+        const double factor = static_cast<double>(to.channels) / from.channels;
+        const std::string step = std::to_string(from.channels / 1000) + "k to " +
+                                 std::to_string(to.channels / 1000) + "k channels";
+        Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
+        Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
+        Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
+        Row(step + ": memory (MB; floor: linear)", to.pss, from.pss * factor, 1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +274,11 @@ int main(int argc, char** argv) {
     bench.browser.resize(300, 550);
     bench.browser.show();
     bench.pages.SetBrowser(&bench.browser);
+    // "scale" as the second argument runs the scale part alone.
+    if (argc > 2 && std::string_view(argv[2]) == "scale") {
+        RunScale(bench);
+        return 0;
+    }
 
     // The local page of a 10 000-channel tv.txt.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));
@@ -285,27 +316,6 @@ int main(int argc, char** argv) {
     });
     std::printf("page_20000_sethtml_links_shown %d\n", ShownLinks(bench.browser));
 
-    // Scale: each step against linear growth from the step before.
-    std::vector<Bench::ScalePoint> points;
-    for (const int channels : {10000, 50000, 200000}) {
-        points.push_back(bench.Scale(channels));
-        const Bench::ScalePoint& p = points.back();
-        std::printf(
-            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
-            "memory %.0f MB, links %d\n",
-            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
-        std::fflush(stdout);
-    }
-    for (size_t i = 1; i < points.size(); ++i) {
-        const Bench::ScalePoint& from = points[i - 1];
-        const Bench::ScalePoint& to = points[i];
-        const double factor = static_cast<double>(to.channels) / from.channels;
-        const std::string step = std::to_string(from.channels / 1000) + "k to " +
-                                 std::to_string(to.channels / 1000) + "k channels";
-        Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
-        Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
-        Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
-        Row(step + ": memory (MB; floor: linear)", to.pss, from.pss * factor, 1);
-    }
+    RunScale(bench);
     return 0;
 }

@@ -270,6 +270,31 @@ TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMat
     EXPECT_EQ(VisibleChannels(), u"CCTV-13 新闻|BBC News"_s);
 }
 
+// The search looks at the channel names alone, never at the stars drawn after them, also in a
+// category whose text holds more than its channels' lines.
+TEST_F(ChannelBrowserTest, SearchMatchesTheNamesAndNotTheirStars) {
+    const struct {
+        const char16_t* query;
+        const char16_t* shown;
+    } cases[] = {
+        {u"☆", u"明星☆秀"},
+        {u"秀☆", u""},
+        {u"星", u"明星☆秀|星光"},
+        {u"光☆", u""},
+    };
+    for (const bool note : {false, true}) {
+        ShowList("综艺\n明星☆秀,tvbus://s\n星光,tvbus://g\n");
+        if (note)
+            Evaluate(
+                u"document.querySelectorAll('#tvlist div.boxmain')[1].append('注\\n'); true"_s);
+        for (const auto& c : cases) {
+            Search(QString::fromUtf16(c.query));
+            EXPECT_EQ(VisibleChannels(), QString::fromUtf16(c.shown))
+                << "query " << QString::fromUtf16(c.query).toStdString() << ", note " << note;
+        }
+    }
+}
+
 // A star reports only its link number; the page that comes back after it keeps the open
 // categories and the search.
 TEST_F(ChannelBrowserTest, AStarAsksByLinkNumberAndTheRebuiltPageKeepsTheView) {
