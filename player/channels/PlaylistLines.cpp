@@ -59,8 +59,11 @@ class ChannelIndex {
         }
     }
     void Reserve(size_t channels) {
-        while (slots_.size() < channels * 2)
-            Grow();
+        size_t size = std::max<size_t>(slots_.size(), kFirstSize);
+        while (size < (used_ + channels) * 2)
+            size *= 2;
+        if (size > slots_.size())
+            Rehash(size);
     }
 
   private:
@@ -74,9 +77,13 @@ class ChannelIndex {
         return std::hash<std::string_view>()(name) ^ (category * 0x9E3779B97F4A7C15u);
     }
 
-    void Grow() {
+    static constexpr size_t kFirstSize = 1024;
+
+    void Grow() { Rehash(slots_.empty() ? kFirstSize : slots_.size() * 2); }
+
+    void Rehash(size_t size) {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        slots_.assign(size, Slot());
         for (const Slot& slot : old) {
             if (slot.index == kNone)
                 continue;
@@ -95,19 +102,24 @@ class ChannelIndex {
 // Adds the channels of one playlist, merging into the categories made so far.
 class PlaylistMerger {
   public:
-    explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out), channels_(out) {}
+    // New categories take their channel tables from `spare` when given.
+    PlaylistMerger(std::vector<ChannelCategory>& out, std::vector<std::vector<ChannelEntry>>* spare)
+        : out_(out), spare_(spare), channels_(out) {}
 
     // Takes the texts of `list`'s entries.
     void Add(const std::string& lineName, Playlist& list) {
         std::vector<size_t> categoryOf(list.groups.size(), kNone);
-        const size_t perGroup = list.entries.size() / list.groups.size() + 1;
+        std::vector<size_t> inGroup(list.groups.size(), 0);
+        for (const PlaylistEntry& entry : list.entries)
+            ++inGroup[entry.group];
         channels_.Reserve(list.entries.size());
         for (PlaylistEntry& entry : list.entries) {
             size_t& category = categoryOf[entry.group];
             if (category == kNone) {
                 category = Category(
                     entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
-                out_[category].entries.reserve(perGroup);
+                std::vector<ChannelEntry>& entries = out_[category].entries;
+                entries.reserve(entries.size() + inGroup[entry.group]);
             }
             AddChannel(category, entry);
         }
@@ -121,8 +133,14 @@ class PlaylistMerger {
 
     size_t Category(const std::string& heading) {
         const auto [at, added] = byHeading_.try_emplace(heading, out_.size());
-        if (added)
+        if (added) {
             out_.push_back({heading, kFirstPlaylistCategoryLine + nextLine_++, {}});
+            if (spare_ != nullptr && !spare_->empty()) {
+                out_.back().entries = std::move(spare_->back());
+                out_.back().entries.clear();
+                spare_->pop_back();
+            }
+        }
         return at->second;
     }
 
@@ -143,6 +161,7 @@ class PlaylistMerger {
     }
 
     std::vector<ChannelCategory>& out_;
+    std::vector<std::vector<ChannelEntry>>* spare_;
     std::unordered_map<std::string, size_t> byHeading_;
     ChannelIndex channels_;
     int32_t nextLine_ = 0;
@@ -178,20 +197,29 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 }
 
 PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
-    std::string buffer;
-    return LoadPlaylist(place, buffer);
+    PlaylistBuffers buffers;
+    PlaylistRead read;
+    read.kind = LoadPlaylist(place, buffers);
+    if (read.kind == PlaylistKind::Channels)
+        read.list = std::move(buffers.list);
+    return read;
 }
 
-PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer) {
+PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(place.file, error);
-    if (error)
-        return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
+    if (error) {
+        buffers.list.groups.assign(1, std::string());
+        buffers.list.entries.clear();
+        buffers.list.guides.clear();
+        return place.remote ? PlaylistKind::Channels : PlaylistKind::NotPlaylist;
+    }
     if (size > kLargestPlaylist)
-        return {PlaylistKind::TooLarge, {}};
-    ReadAllBytes(place.file, kLargestPlaylist, buffer);
-    return ReadPlaylistInPlace(buffer,
-                               place.remote ? std::filesystem::path() : place.file.parent_path());
+        return PlaylistKind::TooLarge;
+    ReadAllBytes(place.file, kLargestPlaylist, buffers.bytes);
+    return ReadPlaylistInto(buffers.bytes,
+                            place.remote ? std::filesystem::path() : place.file.parent_path(),
+                            buffers.list);
 }
 
 namespace {
@@ -206,14 +234,15 @@ void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::vector<std::string>* guides, std::string* buffer) {
-    std::string ownBuffer;
-    std::string& bytes = buffer != nullptr ? *buffer : ownBuffer;
+                                         std::vector<std::string>* guides,
+                                         PlaylistBuffers* buffers) {
+    PlaylistBuffers ownBuffers;
+    PlaylistBuffers& reuse = buffers != nullptr ? *buffers : ownBuffers;
     std::vector<std::string> remote;
     std::vector<ChannelCategory> out;
     out.reserve(categories.size());
     std::vector<bool> emptied;  // per category of `out`: only playlist lines were in it
-    PlaylistMerger merger(out);
+    PlaylistMerger merger(out, &reuse.spare);
     for (ChannelCategory& category : categories) {
         const size_t kept = out.size();
         out.push_back({std::move(category.name), category.line, {}});
@@ -233,15 +262,15 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
             hadPlaylist = true;
             if (place->remote)
                 AddOnce(remote, place->address);
-            PlaylistRead read = LoadPlaylist(*place, bytes);
-            if (guides != nullptr && read.kind == PlaylistKind::Channels) {
-                for (const std::string& guide : read.list.guides)
+            const PlaylistKind kind = LoadPlaylist(*place, reuse);
+            if (guides != nullptr && kind == PlaylistKind::Channels) {
+                for (const std::string& guide : reuse.list.guides)
                     AddOnce(*guides, guide);
             }
-            if (read.kind == PlaylistKind::Channels)
-                merger.Add(entry.name, read.list);
+            if (kind == PlaylistKind::Channels)
+                merger.Add(entry.name, reuse.list);
             else
-                merger.AddEmpty(RefusedHeading(entry.name, read.kind));
+                merger.AddEmpty(RefusedHeading(entry.name, kind));
         }
         emptied.resize(out.size());
         emptied[kept] = hadPlaylist && out[kept].entries.empty();
