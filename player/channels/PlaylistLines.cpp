@@ -30,31 +30,27 @@ std::string RefusedHeading(std::string_view lineName, PlaylistKind kind) {
     return std::string(lineName) + Gbk(reason);
 }
 
-// The channels made so far, found by category and name: one open-addressed table of indexes
-// into the categories' entries instead of a node per channel (a playlist of 50 000 entries is
-// merged on every page build).
+// The channels made so far in one category, found by name: an open-addressed table of indexes
+// into the category's entries instead of a node per channel (a playlist of 50 000 entries is
+// merged on every page build). A table per category keeps the look-ups of a group's entries,
+// which mostly follow each other, in a small part of memory.
 class ChannelIndex {
   public:
-    explicit ChannelIndex(const std::vector<ChannelCategory>& categories)
-        : categories_(categories) {}
-
     static constexpr uint32_t kNone = UINT32_MAX;
-    // The index of the channel of that name in the category, or kNone after noting that the
-    // next entry the category gets is it.
-    uint32_t FindOrAdd(size_t category, std::string_view name) {
+    // The index of the channel of that name in `entries`, or kNone after noting that the next
+    // entry added there is it.
+    uint32_t FindOrAdd(const std::vector<ChannelEntry>& entries, std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size())
-            Grow();
-        const uint64_t hash = Hash(category, name);
+            Rehash(slots_.empty() ? kFirstSize : slots_.size() * 2);
+        const uint64_t hash = std::hash<std::string_view>()(name);
         for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[at];
             if (slot.index == kNone) {
-                slot = {hash, static_cast<uint32_t>(category),
-                        static_cast<uint32_t>(categories_[category].entries.size())};
+                slot = {hash, static_cast<uint32_t>(entries.size())};
                 ++used_;
                 return kNone;
             }
-            if (slot.hash == hash && slot.category == category &&
-                categories_[category].entries[slot.index].name == name)
+            if (slot.hash == hash && entries[slot.index].name == name)
                 return slot.index;
         }
     }
@@ -67,19 +63,12 @@ class ChannelIndex {
     }
 
   private:
+    static constexpr size_t kFirstSize = 64;
+
     struct Slot {
         uint64_t hash = 0;
-        uint32_t category = 0;
         uint32_t index = kNone;
     };
-
-    static uint64_t Hash(size_t category, std::string_view name) {
-        return std::hash<std::string_view>()(name) ^ (category * 0x9E3779B97F4A7C15u);
-    }
-
-    static constexpr size_t kFirstSize = 1024;
-
-    void Grow() { Rehash(slots_.empty() ? kFirstSize : slots_.size() * 2); }
 
     void Rehash(size_t size) {
         std::vector<Slot> old = std::move(slots_);
@@ -94,7 +83,6 @@ class ChannelIndex {
         }
     }
 
-    const std::vector<ChannelCategory>& categories_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
 };
@@ -104,7 +92,7 @@ class PlaylistMerger {
   public:
     // New categories take their channel tables from `spare` when given.
     PlaylistMerger(std::vector<ChannelCategory>& out, std::vector<std::vector<ChannelEntry>>* spare)
-        : out_(out), spare_(spare), channels_(out) {}
+        : out_(out), spare_(spare) {}
 
     // Takes the texts of `list`'s entries.
     void Add(const std::string& lineName, Playlist& list) {
@@ -112,7 +100,6 @@ class PlaylistMerger {
         std::vector<size_t> inGroup(list.groups.size(), 0);
         for (const PlaylistEntry& entry : list.entries)
             ++inGroup[entry.group];
-        channels_.Reserve(list.entries.size());
         for (PlaylistEntry& entry : list.entries) {
             size_t& category = categoryOf[entry.group];
             if (category == kNone) {
@@ -120,6 +107,9 @@ class PlaylistMerger {
                     entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
                 std::vector<ChannelEntry>& entries = out_[category].entries;
                 entries.reserve(entries.size() + inGroup[entry.group]);
+                if (indexes_.size() < out_.size())
+                    indexes_.resize(out_.size());
+                indexes_[category].Reserve(inGroup[entry.group]);
             }
             AddChannel(category, entry);
         }
@@ -146,7 +136,7 @@ class PlaylistMerger {
 
     void AddChannel(size_t category, PlaylistEntry& entry) {
         std::vector<ChannelEntry>& entries = out_[category].entries;
-        const uint32_t found = channels_.FindOrAdd(category, entry.name);
+        const uint32_t found = indexes_[category].FindOrAdd(entries, entry.name);
         if (found == ChannelIndex::kNone) {
             entries.push_back({0, std::move(entry.name), std::move(entry.address),
                                std::move(entry.logo), std::move(entry.tvgId),
@@ -163,7 +153,7 @@ class PlaylistMerger {
     std::vector<ChannelCategory>& out_;
     std::vector<std::vector<ChannelEntry>>* spare_;
     std::unordered_map<std::string, size_t> byHeading_;
-    ChannelIndex channels_;
+    std::vector<ChannelIndex> indexes_;  // by category; the list file's own have none
     int32_t nextLine_ = 0;
 };
 
