@@ -21,6 +21,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
@@ -258,6 +259,8 @@ int main(int argc, char** argv) {
     std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
     Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
     Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
+    if (argc > 2 && std::string_view(argv[2]) == "local")
+        return 0;  // the 10 000-channel rows alone
 
     // The page of a 50 000-entry playlist named in tv.txt.
     bench.WritePlaylist(provider);

@@ -136,7 +136,8 @@ class ChannelPages {
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
-    // Kept between builds: fresh multi-megabyte buffers cost a page fault per 4 KB each time.
+    // Kept between builds that are not shown (a fresh multi-megabyte buffer costs a page fault
+    // per 4 KB); let go once the browser has the page.
     std::string listText_;
     std::string playlistBytes_;
     std::string page_;
