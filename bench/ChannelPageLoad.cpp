@@ -134,6 +134,22 @@ double TreePssMb() {
     return kb / 1024;
 }
 
+// Hands the page on to the player's browser and notes when it arrives: where the build ends.
+struct WriteClock : norla::ChannelBrowser {
+    explicit WriteClock(norla::QtChannelBrowser& to) : browser(to) {}
+    void WritePage(std::string_view html, std::string_view baseUrl) override {
+        builtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        browser.WritePage(html, baseUrl);
+    }
+    void Navigate(std::string_view address) override { browser.Navigate(address); }
+    void Refresh() override { browser.Refresh(); }
+    void RunScript(std::string_view script) override { browser.RunScript(script); }
+
+    norla::QtChannelBrowser& browser;
+    QElapsedTimer clock;
+    double builtMs = -1;
+};
+
 struct Bench {
     QTemporaryDir folder;
     norla::PlayerSettings settings;
@@ -141,6 +157,7 @@ struct Bench {
     norla::ChannelPages pages{
         settings, {folder.path().toStdString(), "http://127.0.0.1:9"}, dialogs};
     norla::QtChannelBrowser browser;
+    WriteClock writes{browser};
     Loads loads{browser};
     int rounds = 5;
 
@@ -155,13 +172,11 @@ struct Bench {
                   "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
     }
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
-    // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
+    // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
-        QElapsedTimer timer;
-        timer.start();
-        const std::string& page = pages.BuildChannelPage();
-        builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        browser.WritePage(page, norla::kWrittenPageBase);
+        writes.clock.start();
+        pages.ShowLocalChannelPage(false);
+        builds.push_back(writes.builtMs);
     }
 
     struct Shown {
@@ -248,7 +263,7 @@ int main(int argc, char** argv) {
     bench.rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bench.browser.resize(300, 550);
     bench.browser.show();
-    bench.pages.SetBrowser(&bench.browser);
+    bench.pages.SetBrowser(&bench.writes);
 
     // The local page of a 10 000-channel tv.txt.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));
