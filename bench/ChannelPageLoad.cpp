@@ -174,6 +174,7 @@ struct Bench {
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
     // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
+        pages.SetBrowser(&writes);  // the clock sits between the pages and the browser
         writes.clock.start();
         pages.ShowLocalChannelPage(false);
         builds.push_back(writes.builtMs);
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
     bench.rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bench.browser.resize(300, 550);
     bench.browser.show();
-    bench.pages.SetBrowser(&bench.writes);
+    bench.pages.SetBrowser(&bench.browser);
 
     // The local page of a 10 000-channel tv.txt.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));

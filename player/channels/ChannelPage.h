@@ -136,8 +136,7 @@ class ChannelPages {
     ChannelBrowser* browser_ = nullptr;
     int32_t linkCounter_ = 0;
     std::vector<ChannelEntry> shown_;
-    // Kept between builds that are not shown (a fresh multi-megabyte buffer costs a page fault
-    // per 4 KB); let go once the browser has the page.
+    // Kept between builds: fresh multi-megabyte buffers cost a page fault per 4 KB each time.
     std::string listText_;
     std::string playlistBytes_;
     std::string page_;
