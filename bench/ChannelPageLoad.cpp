@@ -134,6 +134,22 @@ double TreePssMb() {
     return kb / 1024;
 }
 
+// Hands the page on to the player's browser and notes when it arrives: where the build ends.
+struct WriteClock : norla::ChannelBrowser {
+    explicit WriteClock(norla::QtChannelBrowser& to) : browser(to) {}
+    void WritePage(std::string_view html, std::string_view baseUrl) override {
+        builtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        browser.WritePage(html, baseUrl);
+    }
+    void Navigate(std::string_view address) override { browser.Navigate(address); }
+    void Refresh() override { browser.Refresh(); }
+    void RunScript(std::string_view script) override { browser.RunScript(script); }
+
+    norla::QtChannelBrowser& browser;
+    QElapsedTimer clock;
+    double builtMs = -1;
+};
+
 struct Bench {
     QTemporaryDir folder;
     norla::PlayerSettings settings;
@@ -141,6 +157,7 @@ struct Bench {
     norla::ChannelPages pages{
         settings, {folder.path().toStdString(), "http://127.0.0.1:9"}, dialogs};
     norla::QtChannelBrowser browser;
+    WriteClock writes{browser};
     Loads loads{browser};
     int rounds = 5;
 
@@ -155,13 +172,12 @@ struct Bench {
                   "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
     }
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
-    // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
+    // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
-        QElapsedTimer timer;
-        timer.start();
-        const std::string& page = pages.BuildChannelPage();
-        builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        browser.WritePage(page, norla::kWrittenPageBase);
+        pages.SetBrowser(&writes);  // the clock sits between the pages and the browser
+        writes.clock.start();
+        pages.ShowLocalChannelPage(false);
+        builds.push_back(writes.builtMs);
     }
 
     struct Shown {
@@ -289,6 +305,8 @@ int main(int argc, char** argv) {
     std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
     Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
     Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
+    if (argc > 2 && std::string_view(argv[2]) == "local")
+        return 0;  // the 10 000-channel rows alone
 
     // The page of a 50 000-entry playlist named in tv.txt.
     bench.WritePlaylist(provider);

@@ -360,8 +360,13 @@ void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
 }
 
 void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) {
-    if (browser_ != nullptr)
+    if (browser_ != nullptr) {
         browser_->WritePage(page, kWrittenPageBase);
+        // The browser serves its own copy now. A long list's page and text (megabytes) would
+        // only wait for the next build, which comes seldom (a favorite, a refresh): let them go.
+        std::string().swap(page_);
+        std::string().swap(listText_);
+    }
     if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
 }

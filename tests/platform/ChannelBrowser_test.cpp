@@ -188,22 +188,28 @@ TEST_F(ChannelBrowserTest, WhatThePageScriptDoesArrivesOnlyWhenTrusted) {
     EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
 }
 
+// The page is converted and served in pieces: every Chinese name must come through whole.
 TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     constexpr int kChannels = 25000;
+    const std::string chinese = Gbk("频道");
     std::string list = "Big\n";
     for (int i = 1; i <= kChannels; ++i)
-        list += "channel number " + std::to_string(i) + " with a rather long name,tvbus://" +
+        list += chinese + " number " + std::to_string(i) + " with a rather long name,tvbus://" +
                 std::string(40, 'x') + "\n";
     int32_t counter = 0;
     const std::string page = BuildChannelPageText(list, false, counter);
     ASSERT_GT(page.size(), 2u * 1024 * 1024 + 100000);
     ShowPage(page);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+    EXPECT_EQ(Evaluate(u"[...document.querySelectorAll('a[onclick]')]"_s
+                       u".filter(a => /^频道 number \\d+ with a rather long name$/"_s
+                       u".test(a.textContent)).length"_s)
+                  .toInt(),
               kChannels);
     Click(QStringLiteral("channel_%1").arg(kChannels));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
-    EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [channel number " +
-                                    std::to_string(kChannels) + " with a rather long name]");
+    EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [" + chinese +
+                                    " number " + std::to_string(kChannels) +
+                                    " with a rather long name]");
 
     // Searching filters in the page, key by key, however long the list.
     ASSERT_TRUE(test::UserClick(browser, u"#search"_s));
