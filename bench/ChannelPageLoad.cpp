@@ -21,6 +21,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
@@ -133,6 +134,22 @@ double TreePssMb() {
     return kb / 1024;
 }
 
+// Hands the page on to the player's browser and notes when it arrives: where the build ends.
+struct WriteClock : norla::ChannelBrowser {
+    explicit WriteClock(norla::QtChannelBrowser& to) : browser(to) {}
+    void WritePage(std::string_view html, std::string_view baseUrl) override {
+        builtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        browser.WritePage(html, baseUrl);
+    }
+    void Navigate(std::string_view address) override { browser.Navigate(address); }
+    void Refresh() override { browser.Refresh(); }
+    void RunScript(std::string_view script) override { browser.RunScript(script); }
+
+    norla::QtChannelBrowser& browser;
+    QElapsedTimer clock;
+    double builtMs = -1;
+};
+
 struct Bench {
     QTemporaryDir folder;
     norla::PlayerSettings settings;
@@ -140,6 +157,7 @@ struct Bench {
     norla::ChannelPages pages{
         settings, {folder.path().toStdString(), "http://127.0.0.1:9"}, dialogs};
     norla::QtChannelBrowser browser;
+    WriteClock writes{browser};
     Loads loads{browser};
     int rounds = 5;
 
@@ -154,13 +172,12 @@ struct Bench {
                   "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
     }
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
-    // As ShowLocalChannelPage does it (no remote playlists here), with its build timed apart.
+    // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
-        QElapsedTimer timer;
-        timer.start();
-        const std::string& page = pages.BuildChannelPage();
-        builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        browser.WritePage(page, norla::kWrittenPageBase);
+        pages.SetBrowser(&writes);  // the clock sits between the pages and the browser
+        writes.clock.start();
+        pages.ShowLocalChannelPage(false);
+        builds.push_back(writes.builtMs);
     }
 
     struct Shown {
@@ -223,6 +240,31 @@ struct Bench {
     }
 };
 
+// Scale: each step against linear growth from the step before.
+void RunScale(Bench& bench) {
+    std::vector<Bench::ScalePoint> points;
+    for (const int channels : {10000, 50000, 200000}) {
+        points.push_back(bench.Scale(channels));
+        const Bench::ScalePoint& p = points.back();
+        std::printf(
+            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
+            "memory %.0f MB, links %d\n",
+            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
+        std::fflush(stdout);
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Bench::ScalePoint& from = points[i - 1];
+        const Bench::ScalePoint& to = points[i];
+        const double factor = static_cast<double>(to.channels) / from.channels;
+        const std::string step = std::to_string(from.channels / 1000) + "k to " +
+                                 std::to_string(to.channels / 1000) + "k channels";
+        Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
+        Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
+        Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
+        Row(step + ": memory (MB; floor: linear)", to.pss, from.pss * factor, 1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +290,11 @@ int main(int argc, char** argv) {
     bench.browser.resize(300, 550);
     bench.browser.show();
     bench.pages.SetBrowser(&bench.browser);
+    // "scale" as the second argument runs the scale part alone.
+    if (argc > 2 && std::string_view(argv[2]) == "scale") {
+        RunScale(bench);
+        return 0;
+    }
 
     // The local page of a 10 000-channel tv.txt.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 100));
@@ -258,6 +305,8 @@ int main(int argc, char** argv) {
     std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
     Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
     Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
+    if (argc > 2 && std::string_view(argv[2]) == "local")
+        return 0;  // the 10 000-channel rows alone
 
     // The page of a 50 000-entry playlist named in tv.txt.
     bench.WritePlaylist(provider);
@@ -285,27 +334,6 @@ int main(int argc, char** argv) {
     });
     std::printf("page_20000_sethtml_links_shown %d\n", ShownLinks(bench.browser));
 
-    // Scale: each step against linear growth from the step before.
-    std::vector<Bench::ScalePoint> points;
-    for (const int channels : {10000, 50000, 200000}) {
-        points.push_back(bench.Scale(channels));
-        const Bench::ScalePoint& p = points.back();
-        std::printf(
-            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
-            "memory %.0f MB, links %d\n",
-            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
-        std::fflush(stdout);
-    }
-    for (size_t i = 1; i < points.size(); ++i) {
-        const Bench::ScalePoint& from = points[i - 1];
-        const Bench::ScalePoint& to = points[i];
-        const double factor = static_cast<double>(to.channels) / from.channels;
-        const std::string step = std::to_string(from.channels / 1000) + "k to " +
-                                 std::to_string(to.channels / 1000) + "k channels";
-        Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
-        Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
-        Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
-        Row(step + ": memory (MB; floor: linear)", to.pss, from.pss * factor, 1);
-    }
+    RunScale(bench);
     return 0;
 }

@@ -317,9 +317,16 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
     guides_.clear();
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlistBytes_);
+    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlists_);
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
+    // The emptied tables serve the next build's categories (no more than this build had).
+    for (ChannelCategory& category : categories) {
+        if (playlists_.spare.size() >= categories.size())
+            break;
+        category.entries.clear();
+        playlists_.spare.push_back(std::move(category.entries));
+    }
     if (attributes_)
         AddLinkAttributes(page_, attributes_(shown_));
     if (addition_) {
@@ -353,8 +360,13 @@ void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
 }
 
 void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) {
-    if (browser_ != nullptr)
+    if (browser_ != nullptr) {
         browser_->WritePage(page, kWrittenPageBase);
+        // The browser serves its own copy now. A long list's page and text (megabytes) would
+        // only wait for the next build, which comes seldom (a favorite, a refresh): let them go.
+        std::string().swap(page_);
+        std::string().swap(listText_);
+    }
     if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/channels/CustomList.h"
+#include "player/channels/PlaylistLines.h"
 
 namespace norla {
 
@@ -138,7 +139,7 @@ class ChannelPages {
     std::vector<ChannelEntry> shown_;
     // Kept between builds: fresh multi-megabyte buffers cost a page fault per 4 KB each time.
     std::string listText_;
-    std::string playlistBytes_;
+    PlaylistBuffers playlists_;
     std::string page_;
     bool listRead_ = false;  // shown_ holds the list (a page was built)
     std::vector<std::string> remotePlaylists_;

@@ -28,7 +28,7 @@ A:link, A:visited, A:active { color: #a9c8e4; text-decoration: none; }
 A:hover { color: #00FF00; text-decoration: underline; }
 .clist DIV.box { content-visibility: auto; contain-intrinsic-size: auto 1px auto 26px; }
 .clist DIV.box DIV.boxmain A { content-visibility: auto; }
-.clist DIV.box DIV.boxmain A[hidden], .clist DIV.box DIV.boxmain A[hidden] + A.s { display: none; }
+#tvlist.finding A.miss, #tvlist.finding A.miss + A.s { display: none; }
 .clist DIV.box DIV.boxmain A.s, .clist DIV.box DIV.boxmain A.s:hover { position: relative; width: 28px; margin: -26px 0 1px auto; border: 0; background: none; text-indent: 0; text-align: center; color: #c8a040; text-decoration: none; }
 DIV.find { position: sticky; top: 0; z-index: 1; background: #282827; padding: 4px 6px; }
 DIV.find INPUT { width: 100%; box-sizing: border-box; font-size: 14px; padding: 3px 6px; background: #1e1e1d; color: #d3d8c9; border: 1px solid #555555; }
@@ -56,30 +56,62 @@ function clickplay(playnum) {
   }
 }
 // Search: every channel whose name holds the typed text stays, the rest hide; categories with a
-// match open. The channel rows are gathered once (when the field gets the focus) and only rows
-// that change are touched; rows and categories off the screen are not laid out. So a list of
-// tens of thousands of channels filters as each key is typed.
-var rows = null, folding = null;
+// match open. The names are gathered once (when the field gets the focus) into one folded text,
+// so a key is one scan of that text. Only the open categories' rows are marked, and only those
+// whose mark changes; a stylesheet rule hides the marked. So a list of hundreds of thousands of
+// channels filters as each key is typed.
+var search = null, folding = null;
 function fold(text) { return text.normalize("NFKC").toLowerCase(); }
-function channelRows() {
-  if (rows) return rows;
-  rows = [];
-  var links = document.querySelectorAll("#tvlist a[onclick]");
+// A category's rows as one folded text, a line of a name and its star for each. Reading the
+// category's text at once spares a script object for every row, which at hundreds of thousands
+// of rows costs seconds of collecting. Lines that do not add up are read row by row.
+function rowLines(list, links) {
+  var text = fold(list.textContent), lines = 0, end = -1;
+  for (var at = text.indexOf("\n"); at >= 0 && lines >= 0; end = at, at = text.indexOf("\n", at + 1)) {
+    var star = text.charCodeAt(at - 1);
+    if (at > end + 1) lines = star == 0x2605 || star == 0x2606 ? lines + 1 : -1;
+  }
+  if (lines == links.length && end == text.length - 1) return text;
+  text = "";
   for (var i = 0; i < links.length; i++)
-    rows.push({ name: fold(links[i].textContent), link: links[i] });
-  return rows;
+    text += fold(links[i].textContent).replace(/\n/g, " ") + "\u2606\n";
+  return text;
 }
-function findChannels(text) {
-  var query = fold(text.trim()), all = channelRows(), first = null, hit = new Set();
-  for (var i = 0; i < all.length; i++) {
-    var row = all[i], show = !query || row.name.indexOf(query) >= 0;
-    if (show == row.link.hidden) row.link.hidden = !show;  // its star hides with it
-    if (show && query) {
-      hit.add(row.link.parentNode);
-      if (!first) first = row.link;
+function channelRows() {
+  if (search) return search;
+  var boxes = document.querySelectorAll("#tvlist > div.box"), links = [], first = [0], text = [];
+  for (var b = 0; b < boxes.length; b++) {
+    links.push(boxes[b].lastElementChild.querySelectorAll("a[onclick]"));
+    first.push(first[b] + links[b].length);
+    if (links[b].length) text.push(rowLines(boxes[b].lastElementChild, links[b]));
+  }
+  // Each row's name runs from its line's start to the star before the line's end.
+  var names = "\n" + text.join(""), rows = first[boxes.length];
+  var starts = new Int32Array(rows + 1), ends = new Int32Array(rows);
+  for (var row = 0, at = 0, next; row < rows && (next = names.indexOf("\n", at + 1)) > 0; at = next) {
+    if (next > at + 1) {
+      starts[row] = at + 1;
+      ends[row++] = next - 1;
     }
   }
-  var boxes = document.querySelectorAll("#tvlist > div.box");
+  starts[rows] = names.length + 1;
+  search = { boxes: boxes, links: links, first: first, names: names, starts: starts, ends: ends,
+             hidden: new Uint8Array(rows) };
+  return search;
+}
+function findChannels(text) {
+  var query = fold(text.trim()), s = channelRows(), hit = new Uint8Array(s.hidden.length);
+  for (var at = query ? s.names.indexOf(query) : -1, row = 0; at >= 0;) {
+    while (s.starts[row + 1] <= at) row++;
+    if (at + query.length <= s.ends[row]) {  // within the name, not its star
+      hit[row] = 1;
+      at = s.names.indexOf(query, s.starts[row + 1]);
+    } else {
+      at = s.names.indexOf(query, at + 1);
+    }
+  }
+  $("tvlist").classList.toggle("finding", !!query);
+  var boxes = s.boxes, firstHit = null;
   if (query && !folding) {
     folding = [];
     for (var i = 0; i < boxes.length; i++)
@@ -87,18 +119,28 @@ function findChannels(text) {
   }
   for (var i = 0; i < boxes.length; i++) {
     var head = boxes[i].firstElementChild, list = boxes[i].lastElementChild;
+    var from = s.first[i], to = s.first[i + 1], open = false;
+    for (var row = from; query && row < to && !open; row++) open = hit[row] == 1;
     if (query) {
-      boxes[i].style.display = hit.has(list) ? "" : "none";
-      if (hit.has(list)) { head.className = "boxtopj"; list.style.display = "block"; }
+      boxes[i].style.display = open ? "" : "none";
+      if (open) { head.className = "boxtopj"; list.style.display = "block"; }
     } else if (folding) {
       boxes[i].style.display = "";
       head.className = folding[i][0];
       list.style.display = folding[i][1];
     }
+    if (!open) continue;  // a closed category's marks wait until it opens
+    for (var row = from; row < to; row++) {
+      if (hit[row] && !firstHit) firstHit = s.links[i][row - from];
+      if (s.hidden[row] == hit[row]) {
+        s.hidden[row] = 1 - hit[row];
+        s.links[i][row - from].classList.toggle("miss", !hit[row]);  // its star hides with it
+      }
+    }
   }
   if (!query) folding = null;
   // The player's link bridge plays this one on Enter, as a click on it would.
-  $("search").setAttribute("data-first", first ? first.id : "");
+  $("search").setAttribute("data-first", firstHit ? firstHit.id : "");
 }
 function searchKey(event) {
   if (event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return;

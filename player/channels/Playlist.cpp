@@ -173,7 +173,11 @@ std::string NameFromAddress(std::string_view address) {
 class Reader {
   public:
     // An entry takes two lines or more: a large list is not grown piece by piece.
-    Reader(std::string folder, size_t lines) : folder_(std::move(folder)) {
+    Reader(std::string folder, size_t lines, Playlist& list)
+        : folder_(std::move(folder)), list_(list) {
+        list_.groups.assign(1, std::string());
+        list_.entries.clear();
+        list_.guides.clear();
         list_.entries.reserve(lines / 2 + 1);
     }
 
@@ -219,8 +223,6 @@ class Reader {
                 list_.guides.push_back(std::move(guide));
         }
     }
-
-    Playlist Take() { return std::move(list_); }
 
   private:
     void AddEntry(std::string_view line) {
@@ -271,7 +273,7 @@ class Reader {
     }
 
     std::string folder_;
-    Playlist list_;
+    Playlist& list_;
     std::unordered_map<std::string, uint32_t> groupIndex_;
     std::string_view lastGroupText_;
     uint32_t lastGroup_ = 0;
@@ -293,26 +295,35 @@ PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& f
 }
 
 PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path& folder) {
+    PlaylistRead read;
+    read.kind = ReadPlaylistInto(bytes, folder, read.list);
+    if (read.kind != PlaylistKind::Channels)
+        read.list = {};
+    return read;
+}
+
+PlaylistKind ReadPlaylistInto(std::string& bytes, const std::filesystem::path& folder,
+                              Playlist& list) {
     if (bytes.size() > kLargestPlaylist)
-        return {PlaylistKind::TooLarge, {}};
+        return PlaylistKind::TooLarge;
     DecodeListInPlace(bytes);
     std::string_view rest = bytes;
     // Blank lines before the header are forgiven; anything else before it is not a playlist.
     while (!rest.empty() && (IsSpace(rest.front()) || rest.front() == '\n'))
         rest.remove_prefix(1);
     if (!StartsWithNoCase(rest, "#EXTM3U"))
-        return {PlaylistKind::NotPlaylist, {}};
+        return PlaylistKind::NotPlaylist;
     Reader reader(folder.empty() ? std::string() : Gbk(folder.string()),
-                  static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
+                  static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')), list);
     reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (!reader.Line(line))
-            return {PlaylistKind::Stream, {}};
+            return PlaylistKind::Stream;
     }
-    return {PlaylistKind::Channels, reader.Take()};
+    return PlaylistKind::Channels;
 }
 
 std::string PlaylistRefusal(PlaylistKind kind) {

@@ -48,6 +48,10 @@ PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& f
 PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder = {});
 // The same decoding in the buffer of `bytes`, which the caller keeps for its next read.
 PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path& folder = {});
+// The same into `list`, whose tables the caller keeps for its next read too; `list` holds the
+// channels only when the answer is Channels.
+PlaylistKind ReadPlaylistInto(std::string& bytes, const std::filesystem::path& folder,
+                              Playlist& list);
 
 // What the user is told about a refused playlist (GBK); empty for a list or a stream.
 std::string PlaylistRefusal(PlaylistKind kind);

@@ -30,53 +30,49 @@ std::string RefusedHeading(std::string_view lineName, PlaylistKind kind) {
     return std::string(lineName) + Gbk(reason);
 }
 
-// The channels made so far, found by category and name: one open-addressed table of indexes
-// into the categories' entries instead of a node per channel (a playlist of 50 000 entries is
-// merged on every page build).
+// The channels made so far in one category, found by name: an open-addressed table of indexes
+// into the category's entries instead of a node per channel (a playlist of 50 000 entries is
+// merged on every page build). A table per category keeps the look-ups of a group's entries,
+// which mostly follow each other, in a small part of memory.
 class ChannelIndex {
   public:
-    explicit ChannelIndex(const std::vector<ChannelCategory>& categories)
-        : categories_(categories) {}
-
     static constexpr uint32_t kNone = UINT32_MAX;
-    // The index of the channel of that name in the category, or kNone after noting that the
-    // next entry the category gets is it.
-    uint32_t FindOrAdd(size_t category, std::string_view name) {
+    // The index of the channel of that name in `entries`, or kNone after noting that the next
+    // entry added there is it.
+    uint32_t FindOrAdd(const std::vector<ChannelEntry>& entries, std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size())
-            Grow();
-        const uint64_t hash = Hash(category, name);
+            Rehash(slots_.empty() ? kFirstSize : slots_.size() * 2);
+        const uint64_t hash = std::hash<std::string_view>()(name);
         for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[at];
             if (slot.index == kNone) {
-                slot = {hash, static_cast<uint32_t>(category),
-                        static_cast<uint32_t>(categories_[category].entries.size())};
+                slot = {hash, static_cast<uint32_t>(entries.size())};
                 ++used_;
                 return kNone;
             }
-            if (slot.hash == hash && slot.category == category &&
-                categories_[category].entries[slot.index].name == name)
+            if (slot.hash == hash && entries[slot.index].name == name)
                 return slot.index;
         }
     }
     void Reserve(size_t channels) {
-        while (slots_.size() < channels * 2)
-            Grow();
+        size_t size = std::max<size_t>(slots_.size(), kFirstSize);
+        while (size < (used_ + channels) * 2)
+            size *= 2;
+        if (size > slots_.size())
+            Rehash(size);
     }
 
   private:
+    static constexpr size_t kFirstSize = 64;
+
     struct Slot {
         uint64_t hash = 0;
-        uint32_t category = 0;
         uint32_t index = kNone;
     };
 
-    static uint64_t Hash(size_t category, std::string_view name) {
-        return std::hash<std::string_view>()(name) ^ (category * 0x9E3779B97F4A7C15u);
-    }
-
-    void Grow() {
+    void Rehash(size_t size) {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        slots_.assign(size, Slot());
         for (const Slot& slot : old) {
             if (slot.index == kNone)
                 continue;
@@ -87,7 +83,6 @@ class ChannelIndex {
         }
     }
 
-    const std::vector<ChannelCategory>& categories_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
 };
@@ -95,19 +90,26 @@ class ChannelIndex {
 // Adds the channels of one playlist, merging into the categories made so far.
 class PlaylistMerger {
   public:
-    explicit PlaylistMerger(std::vector<ChannelCategory>& out) : out_(out), channels_(out) {}
+    // New categories take their channel tables from `spare` when given.
+    PlaylistMerger(std::vector<ChannelCategory>& out, std::vector<std::vector<ChannelEntry>>* spare)
+        : out_(out), spare_(spare) {}
 
     // Takes the texts of `list`'s entries.
     void Add(const std::string& lineName, Playlist& list) {
         std::vector<size_t> categoryOf(list.groups.size(), kNone);
-        const size_t perGroup = list.entries.size() / list.groups.size() + 1;
-        channels_.Reserve(list.entries.size());
+        std::vector<size_t> inGroup(list.groups.size(), 0);
+        for (const PlaylistEntry& entry : list.entries)
+            ++inGroup[entry.group];
         for (PlaylistEntry& entry : list.entries) {
             size_t& category = categoryOf[entry.group];
             if (category == kNone) {
                 category = Category(
                     entry.group == 0 ? lineName : lineName + Gbk(" · ") + list.groups[entry.group]);
-                out_[category].entries.reserve(perGroup);
+                std::vector<ChannelEntry>& entries = out_[category].entries;
+                entries.reserve(entries.size() + inGroup[entry.group]);
+                if (indexes_.size() < out_.size())
+                    indexes_.resize(out_.size());
+                indexes_[category].Reserve(inGroup[entry.group]);
             }
             AddChannel(category, entry);
         }
@@ -121,14 +123,20 @@ class PlaylistMerger {
 
     size_t Category(const std::string& heading) {
         const auto [at, added] = byHeading_.try_emplace(heading, out_.size());
-        if (added)
+        if (added) {
             out_.push_back({heading, kFirstPlaylistCategoryLine + nextLine_++, {}});
+            if (spare_ != nullptr && !spare_->empty()) {
+                out_.back().entries = std::move(spare_->back());
+                out_.back().entries.clear();
+                spare_->pop_back();
+            }
+        }
         return at->second;
     }
 
     void AddChannel(size_t category, PlaylistEntry& entry) {
         std::vector<ChannelEntry>& entries = out_[category].entries;
-        const uint32_t found = channels_.FindOrAdd(category, entry.name);
+        const uint32_t found = indexes_[category].FindOrAdd(entries, entry.name);
         if (found == ChannelIndex::kNone) {
             entries.push_back({0, std::move(entry.name), std::move(entry.address),
                                std::move(entry.logo), std::move(entry.tvgId),
@@ -143,8 +151,9 @@ class PlaylistMerger {
     }
 
     std::vector<ChannelCategory>& out_;
+    std::vector<std::vector<ChannelEntry>>* spare_;
     std::unordered_map<std::string, size_t> byHeading_;
-    ChannelIndex channels_;
+    std::vector<ChannelIndex> indexes_;  // by category; the list file's own have none
     int32_t nextLine_ = 0;
 };
 
@@ -178,20 +187,29 @@ std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory
 }
 
 PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
-    std::string buffer;
-    return LoadPlaylist(place, buffer);
+    PlaylistBuffers buffers;
+    PlaylistRead read;
+    read.kind = LoadPlaylist(place, buffers);
+    if (read.kind == PlaylistKind::Channels)
+        read.list = std::move(buffers.list);
+    return read;
 }
 
-PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer) {
+PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(place.file, error);
-    if (error)
-        return place.remote ? PlaylistRead{PlaylistKind::Channels, {}} : PlaylistRead{};
+    if (error) {
+        buffers.list.groups.assign(1, std::string());
+        buffers.list.entries.clear();
+        buffers.list.guides.clear();
+        return place.remote ? PlaylistKind::Channels : PlaylistKind::NotPlaylist;
+    }
     if (size > kLargestPlaylist)
-        return {PlaylistKind::TooLarge, {}};
-    ReadAllBytes(place.file, kLargestPlaylist, buffer);
-    return ReadPlaylistInPlace(buffer,
-                               place.remote ? std::filesystem::path() : place.file.parent_path());
+        return PlaylistKind::TooLarge;
+    ReadAllBytes(place.file, kLargestPlaylist, buffers.bytes);
+    return ReadPlaylistInto(buffers.bytes,
+                            place.remote ? std::filesystem::path() : place.file.parent_path(),
+                            buffers.list);
 }
 
 namespace {
@@ -206,14 +224,15 @@ void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::vector<std::string>* guides, std::string* buffer) {
-    std::string ownBuffer;
-    std::string& bytes = buffer != nullptr ? *buffer : ownBuffer;
+                                         std::vector<std::string>* guides,
+                                         PlaylistBuffers* buffers) {
+    PlaylistBuffers ownBuffers;
+    PlaylistBuffers& reuse = buffers != nullptr ? *buffers : ownBuffers;
     std::vector<std::string> remote;
     std::vector<ChannelCategory> out;
     out.reserve(categories.size());
     std::vector<bool> emptied;  // per category of `out`: only playlist lines were in it
-    PlaylistMerger merger(out);
+    PlaylistMerger merger(out, &reuse.spare);
     for (ChannelCategory& category : categories) {
         const size_t kept = out.size();
         out.push_back({std::move(category.name), category.line, {}});
@@ -233,15 +252,15 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
             hadPlaylist = true;
             if (place->remote)
                 AddOnce(remote, place->address);
-            PlaylistRead read = LoadPlaylist(*place, bytes);
-            if (guides != nullptr && read.kind == PlaylistKind::Channels) {
-                for (const std::string& guide : read.list.guides)
+            const PlaylistKind kind = LoadPlaylist(*place, reuse);
+            if (guides != nullptr && kind == PlaylistKind::Channels) {
+                for (const std::string& guide : reuse.list.guides)
                     AddOnce(*guides, guide);
             }
-            if (read.kind == PlaylistKind::Channels)
-                merger.Add(entry.name, read.list);
+            if (kind == PlaylistKind::Channels)
+                merger.Add(entry.name, reuse.list);
             else
-                merger.AddEmpty(RefusedHeading(entry.name, read.kind));
+                merger.AddEmpty(RefusedHeading(entry.name, kind));
         }
         emptied.resize(out.size());
         emptied[kept] = hadPlaylist && out[kept].entries.empty();

@@ -33,11 +33,18 @@ std::optional<PlaylistPlace> PlaylistPlaceOf(std::string_view lineAddress,
 std::filesystem::path PlaylistCopyPath(const std::filesystem::path& runDirectory,
                                        std::string_view address);
 
+// What a page build keeps for the next one: a large playlist's bytes and tables made fresh on
+// every build are mapped and faulted in anew each time (over 100 MB at 200 000 channels).
+struct PlaylistBuffers {
+    std::string bytes;                             // the playlist read last
+    Playlist list;                                 // its entries
+    std::vector<std::vector<ChannelEntry>> spare;  // emptied channel tables of categories
+};
+
 // Reads the playlist of a place; a remote one without a kept copy reads as an empty list.
 PlaylistRead LoadPlaylist(const PlaylistPlace& place);
-// The same reading into `buffer`, kept by the caller between reads (large playlists are read
-// on every page build).
-PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer);
+// The same reading into `buffers.bytes` and `buffers.list`.
+PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers);
 
 // Replaces the playlist lines of a parsed list with their channels: one category per group,
 // headed "<line's name> · <group>" (entries without a group under the line's name) and placed
@@ -46,11 +53,11 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place, std::string& buffer);
 // a name. Guide lines ("epg:") go too. A category left empty by its playlist and guide lines
 // goes. The remote addresses met are returned, in order and once each; `guides`, when given,
 // receives the guide addresses of the guide lines and of the playlists, in order and once each.
-// Playlists are read into `buffer` when one is given.
+// Playlists are read into `buffers` when given, and new categories take its spare tables.
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
                                          std::vector<std::string>* guides = nullptr,
-                                         std::string* buffer = nullptr);
+                                         PlaylistBuffers* buffers = nullptr);
 
 enum class PlaylistFetch {
     Replaced,   // a newer copy is kept now

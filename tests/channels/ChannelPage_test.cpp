@@ -272,6 +272,33 @@ TEST_F(ChannelPagesTest, AStarredPlaylistChannelKeepsEverySourceWithItsOptions) 
                                                Gbk("\">★</a>")));
 }
 
+// Each build reads the playlist anew into tables kept from the build before: nothing of an
+// earlier playlist may show in a later page, and same names still merge after a refused read.
+TEST_F(ChannelPagesTest, RebuildsShowOnlyThePlaylistAsItIsNow) {
+    const std::string two =
+        "#EXTM3U\n#EXTINF:-1 group-title=\"News\",World\nhttp://h/1\n"
+        "#EXTINF:-1 group-title=\"News\",World\nhttp://h/2\n"
+        "#EXTINF:-1 group-title=\"Sport\",Ball\nhttp://h/3\n";
+    const struct {
+        std::string playlist;
+        std::string shown;
+    } builds[] = {
+        {two, "World=http://h/1#http://h/2|Ball=http://h/3"},
+        {"#EXTM3U\n#EXTINF:-1 group-title=\"Film\",Reel\nhttp://h/4\n", "Reel=http://h/4"},
+        {"not a playlist\n", ""},
+        {two, "World=http://h/1#http://h/2|Ball=http://h/3"},
+    };
+    test::WriteFile(dir / "tv.txt", "Mine,m3u:" + (dir / "list.m3u").string() + "\n");
+    for (const auto& build : builds) {
+        test::WriteFile(dir / "list.m3u", build.playlist);
+        pages.BuildChannelPage();
+        std::string shown;
+        for (const ChannelEntry& entry : pages.ShownChannels())
+            shown += (shown.empty() ? "" : "|") + entry.name + "=" + entry.address;
+        EXPECT_EQ(shown, build.shown) << build.playlist;
+    }
+}
+
 TEST_F(ChannelPagesTest, AFavoriteThatCannotBeSavedIsReported) {
     std::filesystem::create_directory(dir / "favorites.txt");  // in the way of the file
     pages.ShowLocalChannelPage();

@@ -188,22 +188,28 @@ TEST_F(ChannelBrowserTest, WhatThePageScriptDoesArrivesOnlyWhenTrusted) {
     EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
 }
 
+// The page is converted and served in pieces: every Chinese name must come through whole.
 TEST_F(ChannelBrowserTest, PageAboveTwoMegabytesStillShows) {
     constexpr int kChannels = 25000;
+    const std::string chinese = Gbk("频道");
     std::string list = "Big\n";
     for (int i = 1; i <= kChannels; ++i)
-        list += "channel number " + std::to_string(i) + " with a rather long name,tvbus://" +
+        list += chinese + " number " + std::to_string(i) + " with a rather long name,tvbus://" +
                 std::string(40, 'x') + "\n";
     int32_t counter = 0;
     const std::string page = BuildChannelPageText(list, false, counter);
     ASSERT_GT(page.size(), 2u * 1024 * 1024 + 100000);
     ShowPage(page);
-    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('a[onclick]').length")).toInt(),
+    EXPECT_EQ(Evaluate(u"[...document.querySelectorAll('a[onclick]')]"_s
+                       u".filter(a => /^频道 number \\d+ with a rather long name$/"_s
+                       u".test(a.textContent)).length"_s)
+                  .toInt(),
               kChannels);
     Click(QStringLiteral("channel_%1").arg(kChannels));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
-    EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [channel number " +
-                                    std::to_string(kChannels) + " with a rather long name]");
+    EXPECT_EQ(actions.lines[0], "play [tvbus://" + std::string(40, 'x') + "] [" + chinese +
+                                    " number " + std::to_string(kChannels) +
+                                    " with a rather long name]");
 
     // Searching filters in the page, key by key, however long the list.
     ASSERT_TRUE(test::UserClick(browser, u"#search"_s));
@@ -268,6 +274,31 @@ TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMat
     EXPECT_EQ(Evaluate(u"document.getElementById('m19192').style.display"_s).toString(),
               u"block"_s);
     EXPECT_EQ(VisibleChannels(), u"CCTV-13 新闻|BBC News"_s);
+}
+
+// The search looks at the channel names alone, never at the stars drawn after them, also in a
+// category whose text holds more than its channels' lines.
+TEST_F(ChannelBrowserTest, SearchMatchesTheNamesAndNotTheirStars) {
+    const struct {
+        const char16_t* query;
+        const char16_t* shown;
+    } cases[] = {
+        {u"☆", u"明星☆秀"},
+        {u"秀☆", u""},
+        {u"星", u"明星☆秀|星光"},
+        {u"光☆", u""},
+    };
+    for (const bool note : {false, true}) {
+        ShowList("综艺\n明星☆秀,tvbus://s\n星光,tvbus://g\n");
+        if (note)
+            Evaluate(
+                u"document.querySelectorAll('#tvlist div.boxmain')[1].append('注\\n'); true"_s);
+        for (const auto& c : cases) {
+            Search(QString::fromUtf16(c.query));
+            EXPECT_EQ(VisibleChannels(), QString::fromUtf16(c.shown))
+                << "query " << QString::fromUtf16(c.query).toStdString() << ", note " << note;
+        }
+    }
 }
 
 // A star reports only its link number; the page that comes back after it keeps the open

@@ -10,8 +10,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <algorithm>
-
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowserParts.h"
 #include "player/platform/qt/WideEscapes.h"
@@ -23,6 +21,7 @@ constexpr char kScheme[] = "norla";
 constexpr char kReporterName[] = "norlaLinks";
 // The network error of a load that a newer navigation cut short.
 constexpr int kAbortedError = -3;
+constexpr size_t kConvertPiece = 64 * 1024;
 
 // Runs in the main frame's own world at document creation, before the page's scripts: a
 // capture-phase click listener sees each activation before the default action. The address is
@@ -202,16 +201,25 @@ QtChannelBrowser::~QtChannelBrowser() {
 void QtChannelBrowser::WritePage(std::string_view html, std::string_view baseUrl) {
     const QUrl base(FromGbk(baseUrl));
     if (pages_ && base.scheme() == QLatin1String(kScheme)) {
-        // The buffers of the last write are reused: a large page is written again on every
-        // show, and fresh multi-megabyte buffers cost a page fault per 4 KB. The store lets go
-        // of the old page first, so that the body is shared with nothing and is written in
-        // place; a load still reading the old page keeps its own copy.
+        // The body of the last write is reused: a large page is written again on every show,
+        // and a fresh multi-megabyte buffer costs a page fault per 4 KB. The store lets go of
+        // the old page first, so that the body is shared with nothing and is written in place;
+        // a load still reading the old page keeps its own copy. The page is converted in pieces
+        // through a small buffer, so no second whole copy of it stays in memory.
         if (!writtenKey_.isEmpty())
             pages_->Drop(writtenKey_);
-        utf8_.clear();
-        AppendUtf8(html, utf8_);
-        body_.resize(static_cast<qsizetype>(utf8_.size()));
-        std::copy(utf8_.begin(), utf8_.end(), body_.data());
+        body_.resize(0);
+        body_.reserve(static_cast<qsizetype>(html.size() + html.size() / 2));
+        for (size_t pos = 0; pos < html.size();) {
+            // A line end is never part of a two-byte character: pieces end after one.
+            size_t end = pos + kConvertPiece < html.size() ? html.find('\n', pos + kConvertPiece)
+                                                           : std::string_view::npos;
+            end = end == std::string_view::npos ? html.size() : end + 1;
+            piece_.clear();
+            AppendUtf8(html.substr(pos, end - pos), piece_);
+            body_.append(piece_.data(), static_cast<qsizetype>(piece_.size()));
+            pos = end;
+        }
         const QUrl url = pages_->Store(base, body_, {});
         writtenKey_ = url.toString();
         load(url);

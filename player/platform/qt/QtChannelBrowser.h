@@ -73,8 +73,8 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     bool scriptNavigations_ = false;
     QPointer<WrittenPages> pages_;
     QString writtenKey_;  // this browser's page in pages_
-    std::string utf8_;    // the last page written, kept for its buffer
-    QByteArray body_;     // the same, as served
+    QByteArray body_;     // the last page written, as served (UTF-8)
+    std::string piece_;   // a piece of it on the way from GBK
 };
 
 }  // namespace norla

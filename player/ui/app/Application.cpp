@@ -330,6 +330,7 @@ void Application::CreateBrowser() {
     connect(browser_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (ok)
             guide_->PageLoaded();
+        trimTimer_.start();  // the page's build leaves its buffers to the allocator
     });
     links_->AttachBrowser(*browser_);
     commands_->SetChannelPage(browser_);

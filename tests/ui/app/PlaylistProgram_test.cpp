@@ -131,7 +131,8 @@ TEST(PlaylistProgramTest, APlaylistOnTheCommandLineIsAddedToTheListAndShown) {
     ASSERT_TRUE(page.Attach(u"page.html"_s));
     ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/news.m3u8"_s), 30000))
         << player.Log();
-    EXPECT_TRUE(page.Evaluate(u"document.body.innerText.includes('家庭 频道 · 新闻')"_s).toBool());
+    // Text of a category not laid out yet is left out of innerText: wait for it.
+    EXPECT_TRUE(page.WaitFor(u"document.body.innerText.includes('家庭 频道 · 新闻')"_s, 10000));
     EXPECT_EQ(test::ReadFile(player.Home() / "tv.txt"),
               "频道\na,http://127.0.0.1:9/a.m3u8\n家庭 频道,m3u:" + list.string() + "\n");
     EXPECT_EQ(player.Log().find("play: file://"), std::string::npos) << player.Log();
