@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,15 @@ inline double Median(std::vector<double> values) {
         return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// One line per measure on the error output, every round in order: the first rounds of a program
+// may differ from the later ones, and the median hides which.
+inline void PrintRounds(const char* name, const std::vector<double>& values) {
+    std::fprintf(stderr, "rounds %s", name);
+    for (const double value : values)
+        std::fprintf(stderr, " %.1f", value);
+    std::fprintf(stderr, "\n");
 }
 
 }  // namespace bench

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         mpv_observe_property(mpv, 0, "cache-buffering-state", MPV_FORMAT_INT64);
         mpv_observe_property(mpv, 0, "dwidth", MPV_FORMAT_INT64);
         mpv_observe_property(mpv, 0, "dheight", MPV_FORMAT_INT64);
+        mpv_observe_property(mpv, 0, "hwdec-current", MPV_FORMAT_STRING);
     }
 
     if (hold) {
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
         zaps.push_back(Load(mpv, argv[2]));
     }
     std::printf("play %.1f zap %.1f\n", bench::Median(plays), bench::Median(zaps));
+    bench::PrintRounds("play", plays);
+    bench::PrintRounds("zap", zaps);
     std::fflush(stdout);
     mpv_terminate_destroy(mpv);
     return 0;

@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     }
     std::printf("play %.1f zap %.1f failover %.1f\n", bench::Median(plays), bench::Median(zaps),
                 bench::Median(failovers));
+    bench::PrintRounds("play", plays);
+    bench::PrintRounds("zap", zaps);
     std::fflush(stdout);
     const int zapLoop = argc > 4 ? std::atoi(argv[4]) : 0;
     if (zapLoop <= 0)

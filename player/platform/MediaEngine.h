@@ -86,6 +86,9 @@ class MediaEngineListener {
     virtual void VideoSizeChanged() = 0;
     // A file the engine lacks. The engine looks again after ReloadCodecs.
     virtual void CodecRequest(std::string_view path) = 0;
+    // HardwareStatus or HardwareDetail reads differently: the decoder of the media is known
+    // some time after the open succeeded.
+    virtual void HardwareDecodingChanged() {}
 };
 
 class MediaEngine {

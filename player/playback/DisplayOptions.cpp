@@ -84,9 +84,7 @@ void DisplayOptions::SetHardwareDecoding(int32_t onOff) {
         engine_.SetConfig(EngineConfig::HardwareMethod, "CUDA");
         menus_.SetChecked(command::kHardOff, false);
         menus_.SetChecked(command::kHardOn, true);
-        const std::string detail = engine_.GetConfig(EngineConfig::HardwareDetail);
-        const std::string status = engine_.GetConfig(EngineConfig::HardwareStatus);
-        menus_.SetText(command::kHardOn, HardwareItemText(status, detail));
+        ShowHardwareOutcome();
     } else {
         engine_.SetConfig(EngineConfig::HardwareDecoding, "0");
         settings_.hard = 0;
@@ -95,6 +93,14 @@ void DisplayOptions::SetHardwareDecoding(int32_t onOff) {
         menus_.SetText(command::kHardOn, Gbk("开启"));
     }
     Persist(setting::kHard, settings_.hard);
+}
+
+void DisplayOptions::ShowHardwareOutcome() {
+    if (settings_.hard != 1)
+        return;  // the item reads plain "on" while hardware decoding is off
+    const std::string detail = engine_.GetConfig(EngineConfig::HardwareDetail);
+    const std::string status = engine_.GetConfig(EngineConfig::HardwareStatus);
+    menus_.SetText(command::kHardOn, HardwareItemText(status, detail));
 }
 
 void DisplayOptions::SetQualityEnhancement(int32_t onOff) {

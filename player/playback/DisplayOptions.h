@@ -37,6 +37,9 @@ class DisplayOptions {
     // For every opened media and every change of the picture size.
     void ReapplyHardwareDecoding() { SetHardwareDecoding(settings_.hard); }
     void ReapplyAspectRatio() { SetAspectRatio(settings_.ratio); }
+    // The "on" item names what the engine reports of hardware decoding; the report comes after
+    // the open, once the media's decoder is set up.
+    void ShowHardwareOutcome();
 
   private:
     void Persist(const IntSetting& setting, int32_t value);

@@ -257,6 +257,24 @@ TEST_F(LocalMedia, OptionsReachMpvAndReadBack) {
     EXPECT_FALSE(listener.Reached(kClosing));
 }
 
+// The decoder in use is not read while mpv sets it up: the listener hears when it is known, and
+// the outcome reads at once then.
+TEST_F(LocalMedia, TheHardwareOutcomeArrivesAsAnEvent) {
+    engine->SetConfigA(int32_t(EngineConfig::HardwareDecoding), "1");
+    std::vector<std::string> reports;
+    listener.onHardware = [&] {
+        reports.push_back(engine->GetConfigA(int32_t(EngineConfig::HardwareStatus)) + " " +
+                          engine->GetConfigA(int32_t(EngineConfig::HardwareDetail)));
+    };
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::HardwareStatus)), "");  // nothing open
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 3000));
+    const std::string& last = reports.back();
+    EXPECT_TRUE(last == "3 " || (last.starts_with("1 ") && last.size() > 2)) << last;
+    engine->Close();
+}
+
 TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     QImage picture(450, 235, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);

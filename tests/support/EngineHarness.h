@@ -72,6 +72,11 @@ class RecordingListener : public MediaEngineListener {
             onSizeChanged();
     }
     void CodecRequest(std::string_view) override { Check(); }
+    void HardwareDecodingChanged() override {
+        Check();
+        if (onHardware)
+            onHardware();
+    }
 
     // Every event arrives on the Qt thread.
     void Check() { EXPECT_EQ(QThread::currentThread(), qApp->thread()); }
@@ -91,6 +96,7 @@ class RecordingListener : public MediaEngineListener {
     std::function<void(int32_t)> onState;
     std::function<void()> onOpened;
     std::function<void()> onSizeChanged;
+    std::function<void()> onHardware;
 };
 
 // A shown player area with an engine drawing into it (software output, no sound device).

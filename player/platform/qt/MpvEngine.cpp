@@ -145,6 +145,9 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     mpv_observe_property(mpv.get(), 0, mpvname::kCacheBufferingState, MPV_FORMAT_INT64);
     mpv_observe_property(mpv.get(), 0, mpvname::kDisplayWidth, MPV_FORMAT_INT64);
     mpv_observe_property(mpv.get(), 0, mpvname::kDisplayHeight, MPV_FORMAT_INT64);
+    // Reading the decoder in use waits for mpv's core while it sets the decoder up; observed,
+    // the window's thread gets it once known.
+    mpv_observe_property(mpv.get(), 0, mpvname::kHwdecCurrent, MPV_FORMAT_STRING);
     mpv_request_log_messages(mpv.get(), "error");
 
     // The logo is a native window of its own over mpv's: mpv's window stays mapped while idle,
@@ -201,6 +204,7 @@ void MpvEngine::Destroy() {
     stopQueued_ = false;
     logoQueued_ = false;
     hwdec_.clear();
+    hwdecCurrent_.clear();
     // Later, not now: Destroy may run from a handler of one of these widgets' own events.
     for (QWidget* widget : {static_cast<QWidget*>(video_), static_cast<QWidget*>(logo_)}) {
         if (widget == nullptr)
@@ -295,6 +299,18 @@ void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
 
 void MpvEngine::HandleProperty(const mpv_event_property& property) {
     const std::string_view name = property.name;
+    if (name == mpvname::kHwdecCurrent) {
+        // No value (no picture decoded) reads as empty.
+        const char* value = property.format == MPV_FORMAT_STRING
+                                ? *static_cast<const char* const*>(property.data)
+                                : "";
+        if (hwdecCurrent_ == value)
+            return;
+        hwdecCurrent_ = value;
+        if (listener_ != nullptr && entry_ != 0)
+            listener_->HardwareDecodingChanged();
+        return;
+    }
     if (property.format == MPV_FORMAT_FLAG) {
         const bool on = *static_cast<const int*>(property.data) != 0;
         if (name == mpvname::kPause) {

@@ -141,7 +141,8 @@ class MpvEngine : public QObject, public MediaEngine {
     std::string cookie_;
     std::string extraHeader_;
     bool hardware_ = false;
-    std::string hwdec_;  // the value mpv has: setting it again restarts a loading decoder
+    std::string hwdec_;         // the value mpv has: setting it again restarts a loading decoder
+    std::string hwdecCurrent_;  // the decoder in use as mpv last reported it; empty when none
 };
 
 }  // namespace norla

@@ -182,7 +182,7 @@ std::string MpvEngine::GetConfigA(int32_t id) {
         case EngineConfig::HardwareStatus:
             return HardwareStatus();
         case EngineConfig::HardwareDetail:
-            return HardwareStatus() == "1" ? Gbk(TextProperty(mpvname::kHwdecCurrent)) : "";
+            return HardwareStatus() == "1" ? Gbk(hwdecCurrent_) : "";
         case EngineConfig::SubtitleKinds:
             return kSubtitleKinds;
         case EngineConfig::SubtitleStreams:
@@ -382,12 +382,9 @@ std::string MpvEngine::AspectRatio() const {
 std::string MpvEngine::HardwareStatus() const {
     if (!hardware_)
         return "0";
-    if (entry_ == 0)
+    if (entry_ == 0 || hwdecCurrent_.empty())
         return {};
-    const std::string current = TextProperty(mpvname::kHwdecCurrent);
-    if (current.empty())
-        return {};
-    return current == "no" ? "3" : "1";
+    return hwdecCurrent_ == "no" ? "3" : "1";
 }
 
 }  // namespace norla

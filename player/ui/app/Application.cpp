@@ -527,6 +527,11 @@ void Application::VideoSizeChanged() {
     options_->ReapplyAspectRatio();
 }
 
+void Application::HardwareDecodingChanged() {
+    if (options_)
+        options_->ShowHardwareOutcome();
+}
+
 void Application::CodecRequest(std::string_view path) {
     // Not inside the engine's own event handling: the wait below runs the message loop.
     QTimer::singleShot(0, this, [this, file = std::string(path)] { InstallRequestedCodec(file); });

@@ -81,6 +81,7 @@ class Application : public QObject,
     void OpenSucceeded() override;
     void BufferProgress(int32_t percent) override;
     void VideoSizeChanged() override;
+    void HardwareDecodingChanged() override;
     void CodecRequest(std::string_view path) override;
 
     // The status line of the main window (also for workers, through a UI-thread adapter).

@@ -324,6 +324,27 @@ TEST_F(DisplayOptionsTest, HardwareItemShowsWhatTheEngineReports) {
     EXPECT_TRUE(menus.IsChecked(command::kHardOff));
 }
 
+// The engine knows the decoder only some time after the open; the item follows its report then,
+// and an engine report while hardware decoding is off leaves the plain item.
+TEST_F(DisplayOptionsTest, HardwareItemFollowsALaterReport) {
+    SettingsStore store = Store();
+    PlayerSettings settings = Stored(store);
+    DisplayOptions options(engine, settings, store, menus);
+    mpv.config[211] = "";
+    mpv.config[212] = "";
+    options.SetHardwareDecoding(1);
+    EXPECT_EQ(ToUtf8(menus.Text(command::kHardOn)), "开启");
+    mpv.config[211] = "3";
+    options.ShowHardwareOutcome();
+    EXPECT_EQ(ToUtf8(menus.Text(command::kHardOn)), "开启[设备不支持]");
+    options.SetHardwareDecoding(0);
+    mpv.config[211] = "1";
+    mpv.config[212] = "vaapi";
+    options.ShowHardwareOutcome();
+    EXPECT_EQ(ToUtf8(menus.Text(command::kHardOn)), "开启");
+    EXPECT_TRUE(menus.IsChecked(command::kHardOff));
+}
+
 TEST_F(DisplayOptionsTest, QualityTwiceTurnsItOnAndOffAgain) {
     SettingsStore store = Store();
     PlayerSettings settings = Stored(store);
