@@ -41,6 +41,18 @@ inline double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Rounds of play and zap run before the counted ones, the same in the player and its floors:
+// the first two plays of a stream after a program's start are slow in both, by up to twice the
+// later ones (mpv's and the loopback server's first reads), and a median of few rounds would
+// land on them.
+inline constexpr int kWarmUpRounds = 2;
+
+// A warm-up round's figures on the error output, to show they are left out on both sides.
+inline void PrintWarmUp(int round, double play, double zap) {
+    if (round < 0)
+        std::fprintf(stderr, "warm-up play %.1f zap %.1f\n", play, zap);
+}
+
 // One line per measure on the error output, every round in order: the first rounds of a program
 // may differ from the later ones, and the median hides which.
 inline void PrintRounds(const char* name, const std::vector<double>& values) {

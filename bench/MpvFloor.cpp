@@ -135,12 +135,17 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[3]);
     std::vector<double> plays;
     std::vector<double> zaps;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = -bench::kWarmUpRounds; round < rounds; ++round) {
         const char* stop[] = {"stop", nullptr};
         mpv_command(mpv, stop);
         bench::WaitFor([] { return false; }, 200);
-        plays.push_back(Load(mpv, argv[1]));
-        zaps.push_back(Load(mpv, argv[2]));
+        const double play = Load(mpv, argv[1]);
+        const double zap = Load(mpv, argv[2]);
+        bench::PrintWarmUp(round, play, zap);
+        if (round >= 0) {
+            plays.push_back(play);
+            zaps.push_back(zap);
+        }
     }
     std::printf("play %.1f zap %.1f\n", bench::Median(plays), bench::Median(zaps));
     bench::PrintRounds("play", plays);

@@ -60,13 +60,19 @@ int main(int argc, char** argv) {
     std::vector<double> failovers;
     // A loopback port nobody listens on.
     const std::string channel = std::string("http://127.0.0.1:9/dead.m3u8#") + argv[2];
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = -bench::kWarmUpRounds; round < rounds; ++round) {
         player.Stop();
         bench::WaitFor([] { return false; }, 200);
-        plays.push_back(Play(player, argv[1]));
-        zaps.push_back(Play(player, argv[2]));
+        const double play = Play(player, argv[1]);
+        const double zap = Play(player, argv[2]);
         Play(player, argv[1]);
-        failovers.push_back(Failover(player, channel, argv[2]));
+        const double failover = Failover(player, channel, argv[2]);
+        bench::PrintWarmUp(round, play, zap);
+        if (round >= 0) {
+            plays.push_back(play);
+            zaps.push_back(zap);
+            failovers.push_back(failover);
+        }
     }
     std::printf("play %.1f zap %.1f failover %.1f\n", bench::Median(plays), bench::Median(zaps),
                 bench::Median(failovers));
