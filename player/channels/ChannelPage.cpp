@@ -362,9 +362,9 @@ void ChannelPages::ShowLocalChannelPage(bool fetchPlaylists) {
 void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) {
     if (browser_ != nullptr) {
         browser_->WritePage(page, kWrittenPageBase);
-        // The browser serves its own copy now. A long list's page and text (megabytes) would
-        // only wait for the next build, which comes seldom (a favorite, a refresh): let them go.
-        std::string().swap(page_);
+        // The browser serves its own copy now. The list text waits for the next build only, which
+        // comes seldom (a favorite, a refresh): let it go. The page buffer stays: made afresh, a
+        // list of 100 000s of channels would fault in tens of megabytes on every build.
         std::string().swap(listText_);
     }
     if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
