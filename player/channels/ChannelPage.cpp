@@ -287,8 +287,15 @@ void WriteChannelPage(std::string& page, std::vector<ChannelCategory>& categorie
     page.reserve(frame.head.size() + notice.size() + ListSizeHint(categories) + frame.tail.size());
     page += frame.head;
     page += notice;
-    if (shown != nullptr)
+    if (shown != nullptr) {
         shown->clear();
+        // Grown one channel at a time, a first build of a long list would move every entry
+        // several times over.
+        size_t channels = 0;
+        for (const ChannelCategory& category : categories)
+            channels += category.entries.size();
+        shown->reserve(channels);
+    }
     AppendList(page, categories, favoritesFirst, linkCounter, shown);
     page += frame.tail;
 }
