@@ -106,6 +106,11 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kOsc, "no"},
         {mpvname::kLoadScripts, "no"},
         {mpvname::kYtdl, "no"},  // never hand addresses to an outside downloader
+        // mpv's own overlay scripts: the player has no use for them, and each starts a script
+        // engine that takes processor time from the first open (about 20 ms to the first frame).
+        {mpvname::kStatsScript, "no"},
+        {mpvname::kConsoleScript, "no"},
+        {mpvname::kProfilesScript, "no"},
         // Nothing of the user's own mpv set-up applies: no saved positions and their options.
         {mpvname::kResumePlayback, "no"},
         // A stream whose certificate does not check out fails like a dead source.
