@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -99,8 +100,8 @@ double SearchMs(QWebEngineView& view, const QString& query) {
                                .arg(query));
 }
 
-// Proportional set size of this process and every process below it (the browser's), in MB.
-double TreePssMb() {
+// This process and every process below it (the browser's).
+std::set<int> ProcessTree() {
     std::set<int> tree{static_cast<int>(getpid())};
     // Children have higher numbers than their parents but numbers wrap; walk until stable.
     for (bool grew = true; grew;) {
@@ -123,8 +124,13 @@ double TreePssMb() {
                 grew = true;
         }
     }
+    return tree;
+}
+
+// Proportional set size of this process and its browser processes, in MB.
+double TreePssMb() {
     double kb = 0;
-    for (const int pid : tree) {
+    for (const int pid : ProcessTree()) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
         for (std::string line; std::getline(rollup, line);) {
             if (line.rfind("Pss:", 0) == 0)
@@ -132,6 +138,49 @@ double TreePssMb() {
         }
     }
     return kb / 1024;
+}
+
+// Processor time (user and system) of the browser's processes below this one, in ms.
+double BrowserCpuMs() {
+    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ms = 0;
+    for (const int pid : ProcessTree()) {
+        if (pid == getpid())
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After the name: state, then 10 fields up to utime and stime.
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 11; ++i)
+            rest >> field;
+        double user = 0;
+        double system = 0;
+        rest >> user >> system;
+        ms += (user + system) * tick;
+    }
+    return ms;
+}
+
+// Waits until the browser's processes have been idle for a moment (under a tenth of a processor
+// over 200 ms, at most 20 s); milliseconds waited. After a large page's load finished the page
+// process may still be working (freeing the last page, painting), and on a small machine the
+// next build would share the processors with it.
+double SettleBrowser() {
+    QElapsedTimer waited;
+    waited.start();
+    for (double before = BrowserCpuMs(); waited.elapsed() < 20000;) {
+        bench::WaitFor([] { return false; }, 200);
+        const double now = BrowserCpuMs();
+        if (now - before < 20)
+            break;
+        before = now;
+    }
+    return static_cast<double>(waited.elapsed());
 }
 
 // Hands the page on to the player's browser and notes when it arrives: where the build ends.
@@ -148,6 +197,35 @@ struct WriteClock : norla::ChannelBrowser {
     norla::QtChannelBrowser& browser;
     QElapsedTimer clock;
     double builtMs = -1;
+};
+
+// The scale runs' clock between the pages and the browser: where the build ends, by the wall
+// and by the building thread's processor time.
+struct ScaleClock : norla::ChannelBrowser {
+    explicit ScaleClock(norla::QtChannelBrowser& to) : browser(to) {}
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+    void Start() {
+        wall.start();
+        cpuStart = ThreadCpuMs();
+    }
+    void WritePage(std::string_view html, std::string_view baseUrl) override {
+        builtMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        builtCpuMs = ThreadCpuMs() - cpuStart;
+        browser.WritePage(html, baseUrl);
+    }
+    void Navigate(std::string_view address) override { browser.Navigate(address); }
+    void Refresh() override { browser.Refresh(); }
+    void RunScript(std::string_view script) override { browser.RunScript(script); }
+
+    norla::QtChannelBrowser& browser;
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    double builtMs = -1;
+    double builtCpuMs = -1;
 };
 
 struct Bench {
@@ -219,37 +297,87 @@ struct Bench {
     struct ScalePoint {
         int channels = 0;
         double build = -1;
+        double buildCpu = -1;  // the build's processor time (its thread's clock)
         double shown = -1;
+        double shownCpu = -1;  // the browser processes' processor time for one show
+        double file = -1;      // the same HTML from a file
+        double fileCpu = -1;
+        double settle = -1;  // waited for the browser to go idle after a load finished
         double search = -1;
         double pss = -1;
+        int links = 0;
     };
+    // Each timed show and file load starts once the browser's processes are idle: the last
+    // page's work after its load finished is neither this build's nor this load's. Five rounds:
+    // a load now and then takes twice the page process's time (in the file's loads too).
     ScalePoint Scale(int channels) {
         WritePlaylist(bench::ScalePlaylist(channels));
-        ScalePoint point{channels, -1, -1, -1, -1};
+        ScalePoint point;
+        point.channels = channels;
         constexpr int kLimitMs = 120000;
-        loads.Time([&] { ShowLocalPage(); }, kLimitMs);
-        builds.clear();
-        std::vector<double> shown;
-        for (int round = 0; round < std::max(3, rounds / 2); ++round)
-            shown.push_back(loads.Time([&] { ShowLocalPage(); }, kLimitMs));
+        const int timedRounds = std::max(5, rounds);
+        ScaleClock clock(browser);
+        pages.SetBrowser(&clock);
+        const auto show = [&] {
+            clock.Start();
+            pages.ShowLocalChannelPage(false);
+        };
+        // Each series after one untimed load: the first build faults its tables in, and moving
+        // between the player's origin and files starts a new page process.
+        const auto series = [&](const std::function<void()>& load, std::vector<double>& times,
+                                std::vector<double>& cpu, std::vector<double>* builds = nullptr,
+                                std::vector<double>* buildCpu = nullptr) {
+            loads.Time(load, kLimitMs);
+            std::vector<double> settles;
+            for (int round = 0; round < timedRounds; ++round) {
+                settles.push_back(SettleBrowser());
+                const double before = BrowserCpuMs();
+                times.push_back(loads.Time(load, kLimitMs));
+                cpu.push_back(BrowserCpuMs() - before);
+                if (builds != nullptr) {
+                    builds->push_back(clock.builtMs);
+                    buildCpu->push_back(clock.builtCpuMs);
+                }
+            }
+            return bench::Median(settles);
+        };
+        std::vector<double> builds, buildCpu, shown, shownCpu;
+        point.settle = series(show, shown, shownCpu, &builds, &buildCpu);
         point.build = bench::Median(builds);
+        point.buildCpu = bench::Median(buildCpu);
         point.shown = bench::Median(shown);
+        point.shownCpu = bench::Median(shownCpu);
         point.search = SearchMs(browser, QStringLiteral("频道1999"));
         point.pss = TreePssMb();
+        point.links = ShownLinks(browser);
+        pages.SetBrowser(&browser);
+
+        // The engine's own growth: the same HTML loaded from a file.
+        const QString file = folder.filePath(QStringLiteral("scale.html"));
+        std::ofstream(file.toStdString(), std::ios::binary)
+            << norla::ToUtf8(pages.BuildChannelPage());
+        std::vector<double> fileTimes, fileCpu;
+        series([&] { browser.load(QUrl::fromLocalFile(file)); }, fileTimes, fileCpu);
+        point.file = bench::Median(fileTimes);
+        point.fileCpu = bench::Median(fileCpu);
         return point;
     }
 };
 
-// Scale: each step against linear growth from the step before.
+// Scale: each step against linear growth from the step before. The lines before the ROW lines
+// give the processor times, steadier than the wall on a shared machine, and the same HTML from a
+// file: how much of the page's growth is the engine's own.
 void RunScale(Bench& bench) {
     std::vector<Bench::ScalePoint> points;
     for (const int channels : {10000, 50000, 200000}) {
         points.push_back(bench.Scale(channels));
         const Bench::ScalePoint& p = points.back();
         std::printf(
-            "scale %d channels: build %.1f ms, shown %.1f ms, first search key %.1f ms, "
+            "scale %d channels: build %.1f ms (processor %.1f), shown %.1f ms (browser processor "
+            "%.0f), from a file %.1f ms (%.0f), settled %.0f ms, first search key %.1f ms, "
             "memory %.0f MB, links %d\n",
-            p.channels, p.build, p.shown, p.search, p.pss, ShownLinks(bench.browser));
+            p.channels, p.build, p.buildCpu, p.shown, p.shownCpu, p.file, p.fileCpu, p.settle,
+            p.search, p.pss, p.links);
         std::fflush(stdout);
     }
     for (size_t i = 1; i < points.size(); ++i) {
@@ -258,6 +386,12 @@ void RunScale(Bench& bench) {
         const double factor = static_cast<double>(to.channels) / from.channels;
         const std::string step = std::to_string(from.channels / 1000) + "k to " +
                                  std::to_string(to.channels / 1000) + "k channels";
+        std::printf(
+            "scale %s against linear: build processor %.2f, shown browser processor %.2f, from a "
+            "file %.2f (browser processor %.2f)\n",
+            step.c_str(), to.buildCpu / (from.buildCpu * factor),
+            to.shownCpu / (from.shownCpu * factor), to.file / (from.file * factor),
+            to.fileCpu / (from.fileCpu * factor));
         Row(step + ": build (ms; floor: linear)", to.build, from.build * factor, 1);
         Row(step + ": shown (ms; floor: linear)", to.shown, from.shown * factor, 1);
         Row(step + ": first search key (ms; floor: linear)", to.search, from.search * factor, 1);
