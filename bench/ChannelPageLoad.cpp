@@ -44,10 +44,29 @@ void Row(const std::string& measure, double norla, double floor, double target) 
     std::fflush(stdout);
 }
 
+// User and system processor time of a process so far, in ms; -1 when it is gone.
+double ProcessorMs(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // After the name: the state and ten more fields, then user and system time in ticks.
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    for (int skip = 0; skip < 11; ++skip)
+        rest >> field;
+    double user = 0;
+    double system = 0;
+    rest >> user >> system;
+    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Times loads with a real event loop, as the player runs one: the browser hands the page's
 // bytes over through the loop, so a polling wait would slow the written page and not the file.
 struct Loads {
-    explicit Loads(QWebEngineView& view) {
+    explicit Loads(QWebEngineView& view) : page(*view.page()) {
         QObject::connect(&view, &QWebEngineView::loadFinished, [this](bool ok) {
             succeeded = ok;
             loop.quit();
@@ -60,6 +79,9 @@ struct Loads {
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(limitMs);
+        const qint64 pagePid = page.renderProcessPid();
+        const double pageBefore = ProcessorMs(pagePid);
+        const double ownBefore = ProcessorMs(getpid());
         QElapsedTimer timer;
         timer.start();
         start();
@@ -67,11 +89,19 @@ struct Loads {
         loop.exec();
         if (!succeeded)
             return -1;
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        // A load that moved to a new page process has no before to count from.
+        if (pageBefore >= 0 && page.renderProcessPid() == pagePid)
+            pageCpu.push_back(ProcessorMs(pagePid) - pageBefore);
+        ownCpu.push_back(ProcessorMs(getpid()) - ownBefore);
+        return ms;
     }
+    QWebEnginePage& page;
     QEventLoop loop;
     bool succeeded = false;
     std::vector<double> started;  // milliseconds each start took before the browser's part
+    std::vector<double> pageCpu;  // processor ms of the page process, each load
+    std::vector<double> ownCpu;   // processor ms of this process (the browser's side), each load
 };
 
 // The result of a script in the page, or -1 when none came.
@@ -263,6 +293,11 @@ struct Bench {
         double file = -1;     // the same HTML from a file
         double start = -1;    // the synchronous part of the player's show
         double build = -1;    // of that, the build
+        // Processor ms per load: the page process and this one, each way.
+        double writtenPageCpu = -1;
+        double filePageCpu = -1;
+        double writtenOwnCpu = -1;
+        double fileOwnCpu = -1;
     };
     // Each way in its own series after one untimed load (moving between the two origins starts
     // a new page process, which the player never does when it shows its page again); three
@@ -273,10 +308,18 @@ struct Bench {
             << norla::ToUtf8(pages.BuildChannelPage());
         const auto written = [&] { ShowLocalPage(); };
         const auto fromFile = [&] { browser.load(QUrl::fromLocalFile(file)); };
-        const auto series = [&](const std::function<void()>& load, std::vector<double>& times) {
+        std::vector<double> pageCpu[2];
+        std::vector<double> ownCpu[2];
+        // way: 0 written, 1 file
+        const auto series = [&](const std::function<void()>& load, std::vector<double>& times,
+                                int way) {
             loads.Time(load, limitMs);
+            loads.pageCpu.clear();
+            loads.ownCpu.clear();
             for (int round = 0; round < rounds; ++round)
                 times.push_back(loads.Time(load, limitMs));
+            pageCpu[way].insert(pageCpu[way].end(), loads.pageCpu.begin(), loads.pageCpu.end());
+            ownCpu[way].insert(ownCpu[way].end(), loads.ownCpu.begin(), loads.ownCpu.end());
         };
         std::vector<double> writtenTimes;
         std::vector<double> fileTimes;
@@ -285,13 +328,14 @@ struct Bench {
         for (int pass = 0; pass < 3; ++pass) {
             loads.started.clear();
             builds.clear();
-            series(written, writtenTimes);
+            series(written, writtenTimes, 0);
             starts.insert(starts.end(), loads.started.begin() + 1, loads.started.end());
             timedBuilds.insert(timedBuilds.end(), builds.begin() + 1, builds.end());
-            series(fromFile, fileTimes);
+            series(fromFile, fileTimes, 1);
         }
-        return {bench::Median(writtenTimes), bench::Median(fileTimes), bench::Median(starts),
-                bench::Median(timedBuilds)};
+        return {bench::Median(writtenTimes), bench::Median(fileTimes),  bench::Median(starts),
+                bench::Median(timedBuilds),  bench::Median(pageCpu[0]), bench::Median(pageCpu[1]),
+                bench::Median(ownCpu[0]),    bench::Median(ownCpu[1])};
     }
 
     struct ScalePoint {
@@ -437,6 +481,10 @@ int main(int argc, char** argv) {
     std::printf("page_10000_build_ms %.1f\npage_10000_build_and_write_ms %.1f\n", localBuild,
                 local.start);
     std::printf("page_10000_written_ms %.1f\npage_10000_file_ms %.1f\n", local.written, local.file);
+    std::printf(
+        "page_10000_processor_ms page process written %.0f file %.0f, this process written "
+        "%.0f file %.0f\n",
+        local.writtenPageCpu, local.filePageCpu, local.writtenOwnCpu, local.fileOwnCpu);
     Row("local page, 10 000 channels: whole build (ms; floor: budget)", localBuild, 20, 1);
     Row("local page, 10 000 channels: shown (ms)", local.written, local.file, 1.1);
     if (argc > 2 && std::string_view(argv[2]) == "local")
@@ -450,10 +498,16 @@ int main(int argc, char** argv) {
                 playlistBuild, playlist.start);
     std::printf("playlist_50000_written_ms %.1f\nplaylist_50000_file_ms %.1f\n", playlist.written,
                 playlist.file);
+    std::printf(
+        "playlist_50000_processor_ms page process written %.0f file %.0f, this process "
+        "written %.0f file %.0f\n",
+        playlist.writtenPageCpu, playlist.filePageCpu, playlist.writtenOwnCpu, playlist.fileOwnCpu);
     Row("playlist, 50 000 entries: read and page built (ms; floor: budget)", playlistBuild, 150, 1);
     Row("playlist, 50 000 entries: shown (ms)", playlist.written, playlist.file, 1.2);
     Row("playlist, 50 000 entries: parsed list (MB; floor: playlist size)", parsedMb,
         static_cast<double>(provider.size()) / 1048576.0, 3);
+    if (argc > 2 && std::string_view(argv[2]) == "pages")
+        return 0;  // the 10 000-channel and playlist rows alone
 
     // 20 000 channels: a page of over 4 MB, which setHtml refuses.
     bench.WriteFile("tv.txt", bench::ChannelListText(100, 200));

@@ -2,7 +2,9 @@
 // The fixed text of the local channel page (UTF-8 source, "\n" line ends; the builder turns it
 // into GBK with CR LF). Placeholders: {#myinfo_link} and {#tvlist}. The search field's id
 // "search" and its "data-first" attribute (the link Enter plays) are read by the player's link
-// bridge too.
+// bridge too. The list stays hidden until the closing script: the player's scheme hands the body
+// over in small pieces, and every frame drawn between two of them would lay out and paint the
+// growing list again.
 #include <string_view>
 
 namespace norla {
@@ -179,7 +181,7 @@ function restoreView() {
 }
 </script>
 <div class="find"><input id="search" type="search" placeholder="搜索频道" autocomplete="off" spellcheck="false" onselectstart="event.stopPropagation()" onfocus="channelRows()" oninput="findChannels(this.value)" onkeydown="searchKey(event)"></div>
-<div class="clist" id="tvlist">
+<div class="clist" id="tvlist" style="display:none">
 <div class="box">
 <div class="boxtop" id="mt8050001" onclick="setmenu('8050001');" style="color:#00CACA">功能</div>
 <div class="boxmain" id="m8050001">
@@ -190,7 +192,7 @@ function restoreView() {
 </div>
 </div>
 </div>
-<script type="text/javascript">restoreView();</script>
+<script type="text/javascript">$("tvlist").style.display = ""; restoreView();</script>
 </body>
 </html>
 )PAGE";

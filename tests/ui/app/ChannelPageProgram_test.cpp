@@ -325,7 +325,10 @@ TEST(HostilePagesProgramTest, OnlyTheServicesOwnLinksPlay) {
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     ASSERT_TRUE(page.Attach(u"list.html"_s)) << page.PageUrls().join(u' ').toStdString();
-    ASSERT_TRUE(page.WaitFor(u"document.readyState == 'complete'"_s, 30000));
+    // The target takes the service page's address when its load starts, while the page before
+    // it may still be the document: wait for the service page itself.
+    ASSERT_TRUE(page.WaitFor(
+        u"document.readyState == 'complete' && location.pathname.endsWith('list.html')"_s, 30000));
 
     ASSERT_TRUE(page.Click(u"#frame"_s));  // lands on the frame's own link
     for (const QString& id : {u"#edl"_s, u"#lf"_s, u"#file"_s}) {
