@@ -172,26 +172,10 @@ double TreePssMb() {
 
 // Processor time (user and system) of the browser's processes below this one, in ms.
 double BrowserCpuMs() {
-    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
     double ms = 0;
     for (const int pid : ProcessTree()) {
-        if (pid == getpid())
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        // After the name: state, then 10 fields up to utime and stime.
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        for (int i = 0; i < 11; ++i)
-            rest >> field;
-        double user = 0;
-        double system = 0;
-        rest >> user >> system;
-        ms += (user + system) * tick;
+        if (pid != getpid())
+            ms += std::max(0.0, ProcessorMs(pid));
     }
     return ms;
 }
