@@ -20,11 +20,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string_view>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchMemory.h"
 #include "bench/ChannelList.h"
 #include "bench/PlaylistText.h"
 #include "bench/SilentDialogs.h"
@@ -44,25 +44,6 @@ void Row(const std::string& measure, double norla, double floor, double target) 
     std::fflush(stdout);
 }
 
-// User and system processor time of a process so far, in ms; -1 when it is gone.
-double ProcessorMs(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    // After the name: the state and ten more fields, then user and system time in ticks.
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    for (int skip = 0; skip < 11; ++skip)
-        rest >> field;
-    double user = 0;
-    double system = 0;
-    rest >> user >> system;
-    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Times loads with a real event loop, as the player runs one: the browser hands the page's
 // bytes over through the loop, so a polling wait would slow the written page and not the file.
 struct Loads {
@@ -80,8 +61,8 @@ struct Loads {
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(limitMs);
         const qint64 pagePid = page.renderProcessPid();
-        const double pageBefore = ProcessorMs(pagePid);
-        const double ownBefore = ProcessorMs(getpid());
+        const double pageBefore = bench::ProcessorMs(pagePid);
+        const double ownBefore = bench::ProcessorMs(getpid());
         QElapsedTimer timer;
         timer.start();
         start();
@@ -92,8 +73,8 @@ struct Loads {
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         // A load that moved to a new page process has no before to count from.
         if (pageBefore >= 0 && page.renderProcessPid() == pagePid)
-            pageCpu.push_back(ProcessorMs(pagePid) - pageBefore);
-        ownCpu.push_back(ProcessorMs(getpid()) - ownBefore);
+            pageCpu.push_back(bench::ProcessorMs(pagePid) - pageBefore);
+        ownCpu.push_back(bench::ProcessorMs(getpid()) - ownBefore);
         return ms;
     }
     QWebEnginePage& page;
@@ -130,52 +111,12 @@ double SearchMs(QWebEngineView& view, const QString& query) {
                                .arg(query));
 }
 
-// This process and every process below it (the browser's).
-std::set<int> ProcessTree() {
-    std::set<int> tree{static_cast<int>(getpid())};
-    // Children have higher numbers than their parents but numbers wrap; walk until stable.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(line.substr(close + 2));
-            char state = 0;
-            int parent = 0;
-            rest >> state >> parent;
-            if (tree.count(parent) != 0 && tree.insert(std::stoi(name)).second)
-                grew = true;
-        }
-    }
-    return tree;
-}
-
-// Proportional set size of this process and its browser processes, in MB.
-double TreePssMb() {
-    double kb = 0;
-    for (const int pid : ProcessTree()) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string line; std::getline(rollup, line);) {
-            if (line.rfind("Pss:", 0) == 0)
-                kb += std::atof(line.c_str() + 4);
-        }
-    }
-    return kb / 1024;
-}
-
 // Processor time (user and system) of the browser's processes below this one, in ms.
 double BrowserCpuMs() {
     double ms = 0;
-    for (const int pid : ProcessTree()) {
+    for (const long pid : bench::ProcessTree()) {
         if (pid != getpid())
-            ms += std::max(0.0, ProcessorMs(pid));
+            ms += std::max(0.0, bench::ProcessorMs(pid));
     }
     return ms;
 }
@@ -197,26 +138,10 @@ double SettleBrowser() {
     return static_cast<double>(waited.elapsed());
 }
 
-// Hands the page on to the player's browser and notes when it arrives: where the build ends.
+// Hands the page on to the player's browser and notes when it arrives: where the build ends, by
+// the wall and by the building thread's processor time.
 struct WriteClock : norla::ChannelBrowser {
     explicit WriteClock(norla::QtChannelBrowser& to) : browser(to) {}
-    void WritePage(std::string_view html, std::string_view baseUrl) override {
-        builtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        browser.WritePage(html, baseUrl);
-    }
-    void Navigate(std::string_view address) override { browser.Navigate(address); }
-    void Refresh() override { browser.Refresh(); }
-    void RunScript(std::string_view script) override { browser.RunScript(script); }
-
-    norla::QtChannelBrowser& browser;
-    QElapsedTimer clock;
-    double builtMs = -1;
-};
-
-// The scale runs' clock between the pages and the browser: where the build ends, by the wall
-// and by the building thread's processor time.
-struct ScaleClock : norla::ChannelBrowser {
-    explicit ScaleClock(norla::QtChannelBrowser& to) : browser(to) {}
     static double ThreadCpuMs() {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -267,7 +192,7 @@ struct Bench {
     // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
         pages.SetBrowser(&writes);  // the clock sits between the pages and the browser
-        writes.clock.start();
+        writes.Start();
         pages.ShowLocalChannelPage(false);
         builds.push_back(writes.builtMs);
     }
@@ -344,10 +269,9 @@ struct Bench {
         point.channels = channels;
         constexpr int kLimitMs = 120000;
         const int timedRounds = std::max(5, rounds);
-        ScaleClock clock(browser);
-        pages.SetBrowser(&clock);
+        pages.SetBrowser(&writes);
         const auto show = [&] {
-            clock.Start();
+            writes.Start();
             pages.ShowLocalChannelPage(false);
         };
         // Each series after one untimed load: the first build faults its tables in, and moving
@@ -363,8 +287,8 @@ struct Bench {
                 times.push_back(loads.Time(load, kLimitMs));
                 cpu.push_back(BrowserCpuMs() - before);
                 if (builds != nullptr) {
-                    builds->push_back(clock.builtMs);
-                    buildCpu->push_back(clock.builtCpuMs);
+                    builds->push_back(writes.builtMs);
+                    buildCpu->push_back(writes.builtCpuMs);
                 }
             }
             return bench::Median(settles);
@@ -376,7 +300,7 @@ struct Bench {
         point.shown = bench::Median(shown);
         point.shownCpu = bench::Median(shownCpu);
         point.search = SearchMs(browser, QStringLiteral("频道1999"));
-        point.pss = TreePssMb();
+        point.pss = bench::TreePssMb();
         point.links = ShownLinks(browser);
         pages.SetBrowser(&browser);
 
