@@ -1,9 +1,9 @@
 // The local channel page in the player's browser, against the same browser loading the same HTML
 // from a file: a 10 000-channel tv.txt and a 50 000-entry playlist, each from the start of the
-// build to the browser's load finished. Then the build alone, the memory of a parsed playlist,
-// a page larger than the 2 MB a written document (setHtml) may have, and the scale runs: 10 000,
-// 50 000 and 200 000 channels of a generated playlist (build, page shown, first search key,
-// memory of the player and its browser processes). Prints one ROW line per measure (see
+// build to the browser's load finished and the page laid out. Then the build alone, the memory of a
+// parsed playlist, a page larger than the 2 MB a written document (setHtml) may have, and the scale
+// runs: 10 000, 50 000 and 200 000 channels of a generated playlist (build, page shown, first
+// search key, memory of the player and its browser processes). Prints one ROW line per measure (see
 // bench/README.md) and the figures behind them.
 #include <QApplication>
 #include <QEventLoop>
@@ -53,7 +53,8 @@ struct Loads {
             loop.quit();
         });
     }
-    // Milliseconds from `start` to the next load finished (-1 when it failed or never came).
+    // Milliseconds from `start` to the next load finished and the page laid out (-1 when it
+    // failed or never came).
     double Time(const std::function<void()>& start, int limitMs = 30000) {
         succeeded = false;
         QTimer limit;
@@ -69,6 +70,13 @@ struct Loads {
         started.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         loop.exec();
         if (!succeeded)
+            return -1;
+        // Shown means laid out: the list may be laid out after the load event (it stays hidden
+        // until the page is parsed), and that is part of showing it.
+        bool laidOut = false;
+        page.runJavaScript(QStringLiteral("document.body.offsetHeight"), 0,
+                           [&laidOut](const QVariant&) { laidOut = true; });
+        if (bench::WaitFor([&laidOut] { return laidOut; }, limitMs) < 0)
             return -1;
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         // A load that moved to a new page process has no before to count from.
@@ -299,6 +307,10 @@ struct Bench {
         point.buildCpu = bench::Median(buildCpu);
         point.shown = bench::Median(shown);
         point.shownCpu = bench::Median(shownCpu);
+        // The key is typed once the page has settled: the list is laid out after the load
+        // finished (it stays hidden until the page is parsed), which is the page's cost, not
+        // the key's.
+        SettleBrowser();
         point.search = SearchMs(browser, QStringLiteral("频道1999"));
         point.pss = bench::TreePssMb();
         point.links = ShownLinks(browser);

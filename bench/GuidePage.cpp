@@ -24,7 +24,8 @@ namespace {
 
 constexpr double kTargetRatio = 1.2;
 
-// Milliseconds from `start` to the browser's next load finished, -1 when it failed.
+// Milliseconds from `start` to the browser's next load finished and the page laid out, -1 when
+// it failed.
 double TimeLoad(QWebEngineView& view, const std::function<void()>& start) {
     QEventLoop loop;
     bool ok = false;
@@ -39,7 +40,16 @@ double TimeLoad(QWebEngineView& view, const std::function<void()>& start) {
     start();
     loop.exec();
     QObject::disconnect(connection);
-    return ok ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1;
+    if (!ok)
+        return -1;
+    // Shown means laid out: the list is laid out after the load event (it stays hidden until
+    // the page is parsed).
+    bool laidOut = false;
+    view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight"), 0,
+                               [&laidOut](const QVariant&) { laidOut = true; });
+    if (bench::WaitFor([&laidOut] { return laidOut; }, 30000) < 0)
+        return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 int GuideLines(QWebEngineView& view) {
