@@ -286,7 +286,8 @@ struct Bench {
         // between the player's origin and files starts a new page process.
         const auto series = [&](const std::function<void()>& load, std::vector<double>& times,
                                 std::vector<double>& cpu, std::vector<double>* builds = nullptr,
-                                std::vector<double>* buildCpu = nullptr) {
+                                std::vector<double>* buildCpu = nullptr,
+                                std::vector<double>* keys = nullptr) {
             loads.Time(load, kLimitMs);
             std::vector<double> settles;
             for (int round = 0; round < timedRounds; ++round) {
@@ -298,20 +299,23 @@ struct Bench {
                     builds->push_back(writes.builtMs);
                     buildCpu->push_back(writes.builtCpuMs);
                 }
+                // The first key on each shown page, typed once the page has settled: the list is
+                // laid out after the load finished (it stays hidden until the page is parsed),
+                // which is the page's cost, not the key's.
+                if (keys != nullptr) {
+                    SettleBrowser();
+                    keys->push_back(SearchMs(browser, QStringLiteral("频道1999")));
+                }
             }
             return bench::Median(settles);
         };
-        std::vector<double> builds, buildCpu, shown, shownCpu;
-        point.settle = series(show, shown, shownCpu, &builds, &buildCpu);
+        std::vector<double> builds, buildCpu, shown, shownCpu, keys;
+        point.settle = series(show, shown, shownCpu, &builds, &buildCpu, &keys);
         point.build = bench::Median(builds);
         point.buildCpu = bench::Median(buildCpu);
         point.shown = bench::Median(shown);
         point.shownCpu = bench::Median(shownCpu);
-        // The key is typed once the page has settled: the list is laid out after the load
-        // finished (it stays hidden until the page is parsed), which is the page's cost, not
-        // the key's.
-        SettleBrowser();
-        point.search = SearchMs(browser, QStringLiteral("频道1999"));
+        point.search = bench::Median(keys);
         point.pss = bench::TreePssMb();
         point.links = ShownLinks(browser);
         pages.SetBrowser(&browser);
