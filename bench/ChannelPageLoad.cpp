@@ -26,6 +26,7 @@
 #include "bench/BenchClock.h"
 #include "bench/BenchMemory.h"
 #include "bench/ChannelList.h"
+#include "bench/PageShown.h"
 #include "bench/PlaylistText.h"
 #include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
@@ -71,12 +72,7 @@ struct Loads {
         loop.exec();
         if (!succeeded)
             return -1;
-        // Shown means laid out: the list may be laid out after the load event (it stays hidden
-        // until the page is parsed), and that is part of showing it.
-        bool laidOut = false;
-        page.runJavaScript(QStringLiteral("document.body.offsetHeight"), 0,
-                           [&laidOut](const QVariant&) { laidOut = true; });
-        if (bench::WaitFor([&laidOut] { return laidOut; }, limitMs) < 0)
+        if (!bench::WaitForLayout(page, limitMs))
             return -1;
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         // A load that moved to a new page process has no before to count from.

@@ -14,6 +14,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/ChannelList.h"
+#include "bench/PageShown.h"
 #include "bench/SilentDialogs.h"
 #include "player/channels/ChannelPage.h"
 #include "player/core/PlayerSettings.h"
@@ -40,14 +41,7 @@ double TimeLoad(QWebEngineView& view, const std::function<void()>& start) {
     start();
     loop.exec();
     QObject::disconnect(connection);
-    if (!ok)
-        return -1;
-    // Shown means laid out: the list is laid out after the load event (it stays hidden until
-    // the page is parsed).
-    bool laidOut = false;
-    view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight"), 0,
-                               [&laidOut](const QVariant&) { laidOut = true; });
-    if (bench::WaitFor([&laidOut] { return laidOut; }, 30000) < 0)
+    if (!ok || !bench::WaitForLayout(*view.page(), 30000))
         return -1;
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
