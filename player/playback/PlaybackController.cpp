@@ -73,6 +73,7 @@ void PlaybackController::ResetPlayback() {
     liveMode_ = true;
     soundOnly_ = false;
     mediaOpen_ = false;
+    seekBarDue_ = false;
     HideSeekBar();
 }
 
@@ -103,6 +104,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             break;
         case EngineState::Pausing:
         case EngineState::Paused:
+            ShowDueSeekBar();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(false);
             ShowStatus(Titled("播放已暂停 > "));
@@ -113,6 +115,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             ShowStatus(Titled("准备播放 > "));
             break;
         case EngineState::Playing:
+            ShowDueSeekBar();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(true);
             ShowStatus(PlayingText());
@@ -180,7 +183,7 @@ void PlaybackController::OnOpenSucceeded() {
     if (liveMode_)
         HideSeekBar();
     else
-        ShowSeekBar();
+        seekBarDue_ = true;
     Call(hooks_.afterOpenSucceeded);
 }
 
@@ -247,6 +250,13 @@ void PlaybackController::ShowSeekBar() {
         timers_.Start(MainTimer::Progress, kProgressEveryMs, [this] { OnProgressTick(); });
     }
     RestartHideTimer();
+}
+
+void PlaybackController::ShowDueSeekBar() {
+    if (!seekBarDue_)
+        return;
+    seekBarDue_ = false;
+    ShowSeekBar();
 }
 
 void PlaybackController::RestartHideTimer() {

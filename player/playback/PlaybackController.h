@@ -94,6 +94,7 @@ class PlaybackController : public StatusLine {
     int64_t DurationSeconds() const { return durationSeconds_; }
 
   private:
+    void ShowDueSeekBar();
     std::string Titled(const char* utf8Prefix) const;
     // "正在播放中 > <title>", with " · <programme>" when the guide knows what is on.
     std::string PlayingText() const;
@@ -118,6 +119,9 @@ class PlaybackController : public StatusLine {
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;
+    // Media with a length shows its seek bar at its first frame: a popup mapped while the
+    // engine starts the picture would hold up that frame.
+    bool seekBarDue_ = false;
     int64_t durationSeconds_ = 0;
     std::string durationText_;
     int64_t lastHoverKey_ = -1;

@@ -229,6 +229,15 @@ TEST_F(PlaybackTest, StopWithNothingLoadedOnlySaysStopped) {
 }
 
 TEST_F(PlaybackTest, SeekBarOnlyForDurationsUpToFiveHours) {
+    // The bar comes with the first frame, not while the engine is still starting the picture.
+    engine.durationMs = 18000 * 1000;
+    controller.OpenResolved();
+    engine.Enter(EngineState::Preparing);
+    controller.OnOpenSucceeded();
+    EXPECT_FALSE(view.seekBarVisible);
+    engine.Enter(EngineState::Playing);
+    EXPECT_TRUE(view.seekBarVisible);
+
     OpenFile(18000);
     EXPECT_FALSE(controller.LiveMode());
     EXPECT_TRUE(view.seekBarVisible);
