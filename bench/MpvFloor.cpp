@@ -63,9 +63,11 @@ constexpr const char* kPlayerOptions[] = {
     "sub-auto=no",
     "audio-file-auto=no",
     "reset-on-next-file=pause,sid",
-    // The player's hardware decoding setting is on unless the user turns it off.
-    "hwdec=auto-safe",
 };
+
+// The player's hardware decoding setting is on unless the user turns it off; the player sets it
+// at run time, over the configuration file's value.
+constexpr const char* kPlayerHwdec = "hwdec=auto-safe";
 
 void SetOption(mpv_handle* mpv, const std::string& text) {
     const size_t equals = text.find('=');
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         for (const char* option : kPlayerOptions)
             SetOption(mpv, option);
         SetOption(mpv, std::string("include=") + argv[4]);  // ends with the same outputs
+        SetOption(mpv, kPlayerHwdec);
     }
     mpv_initialize(mpv);
     if (playerOptions) {
