@@ -42,13 +42,20 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The text without quotes, control characters as spaces: names and addresses end up inside
 // quoted script arguments of the page, and a link holding a control character is dropped.
 std::string Clean(std::string_view text) {
+    const std::string_view trimmed = TrimView(text);
     std::string out;
-    out.reserve(text.size());
-    for (const char c : TrimView(text)) {
+    out.reserve(trimmed.size());
+    for (const char c : trimmed) {
         if (c != '"' && c != '\'')
             out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
-    return std::string(TrimView(out));
+    // Dropped quotes and blanked controls may leave blanks at the ends: cut in place, as a
+    // copy would cost an allocation per text of every entry.
+    const std::string_view kept = TrimView(out);
+    const size_t head = static_cast<size_t>(kept.data() - out.data());
+    out.erase(head + kept.size());
+    out.erase(0, head);
+    return out;
 }
 
 // "#" would split the address into two sources and "$" start a label; the file itself is meant.
