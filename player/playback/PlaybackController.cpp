@@ -73,7 +73,7 @@ void PlaybackController::ResetPlayback() {
     liveMode_ = true;
     soundOnly_ = false;
     mediaOpen_ = false;
-    seekBarDue_ = false;
+    firstFrameDue_ = false;
     HideSeekBar();
 }
 
@@ -104,7 +104,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             break;
         case EngineState::Pausing:
         case EngineState::Paused:
-            ShowDueSeekBar();
+            AfterFirstFrame();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(false);
             ShowStatus(Titled("播放已暂停 > "));
@@ -115,7 +115,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             ShowStatus(Titled("准备播放 > "));
             break;
         case EngineState::Playing:
-            ShowDueSeekBar();
+            AfterFirstFrame();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(true);
             ShowStatus(PlayingText());
@@ -182,9 +182,7 @@ void PlaybackController::OnOpenSucceeded() {
     Call(hooks_.applyHardwareDecoding);
     if (liveMode_)
         HideSeekBar();
-    else
-        seekBarDue_ = true;
-    Call(hooks_.afterOpenSucceeded);
+    firstFrameDue_ = true;
 }
 
 void PlaybackController::TogglePlayPause() {
@@ -252,11 +250,13 @@ void PlaybackController::ShowSeekBar() {
     RestartHideTimer();
 }
 
-void PlaybackController::ShowDueSeekBar() {
-    if (!seekBarDue_)
+void PlaybackController::AfterFirstFrame() {
+    if (!firstFrameDue_)
         return;
-    seekBarDue_ = false;
-    ShowSeekBar();
+    firstFrameDue_ = false;
+    if (!liveMode_)
+        ShowSeekBar();
+    Call(hooks_.afterFirstFrame);
 }
 
 void PlaybackController::RestartHideTimer() {

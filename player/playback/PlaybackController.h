@@ -35,7 +35,7 @@ struct PlaybackHooks {
     std::function<void(bool enabled)> enableStopMenu;  // context-menu command::kStop
     std::function<void()> markPlayFailed;              // colours the channel in the page
     std::function<void()> applyHardwareDecoding;       // the saved choice, at open
-    std::function<void()> afterOpenSucceeded;          // subtitles, then lyrics
+    std::function<void()> afterFirstFrame;  // subtitles, then lyrics, once the media shows
     // A play request waits for its worker: what played before it may end, and that end is
     // neither a failure of the new channel nor a reason to recover the old one.
     std::function<bool()> requestPending;
@@ -94,7 +94,7 @@ class PlaybackController : public StatusLine {
     int64_t DurationSeconds() const { return durationSeconds_; }
 
   private:
-    void ShowDueSeekBar();
+    void AfterFirstFrame();
     std::string Titled(const char* utf8Prefix) const;
     // "正在播放中 > <title>", with " · <programme>" when the guide knows what is on.
     std::string PlayingText() const;
@@ -119,9 +119,9 @@ class PlaybackController : public StatusLine {
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;
-    // Media with a length shows its seek bar at its first frame: a popup mapped while the
-    // engine starts the picture would hold up that frame.
-    bool seekBarDue_ = false;
+    // The seek bar and the media's extras wait for the first frame: a popup mapped, or the
+    // engine asked for its tracks, while the engine starts the picture holds up that frame.
+    bool firstFrameDue_ = false;
     int64_t durationSeconds_ = 0;
     std::string durationText_;
     int64_t lastHoverKey_ = -1;

@@ -45,6 +45,7 @@ class PlaybackTest : public testing::Test {
         hooks.checkSourceMenu = [this](int32_t id, bool checked) {
             checks.push_back(std::to_string(id) + (checked ? "+" : "-"));
         };
+        hooks.afterFirstFrame = [this] { ++extrasLoaded; };
         controller.SetHooks(hooks);
         controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
     }
@@ -74,6 +75,7 @@ class PlaybackTest : public testing::Test {
     int openFileCommands = 0;
     bool pending = false;
     int begun = 0;
+    int extrasLoaded = 0;
 };
 
 TEST_F(PlaybackTest, EachStateSetsTheButtonsAndTheStatus) {
@@ -229,14 +231,19 @@ TEST_F(PlaybackTest, StopWithNothingLoadedOnlySaysStopped) {
 }
 
 TEST_F(PlaybackTest, SeekBarOnlyForDurationsUpToFiveHours) {
-    // The bar comes with the first frame, not while the engine is still starting the picture.
+    // The bar and the media's extras come with the first frame, not while the engine is still
+    // starting the picture, and once a media.
     engine.durationMs = 18000 * 1000;
     controller.OpenResolved();
     engine.Enter(EngineState::Preparing);
     controller.OnOpenSucceeded();
     EXPECT_FALSE(view.seekBarVisible);
+    EXPECT_EQ(extrasLoaded, 0);
     engine.Enter(EngineState::Playing);
     EXPECT_TRUE(view.seekBarVisible);
+    engine.Enter(EngineState::Paused);
+    engine.Enter(EngineState::Playing);
+    EXPECT_EQ(extrasLoaded, 1);
 
     OpenFile(18000);
     EXPECT_FALSE(controller.LiveMode());

@@ -364,7 +364,7 @@ void Application::WireControls() {
     hooks.enableStopMenu = [this](bool enabled) { menus_->SetEnabled(command::kStop, enabled); };
     hooks.markPlayFailed = [this] { pages_->MarkPlayFailed(); };
     hooks.applyHardwareDecoding = [this] { options_->ReapplyHardwareDecoding(); };
-    hooks.afterOpenSucceeded = [this] { extras_->AfterOpenSucceeded(); };
+    hooks.afterFirstFrame = [this] { extras_->AfterFirstFrame(); };
     hooks.requestPending = [this] { return requests_->Pending(); };
     hooks.beginRequest = [this] { requests_->Begin(); };
     hooks.programmeNow = [this] { return guide_->ProgrammeNow(record_.title); };

@@ -17,7 +17,7 @@ MediaExtras::MediaExtras(MediaExtrasParts parts,
 
 MediaExtras::~MediaExtras() = default;
 
-void MediaExtras::AfterOpenSucceeded() {
+void MediaExtras::AfterFirstFrame() {
     SubtitlesAndLyrics& feature = Feature();
     feature.AutoLoadSubtitle(parts_.lastAddress, parts_.controller.LiveMode());
     if (feature.LoadLyrics(parts_.lastAddress, parts_.record.title))

@@ -37,8 +37,8 @@ class MediaExtras {
     MediaExtras(MediaExtrasParts parts, std::function<bool(std::function<void()>)> runMediaWork);
     ~MediaExtras();
 
-    // After every opened media: its subtitle file, then its lyrics.
-    void AfterOpenSucceeded();
+    // At every opened media's first frame: its subtitle file, then its lyrics.
+    void AfterFirstFrame();
     // Menu command kSubtitleFile, and "off" or a listed track.
     void ChooseSubtitleFile();
     void ChooseSubtitleItem(int32_t command);
