@@ -1,11 +1,13 @@
 // The player's play request: the application object as the program builds it, asked to play
 // stream A and then to switch to stream B; prints the median milliseconds from the request to
-// the engine's Playing state (its first shown frame) for both. Then the failover: a channel
+// the player's report of the engine's Playing state (its first shown frame; see
+// PlayingReports.h) for both. Then the failover: a channel
 // whose first source is refused and whose second is B, from the click to B's first frame.
 // Given a number of zaps, it then switches between A and B that many times and prints the PSS of
 // the player and its browser processes before (after a few switches to warm up) and after.
 #include <QApplication>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -13,28 +15,33 @@
 
 #include "bench/BenchClock.h"
 #include "bench/BenchMemory.h"
+#include "bench/PlayingReports.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/ui/app/Application.h"
 
 namespace {
 
-double Play(norla::Application& player, const char* url) {
-    QElapsedTimer timer;
-    timer.start();
-    player.PlaySource(url);
-    if (bench::WaitFor([&] { return !player.PlayingAddress().empty(); }) < 0)
+bench::PlayingReports reports;
+
+// From `request` to the player's first-frame report after it, once the player plays `url`.
+double TimeUntilPlaying(const std::function<void()>& request, norla::Application& player,
+                        const std::string& url) {
+    const uint64_t seen = reports.Count();
+    const auto start = bench::PlayingReports::Clock::now();
+    request();
+    if (bench::WaitFor([&] { return player.PlayingAddress() == url; }) < 0 ||
+        bench::WaitFor([&] { return reports.Count() > seen; }, 1000) < 0)
         return -1;
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return std::chrono::duration<double, std::milli>(reports.Last() - start).count();
+}
+
+double Play(norla::Application& player, const char* url) {
+    return TimeUntilPlaying([&] { player.PlaySource(url); }, player, url);
 }
 
 // From the click on a channel (its whole address text) to the first frame of `backup`.
 double Failover(norla::Application& player, const std::string& channel, const char* backup) {
-    QElapsedTimer timer;
-    timer.start();
-    player.PlayAddress(channel, "");
-    if (bench::WaitFor([&] { return player.PlayingAddress() == backup; }) < 0)
-        return -1;
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return TimeUntilPlaying([&] { player.PlayAddress(channel, ""); }, player, backup);
 }
 
 constexpr int kWarmUpZaps = 20;
@@ -46,6 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_norla_play URL_A URL_B ROUNDS [ZAPS]\n");
         return 2;
     }
+    if (!reports.Start())
+        return 1;
     norla::QtChannelBrowser::RegisterScheme();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
