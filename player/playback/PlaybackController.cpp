@@ -104,7 +104,6 @@ void PlaybackController::OnStateChanged(int32_t state) {
             break;
         case EngineState::Pausing:
         case EngineState::Paused:
-            AfterFirstFrame();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(false);
             ShowStatus(Titled("播放已暂停 > "));
@@ -115,7 +114,6 @@ void PlaybackController::OnStateChanged(int32_t state) {
             ShowStatus(Titled("准备播放 > "));
             break;
         case EngineState::Playing:
-            AfterFirstFrame();
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(true);
             ShowStatus(PlayingText());
@@ -126,6 +124,10 @@ void PlaybackController::OnStateChanged(int32_t state) {
             ShowStatus(Gbk("正在停止当前播放"));
             break;
     }
+    // After the state's own texts: the first frame's report comes first.
+    if (value == EngineState::Playing || value == EngineState::Paused ||
+        value == EngineState::Pausing)
+        AfterFirstFrame();
 }
 
 void PlaybackController::HandleStopped(bool wasLive) {

@@ -45,7 +45,8 @@ TEST_F(NorlaProgramTest, PlaysALocalFileAndStoresTheVolumeOnClose) {
 
     ASSERT_TRUE(LogShows("play: file://" + clip.string(), 60000)) << Log();
     ASSERT_TRUE(LogShows("state: 5", 20000)) << Log();
-    EXPECT_NE(Log().find("status: 正在播放中 > clip.mp4"), std::string::npos) << Log();
+    // The status follows the report in the same turn of the player's event loop.
+    EXPECT_TRUE(LogShows("status: 正在播放中 > clip.mp4", 5000)) << Log();
     // The support files the player wrote for itself.
     EXPECT_TRUE(fs::exists(home / "mpv.conf"));
     EXPECT_TRUE(fs::exists(home / "logo.png"));
