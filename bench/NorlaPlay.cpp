@@ -1,8 +1,8 @@
 // The player's play request: the application object as the program builds it, asked to play
 // stream A and then to switch to stream B; prints the median milliseconds from the request to
 // the player's report of the engine's Playing state (its first shown frame; see
-// PlayingReports.h) for both. Then the failover: a channel
-// whose first source is refused and whose second is B, from the click to B's first frame.
+// PlayingReports.h) for both. Then the failover: a channel whose first source is refused and
+// whose second is B, from the click to B's first frame.
 // Given a number of zaps, it then switches between A and B that many times and prints the PSS of
 // the player and its browser processes before (after a few switches to warm up) and after.
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "bench/BenchClock.h"
