@@ -214,23 +214,34 @@ struct Bench {
     };
     // Each way in its own series after one untimed load (moving between the two origins starts
     // a new page process, which the player never does when it shows its page again); three
-    // passes in turn.
+    // passes in turn. Each timed load starts once the browser is idle. Every build numbers its
+    // channels on from the last, so each written page is new to the browser; the file gets a
+    // fresh build before each load too: the engine loads the very page it has just shown markedly
+    // faster than a new one, which the player never asks of it.
     Shown CompareWithFile(int limitMs = 30000) {
         const QString file = folder.filePath(QStringLiteral("page.html"));
-        std::ofstream(file.toStdString(), std::ios::binary)
-            << norla::ToUtf8(pages.BuildChannelPage());
         const auto written = [&] { ShowLocalPage(); };
         const auto fromFile = [&] { browser.load(QUrl::fromLocalFile(file)); };
+        const auto freshFile = [&] {
+            std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc)
+                << norla::ToUtf8(pages.BuildChannelPage());
+        };
         std::vector<double> pageCpu[2];
         std::vector<double> ownCpu[2];
         // way: 0 written, 1 file
         const auto series = [&](const std::function<void()>& load, std::vector<double>& times,
                                 int way) {
+            if (way == 1)
+                freshFile();
             loads.Time(load, limitMs);
             loads.pageCpu.clear();
             loads.ownCpu.clear();
-            for (int round = 0; round < rounds; ++round)
+            for (int round = 0; round < rounds; ++round) {
+                if (way == 1)
+                    freshFile();
+                SettleBrowser();
                 times.push_back(loads.Time(load, limitMs));
+            }
             pageCpu[way].insert(pageCpu[way].end(), loads.pageCpu.begin(), loads.pageCpu.end());
             ownCpu[way].insert(ownCpu[way].end(), loads.ownCpu.begin(), loads.ownCpu.end());
         };
@@ -280,13 +291,17 @@ struct Bench {
         };
         // Each series after one untimed load: the first build faults its tables in, and moving
         // between the player's origin and files starts a new page process.
-        const auto series = [&](const std::function<void()>& load, std::vector<double>& times,
+        const auto series = [&](
+                                const std::function<void()>& load, std::vector<double>& times,
                                 std::vector<double>& cpu, std::vector<double>* builds = nullptr,
                                 std::vector<double>* buildCpu = nullptr,
-                                std::vector<double>* keys = nullptr) {
+                                std::vector<double>* keys = nullptr,
+                                const std::function<void()>& prepare = [] {}) {
+            prepare();
             loads.Time(load, kLimitMs);
             std::vector<double> settles;
             for (int round = 0; round < timedRounds; ++round) {
+                prepare();
                 settles.push_back(SettleBrowser());
                 const double before = BrowserCpuMs();
                 times.push_back(loads.Time(load, kLimitMs));
@@ -316,12 +331,16 @@ struct Bench {
         point.links = ShownLinks(browser);
         pages.SetBrowser(&browser);
 
-        // The engine's own growth: the same HTML loaded from a file.
+        // The engine's own growth: the same HTML loaded from a file, built afresh before each
+        // load as the player's shows are (see CompareWithFile).
         const QString file = folder.filePath(QStringLiteral("scale.html"));
-        std::ofstream(file.toStdString(), std::ios::binary)
-            << norla::ToUtf8(pages.BuildChannelPage());
+        const auto freshFile = [&] {
+            std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc)
+                << norla::ToUtf8(pages.BuildChannelPage());
+        };
         std::vector<double> fileTimes, fileCpu;
-        series([&] { browser.load(QUrl::fromLocalFile(file)); }, fileTimes, fileCpu);
+        series([&] { browser.load(QUrl::fromLocalFile(file)); }, fileTimes, fileCpu, nullptr,
+               nullptr, nullptr, freshFile);
         point.file = bench::Median(fileTimes);
         point.fileCpu = bench::Median(fileCpu);
         return point;
