@@ -192,6 +192,11 @@ struct Bench {
         WriteFile("tv.txt",
                   "列表,m3u:" + folder.filePath(QStringLiteral("list.m3u")).toStdString() + "\n");
     }
+    // A fresh build of the local page into `file`: new link numbers, as every show has.
+    void WriteFreshPage(const QString& file) {
+        std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc)
+            << norla::ToUtf8(pages.BuildChannelPage());
+    }
     std::vector<double> builds;  // milliseconds of the builds of the player's shows
     // The player's show of its local page (no remote playlists here), its build timed apart.
     void ShowLocalPage() {
@@ -222,10 +227,7 @@ struct Bench {
         const QString file = folder.filePath(QStringLiteral("page.html"));
         const auto written = [&] { ShowLocalPage(); };
         const auto fromFile = [&] { browser.load(QUrl::fromLocalFile(file)); };
-        const auto freshFile = [&] {
-            std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc)
-                << norla::ToUtf8(pages.BuildChannelPage());
-        };
+        const auto freshFile = [&] { WriteFreshPage(file); };
         std::vector<double> pageCpu[2];
         std::vector<double> ownCpu[2];
         // way: 0 written, 1 file
@@ -334,10 +336,7 @@ struct Bench {
         // The engine's own growth: the same HTML loaded from a file, built afresh before each
         // load as the player's shows are (see CompareWithFile).
         const QString file = folder.filePath(QStringLiteral("scale.html"));
-        const auto freshFile = [&] {
-            std::ofstream(file.toStdString(), std::ios::binary | std::ios::trunc)
-                << norla::ToUtf8(pages.BuildChannelPage());
-        };
+        const auto freshFile = [&] { WriteFreshPage(file); };
         std::vector<double> fileTimes, fileCpu;
         series([&] { browser.load(QUrl::fromLocalFile(file)); }, fileTimes, fileCpu, nullptr,
                nullptr, nullptr, freshFile);
