@@ -10,7 +10,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(NORLA_GUI)
     pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Test WebEngineWidgets WebChannel
-        WebSockets DBus)
+        WebSockets DBus OpenGLWidgets)
     set(CMAKE_AUTOMOC ON)
     set(CMAKE_AUTORCC ON)
 endif()

@@ -9,6 +9,11 @@
 
 namespace norla {
 
+bool LogEnabled() {
+    const char* path = std::getenv("NORLA_LOG");
+    return path != nullptr && *path != '\0';
+}
+
 void LogEvent(std::string_view category, std::string_view gbkText) {
     const char* path = std::getenv("NORLA_LOG");
     if (path == nullptr || *path == '\0')

@@ -11,6 +11,8 @@ namespace norla {
 inline constexpr std::string_view kLogToStandardError = "-";
 
 void LogEvent(std::string_view category, std::string_view gbkText);
+// Whether lines are written at all: work done only for the log can be skipped otherwise.
+bool LogEnabled();
 // "***" for a non-empty secret, empty for an empty one.
 std::string RedactSecret(std::string_view secret);
 

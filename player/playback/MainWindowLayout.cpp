@@ -16,18 +16,18 @@ MainWindowLayout ComputeMainWindowLayout(int w, int h) {
     return l;
 }
 
-PopupPlaces ComputePopupPlaces(int left, int top, const MainWindowLayout& l) {
+PopupPlaces ComputePopupPlaces(const MainWindowLayout& l) {
     PopupPlaces p;
-    p.seekBar = {left + l.player.x + kSeekBarInset, top + l.player.y + l.player.height,
+    p.seekBar = {l.player.x + kSeekBarInset, l.player.y + l.player.height - kSeekBarHeight,
                  l.player.width - kSeekBarInset, kSeekBarHeight};
-    p.hoverTip = {left + l.player.x + 20, top + l.player.y + l.player.height - 25, 60, 20};
-    p.volumePopup = {left + l.volume.x + 4, top + l.volume.y - 82, 30, 100};
+    p.hoverTip = {l.player.x + 20, p.seekBar.y - kHoverTipAbove, 60, 20};
+    p.volumePopup = {l.volume.x + 4, l.volume.y - kVolumePopupHeight - kVolumePopupGap, 30,
+                     kVolumePopupHeight};
     return p;
 }
 
-Box ComputeFullscreenSeekBar(const Box& screen) {
-    return {screen.x + kSeekBarInset, screen.y + screen.height - kSeekBarHeight,
-            screen.width - kSeekBarInset, kSeekBarHeight};
+Box ComputeFullscreenSeekBar(int width, int height) {
+    return {kSeekBarInset, height - kSeekBarHeight, width - kSeekBarInset, kSeekBarHeight};
 }
 
 }  // namespace norla

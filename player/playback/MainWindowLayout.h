@@ -32,13 +32,16 @@ constexpr int kBrowserWidth = 260;
 constexpr int kControlStripHeight = 50;
 constexpr int kButtonSize = 25;
 constexpr int kSeekBarHeight = 24;
-constexpr int kSeekBarInset = 20;  // from the player area's left edge
+constexpr int kSeekBarInset = 20;   // from the player area's left edge
+constexpr int kHoverTipAbove = 25;  // the tip's top above the seek bar's
+constexpr int kVolumePopupHeight = 100;
+constexpr int kVolumePopupGap = 4;  // between the popup and its button
 
 MainWindowLayout ComputeMainWindowLayout(int clientWidth, int clientHeight);
-// `windowLeft`/`windowTop` are the main window's outer screen position.
-PopupPlaces ComputePopupPlaces(int windowLeft, int windowTop, const MainWindowLayout& layout);
-// The seek bar inside the bottom edge of a fullscreen window placed at `screen`: below it there
-// is no room.
-Box ComputeFullscreenSeekBar(const Box& screen);
+// In the main window's client coordinates: the seek bar hangs inside the bottom edge of the player
+// area, the volume popup stands above its button.
+PopupPlaces ComputePopupPlaces(const MainWindowLayout& layout);
+// The seek bar inside the bottom edge of a full-screen window of this size.
+Box ComputeFullscreenSeekBar(int width, int height);
 
 }  // namespace norla

@@ -35,7 +35,7 @@ dpkg -x "$deb" "$root"
 # from fetching one.
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export NORLA_LOG=$work/log.txt QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb
-export QT_QUICK_BACKEND=software
+unset QT_QUICK_BACKEND
 # Its own one-player socket: a player already running for this user would take the start.
 export XDG_RUNTIME_DIR=$work/run
 unset NORLA_HOME NORLA_AUTOPLAY

@@ -46,25 +46,16 @@ class LocalMedia : public EngineTest {
     }
     static std::string PathOf(const std::string& name) { return (*media / name).string(); }
 
-    int BrightPixelsAtTheBottom() const {
-        return test::BrightPixelsAtTheBottom(
-            QGuiApplication::primaryScreen()->grabWindow(engine->VideoWidget()->winId()).toImage());
-    }
+    int BrightPixelsAtTheBottom() const { return test::BrightPixelsAtTheBottom(VideoFrame()); }
 
-    // The native windows directly inside the player area, topmost first, as the X server
-    // stacks them.
-    std::vector<WId> AreaWindowsFromTop() const {
-        QProcess tree;
-        tree.start(u"xwininfo"_s, {u"-children"_s, u"-id"_s, QString::number(area->winId())});
-        tree.waitForFinished(10000);
-        std::vector<WId> windows;
-        const QString text = QString::fromUtf8(tree.readAllStandardOutput());
-        for (const QString& line : text.split(u'\n')) {
-            const QString trimmed = line.trimmed();
-            if (trimmed.startsWith(u"0x"_s))
-                windows.push_back(trimmed.section(u' ', 0, 0).toULongLong(nullptr, 16));
+    // The player area's direct children, topmost first, as Qt stacks them.
+    std::vector<QWidget*> AreaWidgetsFromTop() const {
+        std::vector<QWidget*> widgets;
+        for (QObject* child : area->children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isHidden())
+                widgets.insert(widgets.begin(), widget);
         }
-        return windows;
+        return widgets;
     }
 
     static TempDir* media;
@@ -287,16 +278,20 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     }
     EXPECT_EQ(engine->SetCustomLogo(std::string_view(png.constData(), size_t(png.size()))), 0);
     EXPECT_TRUE(engine->LogoLabel()->isVisible());
-    // A window of its own over mpv's, which stays mapped while idle.
+    // Over the picture widget, which stays shown while idle.
     EXPECT_TRUE(engine->VideoWidget()->isVisible());
-    const std::vector<WId> fromTop = AreaWindowsFromTop();
+    const std::vector<QWidget*> fromTop = AreaWidgetsFromTop();
     ASSERT_EQ(fromTop.size(), 2u);
-    EXPECT_EQ(fromTop[0], engine->LogoLabel()->winId());
-    EXPECT_EQ(fromTop[1], engine->VideoWidget()->winId());
-    // The text over the video shows over the logo while nothing plays.
+    EXPECT_EQ(fromTop[0], engine->LogoLabel());
+    EXPECT_EQ(fromTop[1], engine->VideoWidget());
+    // The text over the video goes to the player's on-screen display, not to mpv.
+    QString announced;
+    QObject::connect(engine.get(), &MpvEngine::overlayTextChanged,
+                     [&](const QString& text) { announced = text; });
     engine->SetConfigA(int32_t(EngineConfig::OverlayText), Gbk("音量：50%"));
-    EXPECT_EQ(engine->IdleTextLabel()->text(), QString::fromUtf8("音量：50%"));
-    EXPECT_TRUE(engine->IdleTextLabel()->isVisible());
+    EXPECT_EQ(announced, QString::fromUtf8("音量：50%"));
+    EXPECT_EQ(engine->OverlayText(), announced);
+    EXPECT_EQ(engine->GetConfigA(int32_t(EngineConfig::OverlayText)), Gbk("音量：50%"));
 
     // The logo answers the mouse like the video does.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 9), QPointF(7, 9), Qt::RightButton,
@@ -310,7 +305,7 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     EXPECT_FALSE(engine->LogoLabel()->isVisible());
     EXPECT_TRUE(engine->VideoWidget()->isVisible());
-    EXPECT_EQ(engine->GetWindow(), engine->VideoWidget()->winId());
+    EXPECT_NE(engine->GetWindow(), 0u);
     engine->Move(0, 0, 200, 100);
     EXPECT_EQ(engine->VideoWidget()->size(), QSize(200, 100));
     EXPECT_EQ(engine->LogoLabel()->size(), QSize(200, 100));
@@ -329,7 +324,7 @@ TEST_F(LocalMedia, TheLogoShowsWhileNothingPlays) {
     engine->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return engine->LogoLabel()->isVisible(); }, 1000));
     EXPECT_TRUE(engine->VideoWidget()->isVisible());
-    EXPECT_EQ(AreaWindowsFromTop(), fromTop);
+    EXPECT_EQ(AreaWidgetsFromTop(), fromTop);
 }
 
 TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
@@ -340,8 +335,8 @@ TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
     const QRect screen = area->screen()->geometry();
     area->move(screen.right() - 340, screen.bottom() - 260);
     area->raise();
-    QTest::qWait(300);  // let mpv map its window over the area
-    // Real pointer events on mpv's window, passed on to the area's window.
+    QTest::qWait(300);  // let the window manager settle the moved window
+    // Real pointer events on the picture widget.
     const QPoint at = engine->VideoWidget()->mapToGlobal(QPoint(100, 80));
     const std::string command = "xdotool mousemove " + std::to_string(at.x()) + " " +
                                 std::to_string(at.y()) + " click 3 click --repeat 2 --delay 80 1";
@@ -360,8 +355,67 @@ TEST_F(LocalMedia, TheMouseOverThePlayingVideoReachesTheListener) {
     engine->Close();
 }
 
-// Fullscreen moves the player area to another top-level window; the engine window inside it
-// must survive the move and keep playing.
+TEST_F(LocalMedia, ThePictureShowsInTheWidget) {
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BrightPixels(VideoFrame()) > 1000; }, 3000));
+    engine->Close();
+}
+
+// A white picture of each ratio in an area of 2:1: the picture keeps its ratio, bordered above
+// and below or left and right.
+struct AspectCase {
+    const char* size;
+    QSize shown;
+};
+
+class PictureAspect : public EngineTest, public testing::WithParamInterface<AspectCase> {};
+
+QRect BrightArea(const QImage& picture) {
+    QRect found;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, y).lightness() > 128)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+TEST_P(PictureAspect, KeepsItsRatioWhenTheAreaIsResized) {
+    TempDir media;
+    const std::string clip = (media / "white.mp4").string();
+    ASSERT_TRUE(Ffmpeg(std::string("-f lavfi -i color=c=white:rate=25:duration=4:size=") +
+                           GetParam().size + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p",
+                       clip));
+    ASSERT_EQ(engine->OpenA(clip), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    area->resize(400, 200);
+    engine->Move(0, 0, 400, 200);
+    const auto near = [](QSize a, QSize b) {
+        return std::abs(a.width() - b.width()) <= 3 && std::abs(a.height() - b.height()) <= 3;
+    };
+    QRect shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = BrightArea(VideoFrame());
+            return near(shown.size(), GetParam().shown);
+        },
+        3000))
+        << shown.width() << "x" << shown.height();
+    // Centred.
+    EXPECT_NEAR(shown.center().x(), 200, 3);
+    EXPECT_NEAR(shown.center().y(), 100, 3);
+    engine->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, PictureAspect,
+                         testing::Values(AspectCase{"320x240", QSize(267, 200)},
+                                         AspectCase{"640x360", QSize(356, 200)},
+                                         AspectCase{"470x200", QSize(400, 170)}));
+
+// Moving the player area to another top-level window gives the picture widget a new GL context:
+// the render context goes with the old one and comes back with the new, and playback goes on.
 TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
     TempDir media;
     ASSERT_TRUE(Ffmpeg(TestSignal(3), media / "clip.mp4"));
@@ -371,8 +425,9 @@ TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
     area->setGeometry(0, 0, 320, 240);
     main.show();
     RecordingListener listener;
-    MpvEngine engine({{"vo", "x11"}, {"ao", "null"}});
-    ASSERT_TRUE(engine.Create(area->winId(), 0, 0, 320, 240, &listener));
+    MpvEngine engine(MpvEngine::Options{{"ao", "null"}});
+    engine.SetVideo(MakeMpvVideo(area));  // no native window for the area
+    ASSERT_TRUE(engine.Create(0, 0, 0, 320, 240, &listener));
     const NativeWindow window = engine.GetWindow();
     ASSERT_EQ(engine.OpenA((media / "clip.mp4").string()), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.GetState() == 5; }, 10000));
@@ -393,6 +448,8 @@ TEST(MpvEngineWindow, SurvivesMovingThePlayerAreaToAnotherWindow) {
     area->setParent(&main);
     area->show();
     EXPECT_EQ(engine.GetWindow(), window);
+    QTest::qWait(500);
+    EXPECT_GT(BrightPixels(engine.VideoWidget()->grab().toImage()), 0);
     engine.Close();
     engine.Destroy();
 }

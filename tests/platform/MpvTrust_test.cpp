@@ -29,7 +29,7 @@ constexpr int32_t kStopped = StateValue(EngineState::Stopped);
 constexpr int32_t kOpening = StateValue(EngineState::Opening);
 constexpr int32_t kPlaying = StateValue(EngineState::Playing);
 
-const MpvEngine::Options kQuietOutputs = {{"vo", "x11"}, {"ao", "null"}};
+const MpvEngine::Options kQuietOutputs = {{"ao", "null"}};
 
 class Trust : public EngineTest {
   protected:
@@ -126,6 +126,52 @@ TEST(MpvTrustOptions, TheUsersOwnMpvSetUpAndOutsideProgramsStayOff) {
     QTest::qWait(500);
     EXPECT_FALSE(fs::exists(home / "ran"));
 }
+
+// The run folder's configuration file is the user's to tune playback, read before the engine's
+// own options so that none of the safety ones can be undone by it, and only when nobody else can
+// have written it.
+struct ConfigFileCase {
+    const char* name;
+    fs::perms folder;
+    bool read;
+};
+
+class RunFolderConfig : public testing::TestWithParam<ConfigFileCase> {};
+
+TEST_P(RunFolderConfig, IsReadOnlyWhenPrivateAndNeverOverTheSafetyOptions) {
+    TempDir run;
+    WriteFile(run / "mpv.conf",
+              "volume=7\ntls-verify=no\nytdl=yes\nload-scripts=yes\nvo=x11\nosd-level=3\n");
+    fs::permissions(run.Path(), GetParam().folder, fs::perm_options::replace);
+    QWidget area;
+    area.setGeometry(40, 40, 160, 120);
+    area.show();
+    RecordingListener listener;
+    MpvEngine engine(kQuietOutputs);
+    engine.SetConfigFile(run / "mpv.conf");
+    ASSERT_TRUE(engine.Create(area.winId(), 0, 0, 160, 120, &listener));
+    EXPECT_EQ(engine.ReadOption("volume").rfind("7.", 0) == 0, GetParam().read);
+    EXPECT_EQ(engine.ReadOption("tls-verify"), "yes");
+    EXPECT_EQ(engine.ReadOption("ytdl"), "no");
+    EXPECT_EQ(engine.ReadOption("load-scripts"), "no");
+    EXPECT_EQ(engine.ReadOption("vo"), "libmpv");
+    EXPECT_EQ(engine.ReadOption("osd-level"), "0");
+    fs::permissions(run.Path(), fs::perms::owner_all, fs::perm_options::replace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RunFolderConfig,
+    testing::Values(
+        ConfigFileCase{"Private", fs::perms::owner_all, true},
+        ConfigFileCase{"ReadableByAll",
+                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec,
+                       true},
+        ConfigFileCase{"WritableByOthers", fs::perms::all, false},
+        ConfigFileCase{"WritableByTheGroup", fs::perms::owner_all | fs::perms::group_all, false}),
+    [](const testing::TestParamInfo<ConfigFileCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // An HTTPS server on loopback (openssl s_server) with a self-signed certificate for 127.0.0.1,
 // serving the files of its folder.

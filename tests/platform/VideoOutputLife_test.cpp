@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kStopped = StateValue(EngineState::Stopped);
 constexpr int32_t kPlaying = StateValue(EngineState::Playing);
 
-TEST(VideoOutputLife, TwoHundredOpensClosesAndZapsOnTheX11OutputLeaveThePlayerAlive) {
+TEST(VideoOutputLife, TwoHundredOpensClosesAndZapsLeaveThePlayerAliveAndDrawing) {
     ASSERT_TRUE(KeepXErrorsNonFatal());
     TempDir media;
     const std::string signal = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
@@ -36,8 +36,7 @@ TEST(VideoOutputLife, TwoHundredOpensClosesAndZapsOnTheX11OutputLeaveThePlayerAl
     int operations = 0;
     for (int life = 0; life < kLives; ++life) {
         RecordingListener listener;
-        auto engine =
-            std::make_unique<MpvEngine>(MpvEngine::Options{{"vo", "x11"}, {"ao", "null"}});
+        auto engine = std::make_unique<MpvEngine>(MpvEngine::Options{{"ao", "null"}});
         ASSERT_TRUE(engine->Create(area.winId(), 0, 0, 320, 240, &listener));
         const auto playing = [&] {
             return QTest::qWaitFor([&] { return engine->GetState() == kPlaying; }, 15000);

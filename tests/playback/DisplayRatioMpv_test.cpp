@@ -27,7 +27,7 @@ TEST(AutomaticAspectOverMpv, EveryMediaShowsAtItsOwnRatio) {
     area.setGeometry(40, 40, 320, 240);
     area.show();
     RecordingListener listener;
-    MpvEngine mpv({{"vo", "x11"}, {"ao", "null"}});
+    MpvEngine mpv(MpvEngine::Options{{"ao", "null"}});
     PlayerEngine engine(&mpv);
     ASSERT_TRUE(engine.CreateInPlayerArea(area.winId(), 320, 240, &listener, ""));
     Menus menus;

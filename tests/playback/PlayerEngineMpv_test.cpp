@@ -24,7 +24,7 @@ TEST(PlayerEngineOverMpv, OpeningAndRetryReachTheRequest) {
     area.setGeometry(40, 40, 320, 240);
     area.show();
     RecordingListener listener;
-    MpvEngine mpv({{"vo", "x11"}, {"ao", "null"}});
+    MpvEngine mpv(MpvEngine::Options{{"ao", "null"}});
     PlayerEngine player(&mpv);
     ASSERT_TRUE(player.CreateInPlayerArea(area.winId(), 320, 240, &listener, ""));
 

@@ -83,7 +83,7 @@ class SubtitlesAndLyricsTest : public testing::Test {
         area = std::make_unique<QWidget>();
         area->setGeometry(40, 40, 320, 240);
         area->show();
-        mpv = std::make_unique<MpvEngine>(MpvEngine::Options{{"vo", "x11"}, {"ao", "null"}});
+        mpv = std::make_unique<MpvEngine>(MpvEngine::Options{{"ao", "null"}});
         player = PlayerEngine(mpv.get());
         ASSERT_TRUE(player.Create(area->winId(), 0, 0, 320, 240, &listener));
         feature =
@@ -107,8 +107,7 @@ class SubtitlesAndLyricsTest : public testing::Test {
     }
 
     int BrightPixelsAtTheBottom(const std::string& saveAs) const {
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(mpv->VideoWidget()->winId()).toImage();
+        const QImage shot = mpv->VideoWidget()->grab().toImage();
         shot.save(QString::fromStdString(saveAs));
         return test::BrightPixelsAtTheBottom(shot);
     }

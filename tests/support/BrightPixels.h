@@ -16,4 +16,16 @@ inline int BrightPixelsAtTheBottom(const QImage& picture) {
     return bright;
 }
 
+// Bright pixels anywhere: a picture shows, not a black widget.
+inline int BrightPixels(const QImage& picture) {
+    int bright = 0;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            if (picture.pixelColor(x, y).lightness() > 64)
+                ++bright;
+        }
+    }
+    return bright;
+}
+
 }  // namespace norla::test

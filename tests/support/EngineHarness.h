@@ -2,6 +2,7 @@
 // Shared pieces of the mpv engine tests: test media made with ffmpeg, a recording listener, a
 // player area with an engine in it.
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -99,16 +100,18 @@ class RecordingListener : public MediaEngineListener {
     std::function<void()> onHardware;
 };
 
-// A shown player area with an engine drawing into it (software output, no sound device).
+// A shown player area with an engine drawing into it (no sound device).
 class EngineTest : public testing::Test {
   protected:
     void SetUp() override {
         area = std::make_unique<QWidget>();
         area->setGeometry(40, 40, 320, 240);
         area->show();
-        engine = std::make_unique<MpvEngine>(MpvEngine::Options{{"vo", "x11"}, {"ao", "null"}});
+        engine = std::make_unique<MpvEngine>(MpvEngine::Options{{"ao", "null"}});
         ASSERT_TRUE(engine->Create(area->winId(), 0, 0, 320, 240, &listener));
     }
+    // What the picture widget shows now.
+    QImage VideoFrame() const { return engine->VideoWidget()->grab().toImage(); }
     void TearDown() override {
         engine.reset();
         area.reset();

@@ -203,6 +203,16 @@ void MprisRootAdaptor::Quit() {
     Call(controls_->Port().quit);
 }
 
+bool MprisRootAdaptor::Fullscreen() const {
+    const auto& fullscreen = controls_->Port().fullscreen;
+    return fullscreen && fullscreen();
+}
+
+void MprisRootAdaptor::SetFullscreen(bool on) {
+    if (const auto& set = controls_->Port().setFullscreen)
+        set(on);
+}
+
 MprisPlayerAdaptor::MprisPlayerAdaptor(DesktopControls* controls)
     : QDBusAbstractAdaptor(controls), controls_(controls) {}
 

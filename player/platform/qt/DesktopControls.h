@@ -31,6 +31,8 @@ struct DesktopPort {
     std::function<void()> previous;                 // the previous one
     std::function<void()> raise;
     std::function<void()> quit;
+    std::function<bool()> fullscreen;
+    std::function<void(bool on)> setFullscreen;
 };
 
 // Keeps the screen on through org.freedesktop.ScreenSaver while asked to. The calls never wait
@@ -95,6 +97,8 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanQuit READ CanQuit)
     Q_PROPERTY(bool CanRaise READ CanRaise)
     Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(bool Fullscreen READ Fullscreen WRITE SetFullscreen)
+    Q_PROPERTY(bool CanSetFullscreen READ CanSetFullscreen)
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
   public:
@@ -105,6 +109,9 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
+    bool Fullscreen() const;
+    void SetFullscreen(bool on);
+    bool CanSetFullscreen() const { return true; }
     QStringList SupportedUriSchemes() const { return {}; }
     QStringList SupportedMimeTypes() const { return {}; }
 

@@ -1,9 +1,15 @@
 #include "player/platform/qt/MpvEngine.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -22,6 +28,25 @@ namespace {
 
 // The system's certificate authorities, which mpv does not read by itself.
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+// mpv's output for the render API, and the one that draws nothing.
+constexpr const char* kRenderApiOutput = "libmpv";
+constexpr const char* kNullOutput = "null";
+// How long creation waits for a GL widget that was added to a window already shown.
+constexpr int kVideoReadyWaitMs = 2000;
+
+// A configuration file is read only when nobody else can have written it: the file and its
+// folder belong to this user and are writable by nobody else.
+bool TrustedConfigFile(const std::filesystem::path& file) {
+    const auto ownedAndClosed = [](const std::filesystem::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid() &&
+               (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    std::error_code noError;
+    if (!std::filesystem::exists(file, noError))
+        return false;
+    return ownedAndClosed(file) && ownedAndClosed(file.parent_path());
+}
 
 const char* EndReasonName(mpv_end_file_reason reason) {
     switch (reason) {
@@ -74,13 +99,14 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     LogEvent("engine", "Create " + std::to_string(width) + "x" + std::to_string(height));
     if (mpv_)
         return false;  // one engine for the whole run
-    QWidget* area = QWidget::find(static_cast<WId>(parent));
+    QWidget* area = preparedVideo_ != nullptr ? preparedVideo_->Widget()->parentWidget()
+                                              : QWidget::find(static_cast<WId>(parent));
     if (area == nullptr)
         return false;
 
     // Qt sets the numeric locale from the environment; mpv refuses to start under any but "C".
     std::setlocale(LC_NUMERIC, "C");
-    if (!KeepXErrorsNonFatal()) {
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") && !KeepXErrorsNonFatal()) {
         LogEvent("engine", "X errors stay fatal: Xlib's error handler setter not found");
         qCWarning(lcX11) << "X errors stay fatal: Xlib's error handler setter not found";
     }
@@ -88,22 +114,24 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     if (!mpv)
         return false;
 
-    auto video = std::make_unique<QWidget>(area);
-    video->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    video->setAttribute(Qt::WA_NativeWindow);
-    video->setMouseTracking(true);
-    SetBlackBackground(video.get());
-    video->setGeometry(x, y, width, height);
-    int64_t windowId = static_cast<int64_t>(video->winId());
-    mpv_set_option(mpv.get(), mpvname::kWindowId, MPV_FORMAT_INT64, &windowId);
+    // The user's file first: the options below, the safety ones among them, always win.
+    if (!configFile_.empty()) {
+        if (TrustedConfigFile(configFile_))
+            mpv_set_option_string(mpv.get(), mpvname::kInclude, configFile_.c_str());
+        else
+            LogEvent("engine", "configuration file skipped: others may write to it");
+    }
     const std::pair<const char*, const char*> options[] = {
         {mpvname::kIdle, "yes"},
         {mpvname::kKeepOpen, "no"},
-        // A window even for sound: the text over the video and lyrics need somewhere to show.
-        {mpvname::kForceWindow, "yes"},
+        // Comes on once the picture widget can draw (VideoReady): asked for earlier, mpv fails
+        // to make its output and gives up on it for good.
+        {mpvname::kForceWindow, "no"},
         {mpvname::kConfig, "no"},
         {mpvname::kTerminal, "no"},
         {mpvname::kOsc, "no"},
+        // The player's own on-screen display draws over the picture.
+        {mpvname::kOsdLevel, "0"},
         {mpvname::kLoadScripts, "no"},
         {mpvname::kYtdl, "no"},  // never hand addresses to an outside downloader
         // mpv's own overlay scripts: the player has no use for them, and each starts a script
@@ -117,7 +145,6 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kTlsVerify, "yes"},
         {mpvname::kDefaultBindings, "no"},
         {mpvname::kVoKeyboard, "no"},
-        // Pointer events then reach the parent window, which reports them to the listener.
         {mpvname::kInputCursor, "no"},
         {mpvname::kCursorAutohide, "no"},
         // A server that stops sending without closing ends the read after this many seconds.
@@ -139,9 +166,17 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     std::error_code noError;
     if (std::filesystem::exists(kSystemCaFile, noError))
         mpv_set_option_string(mpv.get(), mpvname::kTlsCaFile, kSystemCaFile);
+    bool drawNothing = false;
     for (const auto& [name, value] : extraOptions_) {
+        if (name == mpvname::kVideoOutput) {
+            drawNothing = value == kNullOutput;
+            continue;
+        }
         mpv_set_option_string(mpv.get(), name.c_str(), value.c_str());
     }
+    // Last, so that no file or option can take the picture elsewhere.
+    mpv_set_option_string(mpv.get(), mpvname::kVideoOutput,
+                          drawNothing ? kNullOutput : kRenderApiOutput);
     if (mpv_initialize(mpv.get()) < 0)
         return false;
 
@@ -155,39 +190,67 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     mpv_observe_property(mpv.get(), 0, mpvname::kHwdecCurrent, MPV_FORMAT_STRING);
     mpv_request_log_messages(mpv.get(), "error");
 
-    // The logo is a native window of its own over mpv's: mpv's window stays mapped while idle,
-    // so a play from stopped maps nothing and mpv does not redraw a window shown again.
+    MpvVideo* surface = preparedVideo_ != nullptr ? preparedVideo_ : MakeMpvVideo(area);
+    preparedVideo_ = nullptr;
+    QWidget* video = surface->Widget();
+    video->setMouseTracking(true);
+    video->setGeometry(x, y, width, height);
+
+    // The logo covers the picture while nothing plays.
     auto logo = std::make_unique<QLabel>(area);
-    logo->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    logo->setAttribute(Qt::WA_NativeWindow);
     logo->setAlignment(Qt::AlignCenter);
     SetBlackBackground(logo.get());
     logo->setGeometry(x, y, width, height);
     logo->setMouseTracking(true);
     logo->hide();
-    logo->raise();
 
-    // The text over the video shows over the logo too while nothing plays.
-    auto* idleText = new QLabel(logo.get());
-    idleText->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));
-    idleText->move(12, 8);
-    idleText->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    video_ = video.release();
+    videoSurface_ = surface;
+    video_ = video;
     logo_ = logo.release();
-    idleText_ = idleText;
     video_->installEventFilter(this);
     logo_->installEventFilter(this);
     mpv_ = std::move(mpv);
     listener_ = listener;
     mpv_set_wakeup_callback(mpv_.get(), &MpvEngine::Wakeup, this);
     video_->show();
+    logo_->raise();
+    if (!drawNothing) {
+        if (auto* gl = qobject_cast<MpvGlVideo*>(video))
+            connect(gl, &MpvGlVideo::ready, this, &MpvEngine::VideoReady);
+        surface->Attach(mpv_.get());
+        WaitForVideo();
+        if (surface->Ready())
+            VideoReady();
+    }
     ApplyLogoOrVideo();
     return true;
 }
 
+void MpvEngine::WaitForVideo() {
+    // A GL widget added to a window already on the screen draws first when Qt has made the
+    // window anew; an open before then would find no video output.
+    if (videoSurface_ == nullptr || videoSurface_->Ready() || !video_->isVisible())
+        return;
+    auto* gl = qobject_cast<MpvGlVideo*>(video_.data());
+    if (gl == nullptr)
+        return;
+    QEventLoop loop;
+    connect(gl, &MpvGlVideo::ready, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kVideoReadyWaitMs, &loop, &QEventLoop::quit);
+    gl->update();
+    loop.exec();
+}
+
+void MpvEngine::VideoReady() {
+    // A window even for sound: lyrics and subtitles need somewhere to show.
+    if (mpv_)
+        mpv_set_property_string(mpv_.get(), mpvname::kForceWindow, "yes");
+}
+
 NativeWindow MpvEngine::GetWindow() const {
-    return video_ != nullptr && mpv_ ? static_cast<NativeWindow>(video_->winId()) : 0;
+    // Not a desktop window: the picture is a widget drawn through mpv's render API. Its address
+    // tells the player that the engine exists.
+    return video_ != nullptr && mpv_ ? reinterpret_cast<NativeWindow>(video_.data()) : 0;
 }
 
 void MpvEngine::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -201,8 +264,12 @@ void MpvEngine::Destroy() {
     if (mpv_) {
         LogEvent("engine", "Destroy");
         mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
+        // The render context goes first: mpv's handle may not end while one exists.
+        if (videoSurface_ != nullptr)
+            videoSurface_->Release();
         mpv_.reset();
     }
+    videoSurface_ = nullptr;
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
@@ -263,6 +330,8 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_PLAYBACK_RESTART:
             if (entry_ == 0 || startedEntry_ != entry_)
                 break;
+            if (videoSurface_ != nullptr && LogEnabled())
+                videoSurface_->ReportNextFrames();
             ChangeState(StateValue(FlagProperty(mpvname::kPause) ? EngineState::Paused
                                                                  : EngineState::Playing));
             break;

@@ -1,6 +1,7 @@
 #pragma once
-// The media engine on libmpv. mpv draws into a native child window of the player area; its
-// events are woken on mpv's thread and handled on the Qt thread, one drain per wake-up.
+// The media engine on libmpv. mpv renders the picture through its render API into a widget of
+// the player area (MpvVideo); its events are woken on mpv's thread and handled on the Qt thread,
+// one drain per wake-up.
 //
 // The caller must set LC_NUMERIC to "C" after the QApplication exists (Qt resets it, and mpv
 // refuses any other numeric locale); Create sets it again as a safeguard. Destroy the engine
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 
 #include "player/platform/MediaEngine.h"
 #include "player/platform/qt/MpvHandle.h"
+#include "player/platform/qt/MpvVideo.h"
 
 namespace norla {
 
@@ -27,14 +30,24 @@ class MpvEngine : public QObject, public MediaEngine {
 
   public:
     // Extra mpv options (name, value) applied at creation, after the engine's own; tests use
-    // them to choose the audio and video outputs.
+    // them to choose the audio output. The video output is always mpv's render API, except that
+    // "vo" "null" draws nothing (for tests that need no picture).
     using Options = std::vector<std::pair<std::string, std::string>>;
     explicit MpvEngine(Options extraOptions = {});
     ~MpvEngine() override;
     MpvEngine(const MpvEngine&) = delete;
     MpvEngine& operator=(const MpvEngine&) = delete;
 
-    // `parent` is the native id of the player area widget (QWidget::winId()).
+    // Before Create: the user's mpv configuration file, read first so that none of the engine's
+    // own options can be undone by it, and only when its folder and the file belong to the user
+    // and are not writable by others.
+    void SetConfigFile(std::filesystem::path file) { configFile_ = std::move(file); }
+    // Before Create: the picture widget, made before the window is first shown so that its GL
+    // context exists from the start. Without it, Create makes one inside the area.
+    void SetVideo(MpvVideo* video) { preparedVideo_ = video; }
+
+    // `parent` is the native id of the player area widget (QWidget::winId()); ignored when a
+    // prepared picture widget was given, whose parent is the area.
     bool Create(NativeWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
                 MediaEngineListener* listener) override;
     NativeWindow GetWindow() const override;
@@ -61,10 +74,15 @@ class MpvEngine : public QObject, public MediaEngine {
     // The value of an mpv option or property as text; empty when unknown. For tests and reports.
     std::string ReadOption(const char* name) const { return TextProperty(name); }
 
-    // The window mpv draws into and the idle logo, for the caller's layout and for tests.
+    // The widget mpv draws into and the idle logo, for the caller's layout and for tests.
     QWidget* VideoWidget() const { return video_; }
     QLabel* LogoLabel() const { return logo_; }
-    QLabel* IdleTextLabel() const { return idleText_; }
+    bool SoftwareVideo() const { return videoSurface_ != nullptr && videoSurface_->Software(); }
+    // The text over the video (configuration 612): the player's on-screen display shows it.
+    QString OverlayText() const { return overlayText_; }
+
+  Q_SIGNALS:
+    void overlayTextChanged(const QString& text);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +100,9 @@ class MpvEngine : public QObject, public MediaEngine {
     // request stops and opens at once, and the picture must not blink in between.
     void ShowLogoWhenIdle();
     void ApplyLogoOrVideo();
+    // mpv may make its video output once the picture widget can draw.
+    void VideoReady();
+    void WaitForVideo();
     // An address the engine may not open fails like a source that cannot be read.
     void RefuseOpen(std::string_view address);
 
@@ -117,10 +138,13 @@ class MpvEngine : public QObject, public MediaEngine {
     std::pair<int64_t, int64_t> TrackPictureSize() const;
 
     Options extraOptions_;
+    std::filesystem::path configFile_;
+    MpvVideo* preparedVideo_ = nullptr;
     MpvHandle mpv_;
+    MpvVideo* videoSurface_ = nullptr;  // the widget below, as the render side sees it
     QPointer<QWidget> video_;
     QPointer<QLabel> logo_;
-    QPointer<QLabel> idleText_;  // inside the logo
+    QString overlayText_;
     MediaEngineListener* listener_ = nullptr;
     std::atomic<bool> drainQueued_{false};
 

@@ -60,11 +60,6 @@ std::string LoggedValue(int32_t id, std::string_view value) {
     return std::string(value);
 }
 
-// mpv expands "${…}" in the text over the video; "$$" is a plain "$".
-std::string OverlayText(std::string_view gbk) {
-    return ReplaceAll(ToUtf8(gbk), "$", "$$");
-}
-
 }  // namespace
 
 int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
@@ -107,11 +102,9 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
             ok = ChooseSubtitleStream(value);
             break;
         case EngineConfig::OverlayText:
-            ok = SetText(mpvname::kOverlayMessage, OverlayText(value));
-            if (idleText_ != nullptr) {
-                idleText_->setText(QString::fromStdString(ToUtf8(value)));
-                idleText_->adjustSize();
-            }
+            // Shown by the player's on-screen display, not by mpv.
+            overlayText_ = QString::fromStdString(ToUtf8(value));
+            Q_EMIT overlayTextChanged(overlayText_);
             break;
         case EngineConfig::Cookie:
             cookie_ = OneLine(value);

@@ -4,7 +4,7 @@
 namespace norla::mpvname {
 
 // Options set before initialisation.
-inline constexpr const char* kWindowId = "wid";
+inline constexpr const char* kInclude = "include";
 inline constexpr const char* kVideoOutput = "vo";
 inline constexpr const char* kAudioOutput = "ao";
 inline constexpr const char* kIdle = "idle";
@@ -13,6 +13,7 @@ inline constexpr const char* kForceWindow = "force-window";
 inline constexpr const char* kConfig = "config";
 inline constexpr const char* kTerminal = "terminal";
 inline constexpr const char* kOsc = "osc";
+inline constexpr const char* kOsdLevel = "osd-level";
 inline constexpr const char* kLoadScripts = "load-scripts";
 inline constexpr const char* kYtdl = "ytdl";
 inline constexpr const char* kStatsScript = "load-stats-overlay";
@@ -53,7 +54,6 @@ inline constexpr const char* kHwdecCurrent = "hwdec-current";
 inline constexpr const char* kDeband = "deband";
 inline constexpr const char* kAudioFilters = "af";
 inline constexpr const char* kTrackList = "track-list";
-inline constexpr const char* kOverlayMessage = "osd-msg1";
 inline constexpr const char* kUserAgent = "user-agent";
 inline constexpr const char* kReferrer = "referrer";
 inline constexpr const char* kHeaderFields = "http-header-fields";

@@ -31,6 +31,7 @@
 #include "player/core/Text.h"
 #include "player/p2p/CodecInstaller.h"
 #include "player/platform/qt/MpvEngine.h"
+#include "player/platform/qt/MpvVideo.h"
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/platform/qt/QtCookieJar.h"
 #include "player/platform/qt/QtText.h"
@@ -220,6 +221,7 @@ void Application::SetUpMainWindow() {
     intake_->SetChannelObserver(
         [this](std::string_view title, std::string_view address, AddressOrigin origin) {
             zapping_->ChannelPlayed(title, address, origin);
+            ShowChannelOnScreen(title);
         });
     pages_ = std::make_unique<ChannelPages>(
         settings_,
@@ -229,6 +231,10 @@ void Application::SetUpMainWindow() {
     BuildFeatures();
     WireControls();
 
+    // The picture widget is there before the window first shows: the window is then made for
+    // OpenGL from the start, and the widget's context exists when the engine comes.
+    video_ = MakeMpvVideo(window_->PlayerArea());
+    video_->Widget()->setGeometry(window_->PlayerArea()->rect());
     // The engine and the browser take a while to come up: they are made once the window has
     // been painted on the screen (or after a second when no paint comes).
     window_->installEventFilter(this);
@@ -269,8 +275,9 @@ void Application::FinishSetUp() {
         return;
     setUpFinished_ = true;
     CreateEngine();
-    desktop_ = ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_,
-                                      *window_, *zapping_);
+    desktop_ =
+        ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_, *window_,
+                               *zapping_, [this] { commands_->ToggleFullscreen(); });
     // The first picture is what the viewer waits for: a last channel that needs nothing of the
     // start-up tasks opens now, and the browser, whose creation holds the window's thread for
     // a good part of a second, comes once the engine has reported how the open went.
@@ -296,16 +303,20 @@ void Application::FinishStartUp() {
 
 void Application::CreateEngine() {
     MpvEngine::Options options = {
-        {"include", (paths_.runDirectory / kEngineConfigFile.name).string()},
         {"input-conf", (paths_.runDirectory / kEngineInputFile.name).string()},
     };
     mpv_ = std::make_unique<MpvEngine>(std::move(options));
+    mpv_->SetConfigFile(paths_.runDirectory / kEngineConfigFile.name);
+    mpv_->SetVideo(std::exchange(video_, nullptr));
     engine_ = PlayerEngine(mpv_.get());
     QWidget* area = window_->PlayerArea();
     const std::string logo = ReadFileBytes(paths_.runDirectory / kLogoFile.name);
-    if (!engine_.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
-                                    area->height(), this, logo))
+    // The prepared picture widget names the area; there is no native window to hand over.
+    if (!engine_.CreateInPlayerArea(NativeWindow{0}, area->width(), area->height(), this, logo))
         return;
+    OnScreenDisplay* osd = window_->Osd();
+    connect(mpv_.get(), &MpvEngine::overlayTextChanged, osd, &OnScreenDisplay::SetEngineText);
+    osd->raise();
     area->installEventFilter(this);
     commands_->BuildMenus();
 }
@@ -504,6 +515,8 @@ void Application::WindowMessage(int32_t message, int32_t firstParam, int32_t /*s
 
 void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
     controller_->OnStateChanged(newState);
+    window_->Osd()->SetPaused(newState == StateValue(EngineState::Paused) ||
+                              newState == StateValue(EngineState::Pausing));
     if (desktop_)
         desktop_->Refresh();
     if (newState == StateValue(EngineState::Playing))
@@ -576,6 +589,14 @@ void Application::FillSourceMenu(const std::vector<SourceEntry>& entries) {
 
 void Application::SwitchSource(int32_t number) {
     controller_->SwitchSource(number);
+    ShowChannelOnScreen(record_.title);
+}
+
+void Application::ShowChannelOnScreen(std::string_view title) {
+    const int32_t number = zapping_->CurrentNumber();
+    const QString name = FromLocal(title);
+    const QString line = number > 0 ? QString::number(number) + QLatin1Char(' ') + name : name;
+    window_->Osd()->ShowChannel(line, FromLocal(guide_->ProgrammeNow(title)));
 }
 
 std::string Application::ParseSite(std::string_view pageAddress) {

@@ -38,6 +38,7 @@ class MainTimerPort;
 class MediaExtras;
 class Menus;
 class MpvEngine;
+class MpvVideo;
 class PlayRequests;
 class PlaylistFiles;
 class GuideFiles;
@@ -106,6 +107,8 @@ class Application : public QObject,
     // The browser and the start-up tasks.
     void FinishStartUp();
     void CreateEngine();
+    // The channel's number, name and programme over the picture, on every change of channel.
+    void ShowChannelOnScreen(std::string_view title);
     void CreateBrowser();
     void WireControls();
     void RunStartupTasks();
@@ -127,6 +130,8 @@ class Application : public QObject,
     std::string lastAddress_;
     std::unique_ptr<QtDialogs> dialogs_;
     std::unique_ptr<QtCookieJar> cookies_;
+    // The picture widget, made before the window first shows (owned by the player area).
+    MpvVideo* video_ = nullptr;
     std::unique_ptr<MpvEngine> mpv_;
     PlayerEngine engine_;
     std::unique_ptr<MainWindowView> view_;

@@ -46,6 +46,8 @@ class ChannelZapping : public QObject {
     // The next (1) or previous (-1) channel.
     void Step(int step);
     bool HasChannels() const { return zapper_.HasChannels(); }
+    // The number of the channel that plays in the local list (from 1), 0 when none.
+    int32_t CurrentNumber() const { return zapper_.CurrentNumber(); }
     // The picture of the channel playing (GBK), or empty.
     std::string CurrentLogo();
     // A channel (an address with its title) is asked to play.

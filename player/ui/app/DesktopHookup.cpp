@@ -20,7 +20,7 @@ bool Is(const PlayerEngine& engine, EngineState state) {
 std::unique_ptr<DesktopControls> ConnectDesktopControls(
     PlayerEngine& engine, PlaybackController& controller, PlayerSettings& settings,
     const PlayRecord& record, const std::string& lastAddress, MainWindow& window,
-    ChannelZapping& zapping) {
+    ChannelZapping& zapping, std::function<void()> toggleFullscreen) {
     DesktopPort port;
     port.snapshot = [&engine, &controller, &record, &lastAddress, &zapping] {
         PlayerSnapshot snapshot;
@@ -74,6 +74,11 @@ std::unique_ptr<DesktopControls> ConnectDesktopControls(
         window.activateWindow();
     };
     port.quit = [&window] { window.close(); };
+    port.fullscreen = [&window] { return window.FullscreenActive(); };
+    port.setFullscreen = [&window, toggle = std::move(toggleFullscreen)](bool on) {
+        if (on != window.FullscreenActive())
+            toggle();
+    };
     return std::make_unique<DesktopControls>(std::move(port));
 }
 

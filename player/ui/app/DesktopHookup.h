@@ -1,5 +1,6 @@
 #pragma once
 // Connects the desktop's media controls and screensaver to the running player.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,6 @@ struct PlayRecord;
 std::unique_ptr<DesktopControls> ConnectDesktopControls(
     PlayerEngine& engine, PlaybackController& controller, PlayerSettings& settings,
     const PlayRecord& record, const std::string& lastAddress, MainWindow& window,
-    ChannelZapping& zapping);
+    ChannelZapping& zapping, std::function<void()> toggleFullscreen);
 
 }  // namespace norla

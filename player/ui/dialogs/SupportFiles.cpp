@@ -32,6 +32,30 @@ bool WriteMissing(const std::filesystem::path& folder, const SupportFile& file,
     return false;
 }
 
+// Earlier versions wrote a `vo=` line naming outputs with windows of their own; the picture is
+// drawn by the player now, and such a line would only confuse someone reading the file.
+void DropVideoOutputLines(const std::filesystem::path& file) {
+    const FileContent content = ReadFileContent(file);
+    if (!content.whole || content.bytes.empty())
+        return;
+    std::string kept;
+    bool dropped = false;
+    for (const std::string& line : SplitText(content.bytes, "\n")) {
+        const std::string text = Trim(line);
+        if (text.starts_with("vo=") || text.starts_with("vo =")) {
+            dropped = true;
+            continue;
+        }
+        kept += line + "\n";
+    }
+    if (!content.bytes.ends_with('\n') && !kept.empty())
+        kept.pop_back();
+    std::error_code error;
+    const auto permissions = std::filesystem::status(file, error).permissions();
+    if (dropped && !error)
+        WriteFileAtomically(file, kept, static_cast<mode_t>(permissions));
+}
+
 }  // namespace
 
 std::string ReadResource(const char* resource) {
@@ -46,6 +70,7 @@ bool ExtractSupportFiles(const std::filesystem::path& runDirectory, const Resour
     std::error_code ignored;
     std::filesystem::create_directories(runDirectory / "codecs", ignored);
     bool result = WriteMissing(runDirectory, kEngineConfigFile, read);
+    DropVideoOutputLines(runDirectory / kEngineConfigFile.name);
     // The second file is written whatever the first gave.
     if (!WriteMissing(runDirectory, kLogoFile, read))
         result = false;

@@ -1,8 +1,7 @@
 #pragma once
-// Fullscreen: the player area moves into a frameless full-screen window and back. The engine's
-// window stays inside the player area throughout.
-#include <QPointer>
-#include <QWidget>
+// Full screen: the main window covers the screen with the picture alone. The picture widget is
+// never moved to another window, so its GL context and the playing media carry on untouched.
+#include <QObject>
 
 #include "player/playback/PlayerEngine.h"
 #include "player/ui/window/Menus.h"
@@ -18,22 +17,21 @@ class Fullscreen : public QObject {
     ~Fullscreen() override;
 
     void EnterFullscreen();
-    // Closes the fullscreen window, which brings the player area back.
     void ToggleFullscreen();
-    bool Active() const { return !screen_.isNull(); }
-    QWidget* Window() const { return screen_.data(); }
+    bool Active() const;
+    // The window that covers the screen, null when not in full screen.
+    QWidget* Window() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void LeaveFullscreen();
-    void FitPlayer();
+    void ShowMenuState(bool active);
 
     MainWindow& window_;
     PlayerEngine& engine_;
     Menus& menus_;
-    QPointer<QWidget> screen_;
 };
 
 }  // namespace norla

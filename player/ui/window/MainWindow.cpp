@@ -44,10 +44,6 @@ MainWindow::MainWindow() {
     player_ = new QWidget(this);  // children are owned by the window
     player_->setObjectName(QStringLiteral("APlayer"));
     Paint(player_, Qt::black);
-    // Only the player area needs a window of its own (mpv draws into it). Native siblings would
-    // turn every swap of the play and pause buttons into work for the X server on each play.
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    player_->setAttribute(Qt::WA_NativeWindow);
     // A click on the video takes the focus there, so typed digits choose channels.
     player_->setFocusPolicy(Qt::ClickFocus);
     Place(player_, layout_.player);
@@ -79,8 +75,12 @@ MainWindow::MainWindow() {
     }
 
     seekBar_ = new SeekBar(this);
+    seekBar_->hide();
     hoverTip_ = new HoverTip(this);
+    hoverTip_->hide();
     volumePopup_ = new VolumePopup(this);
+    volumePopup_->hide();
+    osd_ = new OnScreenDisplay(player_);
     LayoutMainWindow();
 }
 
@@ -101,56 +101,55 @@ QLabel* MainWindow::MakeLabel(const QString& text) {
 
 void MainWindow::LayoutMainWindow() {
     layout_ = ComputeMainWindowLayout(width(), height());
-    if (player_->parentWidget() == this) {
+    if (fullscreenActive_) {
+        player_->setGeometry(rect());
+    } else {
         Place(player_, layout_.player);
+        Place(browser_, layout_.browser);
+        Place(play_, layout_.play);
+        Place(pause_, layout_.play);
+        Place(stop_, layout_.stop);
+        Place(volume_, layout_.volume);
+        Place(status_, layout_.status);
+        Place(sources_, layout_.sources);
+        Place(fullscreen_, layout_.fullscreen);
+        Place(muted_, layout_.volume);
+        Place(version_, layout_.version);
     }
-    Place(browser_, layout_.browser);
-    Place(play_, layout_.play);
-    Place(pause_, layout_.play);
-    Place(stop_, layout_.stop);
-    Place(volume_, layout_.volume);
-    Place(status_, layout_.status);
-    Place(sources_, layout_.sources);
-    Place(fullscreen_, layout_.fullscreen);
-    Place(muted_, layout_.volume);
-    Place(version_, layout_.version);
     PlacePopups();
 }
 
-void MainWindow::SetFullscreenWindow(QWidget* screen) {
-    fullscreenActive_ = screen != nullptr;
-    fullscreenWindow_ = screen;
-    // A popup owned by the hidden main window would stay under the fullscreen window.
-    QWidget* owner = screen != nullptr ? screen : this;
-    if (seekBar_->parentWidget() == owner)
+void MainWindow::SetFullscreen(bool on) {
+    if (on == fullscreenActive_)
         return;
-    const bool shown = seekBar_->isVisible();
-    seekBar_->SetOwner(owner);
-    hoverTip_->SetOwner(owner);
-    PlacePopups();
-    if (shown)
-        seekBar_->show();
-}
-
-Box MainWindow::FullscreenSeekBar() const {
-    const QRect screen = fullscreenWindow_->geometry();
-    return ComputeFullscreenSeekBar({screen.x(), screen.y(), screen.width(), screen.height()});
+    fullscreenActive_ = on;
+    if (on) {
+        // The picture covers the control strip; the overlays raise themselves when shown.
+        player_->raise();
+        if (seekBar_->isVisible())
+            seekBar_->raise();
+        browser_->hide();
+        volumePopup_->hide();
+        showFullScreen();
+    } else {
+        player_->lower();
+        browser_->show();
+        showNormal();
+    }
+    LayoutMainWindow();
 }
 
 int MainWindow::SeekBarTop() const {
-    if (fullscreenWindow_ != nullptr)
-        return FullscreenSeekBar().y;
-    return frameGeometry().top() + layout_.player.y + layout_.player.height;
+    const Box bar = fullscreenActive_ ? ComputeFullscreenSeekBar(width(), height())
+                                      : ComputePopupPlaces(layout_).seekBar;
+    return mapToGlobal(QPoint(0, bar.y)).y();
 }
 
 void MainWindow::PlacePopups() {
-    if (fullscreenWindow_ != nullptr) {
-        Place(seekBar_, FullscreenSeekBar());
+    if (fullscreenActive_) {
+        Place(seekBar_, ComputeFullscreenSeekBar(width(), height()));
     } else {
-        if (!isVisible())
-            return;
-        const QRect outer = frameGeometry();
-        const PopupPlaces places = ComputePopupPlaces(outer.left(), outer.top(), layout_);
+        const PopupPlaces places = ComputePopupPlaces(layout_);
         Place(seekBar_, places.seekBar);
         Place(volumePopup_, places.volumePopup);
     }
@@ -164,13 +163,7 @@ void MainWindow::PlacePopups() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!fullscreenActive_)
-        LayoutMainWindow();
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    PlacePopups();
+    LayoutMainWindow();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
@@ -188,9 +181,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (closing_)
             closing_();
     }
-    seekBar_->close();
-    hoverTip_->close();
-    volumePopup_->close();
     QWidget::closeEvent(event);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: player area, channel browser area, the control strip with its seven picture
-// buttons and two labels, the three popups and the seven timers. It lays itself out and reports
-// what the user does; the playback, option and command logic live elsewhere.
+// The main window: player area (with the on-screen display over the picture), channel browser
+// area, the control strip with its seven picture buttons and two labels, the three overlays and
+// the seven timers. It lays itself out and reports what the user does; the playback, option and
+// command logic live elsewhere.
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "player/playback/MainWindowLayout.h"
 #include "player/ui/window/ImageButton.h"
 #include "player/ui/window/MainTimers.h"
+#include "player/ui/window/OnScreenDisplay.h"
 #include "player/ui/window/Popups.h"
 
 namespace norla {
@@ -22,15 +24,15 @@ class MainWindow : public QWidget {
 
     // Re-applies the layout for the current client size (also after fullscreen ends).
     void LayoutMainWindow();
-    // Re-places the seek bar and the volume popup relative to the window, or the seek bar along
-    // the bottom of the fullscreen window while that shows.
+    // Re-places the seek bar and the volume popup over the player area, or the seek bar along
+    // the bottom of the screen in full screen.
     void PlacePopups();
-    // `screen` is the fullscreen window, null when fullscreen ends. Meanwhile the window keeps
-    // its layout when resized, and the seek bar and its tip float over the fullscreen window.
-    void SetFullscreenWindow(QWidget* screen);
+    // Full screen: the window covers the screen with the picture alone (page and control strip
+    // hidden); the picture widget stays where it is, so its GL context lives on.
+    void SetFullscreen(bool on);
     bool FullscreenActive() const { return fullscreenActive_; }
-    // Screen y of the seek bar's top edge: the player area's bottom edge, or just above the
-    // bottom of the fullscreen window. Pointing near it reveals the bar.
+    // Screen y of the seek bar's top edge, inside the player area's bottom edge (in full screen,
+    // the screen's). Pointing near it reveals the bar.
     int SeekBarTop() const;
     // Called by PlacePopups when it had to hide the hover tip while the seek bar shows.
     void SetHoverTipHiddenHandler(std::function<void()> handler) {
@@ -53,18 +55,17 @@ class MainWindow : public QWidget {
     SeekBar* Seek() const { return seekBar_; }
     HoverTip* Tip() const { return hoverTip_; }
     VolumePopup* Volume() const { return volumePopup_; }
+    OnScreenDisplay* Osd() const { return osd_; }
     MainTimers& Timers() { return timers_; }
     const MainWindowLayout& Layout() const { return layout_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     ImageButton* MakeButton(const char* picture);
-    Box FullscreenSeekBar() const;
     QLabel* MakeLabel(const QString& text);
 
     MainWindowLayout layout_;
@@ -82,9 +83,9 @@ class MainWindow : public QWidget {
     SeekBar* seekBar_;
     HoverTip* hoverTip_;
     VolumePopup* volumePopup_;
+    OnScreenDisplay* osd_;
     MainTimers timers_;
     bool fullscreenActive_ = false;
-    QPointer<QWidget> fullscreenWindow_;
     bool closed_ = false;
     std::function<void()> hoverTipHidden_;
     std::function<void()> closing_;

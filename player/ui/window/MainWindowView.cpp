@@ -64,7 +64,7 @@ bool MainWindowView::HoverTipVisible() const {
 void MainWindowView::ShowHoverTip(int screenX, int screenY, std::string_view text) {
     HoverTip* tip = window_.Tip();
     tip->SetText(FromLocal(text));
-    tip->move(screenX, screenY);
+    tip->move(window_.mapFromGlobal(QPoint(screenX, screenY)));
     if (!tip->isVisible())
         tip->show();
 }

@@ -32,9 +32,8 @@ QLabel* PopupLabel(QWidget* parent, const QString& text, Qt::Alignment alignment
 
 }  // namespace
 
-RoundedPopup::RoundedPopup(QWidget* owner, int width, int height)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+RoundedPopup::RoundedPopup(QWidget* owner, int width, int height) : QWidget(owner) {
+    setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kPopupColour);
@@ -50,15 +49,14 @@ void RoundedPopup::ApplyRoundedCorners() {
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
-void RoundedPopup::SetOwner(QWidget* owner) {
-    hide();
-    destroy();
-    setParent(owner, windowFlags());
-}
-
 void RoundedPopup::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplyRoundedCorners();
+}
+
+void RoundedPopup::showEvent(QShowEvent* event) {
+    raise();
+    QWidget::showEvent(event);
 }
 
 SeekBar::SeekBar(QWidget* owner) : RoundedPopup(owner, 400, 24) {

@@ -1,23 +1,24 @@
 #pragma once
-// The borderless popups that float over the player area: the seek bar, its hover tip and the
-// volume popup. They only draw and report pointer events; the playback and option logic decide.
+// The overlays that float over the player area: the seek bar, its hover tip and the volume popup.
+// They are children of the main window, not windows of their own (Wayland places no free-standing
+// popup at screen coordinates), and only draw and report pointer events; the playback and option
+// logic decide.
 #include <QLabel>
 #include <QWidget>
 
 namespace norla {
 
-// A frameless tool window with corners rounded by 3 pixels and the popup background.
+// A child overlay with corners rounded by 3 pixels and the popup background; it shows above its
+// siblings.
 class RoundedPopup : public QWidget {
     Q_OBJECT
   public:
     RoundedPopup(QWidget* owner, int width, int height);
     void ApplyRoundedCorners();
-    // Moves the popup, hidden, to another owning window (it stays above its owner). Its native
-    // window is made anew, so that the window manager keeps the place it is then given.
-    void SetOwner(QWidget* owner);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 class SeekBar : public RoundedPopup {

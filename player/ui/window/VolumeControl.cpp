@@ -46,8 +46,7 @@ void VolumeControl::ApplyPointer(int y) {
     settings_.volume = level.volume;
     window_.Volume()->SetLevelTop(level.levelTop);
     engine_.SetVolume(level.volume);
-    engine_.SetConfig(EngineConfig::OverlayText,
-                      Gbk("音量：") + std::to_string(level.volume) + "%");
+    window_.Osd()->ShowVolume(level.volume);
 }
 
 bool VolumeControl::Muted() const {

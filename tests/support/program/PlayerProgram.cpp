@@ -87,7 +87,9 @@ QProcessEnvironment PlayerProgram::StartEnvironment(const QString& autoplay) con
     environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
     if (!environment_.contains(u"QT_QPA_PLATFORM"_s))
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+    // Qt's default scene backend, as on a desktop, unless a test asks for another.
+    if (!environment_.contains(u"QT_QUICK_BACKEND"_s))
+        environment.remove(u"QT_QUICK_BACKEND"_s);
     if (autoplay.isEmpty())
         environment.remove(u"NORLA_AUTOPLAY"_s);
     else

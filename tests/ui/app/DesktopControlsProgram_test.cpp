@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PlayerProgram.h"
 
@@ -24,34 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Desktop;
+using test::PrivateBus;
 
 const QString kService = u"org.mpris.MediaPlayer2.norla"_s;
 const QString kPath = u"/org/mpris/MediaPlayer2"_s;
 const QString kPlayer = u"org.mpris.MediaPlayer2.Player"_s;
 constexpr int kWaitMs = 30000;
 constexpr uint kCookie = 7;
-
-// A session bus of the test's own, ended with the test.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        daemon_.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
-        if (daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(kName);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& Address() const { return address_; }
-    QDBusConnection Connect() const { return QDBusConnection::connectToBus(address_, kName); }
-
-  private:
-    static inline const QString kName = u"desktop-controls-test"_s;
-    QProcess daemon_;
-    QString address_;
-};
 
 // Answers the screensaver's two calls and keeps a line per call.
 class StandInScreenSaver : public QDBusVirtualObject {
@@ -145,7 +125,7 @@ class DesktopControlsProgramTest : public testing::Test {
     }
     std::string Log() const { return player.Log(); }
 
-    PrivateBus bus;
+    PrivateBus bus{u"desktop-controls-test"_s};
     QDBusConnection connection{QString()};
     StandInScreenSaver screenSaver;
     AnnouncedStatus announced;

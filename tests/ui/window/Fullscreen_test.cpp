@@ -1,4 +1,4 @@
-// Fullscreen moves the player area, with the engine's window inside it, and back; the shortcuts
+// Full screen covers the screen with the picture and back, the media playing on; the shortcuts
 // act wherever the focus is without eating typed text.
 #include <gtest/gtest.h>
 
@@ -13,83 +13,74 @@
 
 #include "player/core/Text.h"
 #include "player/platform/qt/MpvEngine.h"
+#include "player/platform/qt/MpvVideo.h"
 #include "player/ui/window/Fullscreen.h"
 #include "player/ui/window/InputShortcuts.h"
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/Menus.h"
+#include "tests/support/BrightPixels.h"
+#include "tests/support/EngineHarness.h"
 
 using namespace Qt::StringLiterals;
 
 namespace norla {
 namespace {
 
-class QuietListener : public MediaEngineListener {
-  public:
-    void WindowMessage(int32_t, int32_t, int32_t) override {}
-    void StateChanged(int32_t, int32_t) override {}
-    void OpenSucceeded() override {}
-    void BufferProgress(int32_t) override {}
-    void VideoSizeChanged() override {}
-    void CodecRequest(std::string_view) override {}
-};
-
-// The native windows directly inside `window`, as the X server lists them.
-int NativeChildren(WId window) {
-    QProcess tree;
-    tree.start(u"xwininfo"_s, {u"-children"_s, u"-id"_s, QString::number(window)});
-    tree.waitForFinished(10000);
-    const QString text = QString::fromUtf8(tree.readAllStandardOutput());
-    const qsizetype at = text.indexOf(QStringLiteral(" child"));
-    if (at < 0)
-        return -1;
-    const QString before = text.left(at).split(QLatin1Char('\n')).last().trimmed();
-    return before == QStringLiteral("no") ? 0 : before.toInt();
-}
-
-TEST(FullscreenTest, PlayerAreaEngineWindowAndSeekBarMoveToTheFullscreenWindowAndBack) {
+TEST(FullscreenTest, TheWindowCoversTheScreenWithThePictureWhichPlaysOnUntouched) {
+    test::TempDir media;
+    ASSERT_TRUE(test::Ffmpeg(test::TestSignal(20), media / "clip.mp4"));
     MainWindow window;
+    // As the player does: the picture widget exists before the window first shows.
+    MpvVideo* video = MakeMpvVideo(window.PlayerArea());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QWidget* player = window.PlayerArea();
-    const WId area = player->winId();
-    QuietListener listener;
-    MpvEngine mpv({{"vo", "x11"}, {"ao", "null"}});
+    test::RecordingListener listener;
+    MpvEngine mpv(MpvEngine::Options{{"ao", "null"}});
+    mpv.SetVideo(video);
     PlayerEngine engine(&mpv);
-    ASSERT_TRUE(engine.CreateInPlayerArea(area, player->width(), player->height(), &listener, ""));
-    QTest::qWait(200);
-    const int engineWindows = NativeChildren(area);
-    ASSERT_GE(engineWindows, 1);
+    ASSERT_TRUE(engine.CreateInPlayerArea(0, player->width(), player->height(), &listener, ""));
+    engine.Open((media / "clip.mp4").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.GetState() == 5; }, 10000));
+    QTest::qWait(500);
+    const int32_t before = engine.GetPosition();
+    listener.states.clear();
 
     Menus menus;
     menus.BuildMenus();
     Fullscreen fullscreen(window, engine, menus);
     fullscreen.EnterFullscreen();
     ASSERT_TRUE(fullscreen.Active());
-    QWidget* screen = fullscreen.Window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    QTest::qWait(200);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(player->parentWidget(), screen);
-    EXPECT_EQ(player->winId(), area);
-    EXPECT_GE(NativeChildren(area), engineWindows);
-    EXPECT_EQ(player->size(), screen->size());
+    EXPECT_EQ(fullscreen.Window(), &window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == window.screen()->size(); }, 3000));
+    // The picture widget never moved: same parent, same GL context, same media.
+    EXPECT_EQ(mpv.VideoWidget()->parentWidget(), player);
+    EXPECT_EQ(player->parentWidget(), &window);
+    EXPECT_EQ(player->size(), window.size());
+    EXPECT_EQ(mpv.VideoWidget()->size(), window.size());
+    EXPECT_FALSE(window.BrowserArea()->isVisible());
     EXPECT_FALSE(menus.IsEnabled(command::kOpenFile));
     EXPECT_FALSE(menus.IsEnabled(command::kOpenUrl));
     EXPECT_EQ(ToUtf8(menus.Text(command::kFullscreen)), "退出全屏(&Q)");
+    QTest::qWait(700);
+    EXPECT_GT(engine.GetPosition(), before + 500);
+    EXPECT_TRUE(listener.states.empty()) << "the media was opened again";
+    EXPECT_GT(test::BrightPixels(mpv.VideoWidget()->grab().toImage()), 1000);
 
     fullscreen.EnterFullscreen();  // already there
-    EXPECT_EQ(fullscreen.Window(), screen);
+    EXPECT_TRUE(fullscreen.Active());
 
-    // The bottom-edge seek bar shows over the fullscreen window and takes a real click there.
-    EXPECT_EQ(window.SeekBarTop(), screen->geometry().bottom() + 1 - 24);
+    // The bottom-edge seek bar shows over the picture and takes a real click there.
     SeekBar* seek = window.Seek();
+    EXPECT_EQ(seek->parentWidget(), &window);
     int pressedAt = -1;
     QObject::connect(seek, &SeekBar::leftPressed, [&](int x) { pressedAt = x; });
     window.PlacePopups();
     seek->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(seek));
-    EXPECT_EQ(seek->geometry().bottom(), screen->geometry().bottom());
-    const QPoint target = seek->geometry().center();
+    EXPECT_EQ(seek->geometry().bottom(), window.height() - 1);
+    EXPECT_EQ(window.SeekBarTop(), window.mapToGlobal(seek->geometry().topLeft()).y());
+    const QPoint target = seek->mapToGlobal(seek->rect().center());
     ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(target.x()),
                                                QString::number(target.y()), u"click"_s, u"1"_s}),
               0);
@@ -98,16 +89,18 @@ TEST(FullscreenTest, PlayerAreaEngineWindowAndSeekBarMoveToTheFullscreenWindowAn
     seek->hide();
 
     fullscreen.ToggleFullscreen();
-    QTest::qWait(200);
     EXPECT_FALSE(fullscreen.Active());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(player->parentWidget(), &window);
-    EXPECT_EQ(player->winId(), area);
-    EXPECT_GE(NativeChildren(area), engineWindows);
-    EXPECT_EQ(player->geometry(), QRect(0, 0, window.width() - 260, window.height() - 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.BrowserArea()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return player->geometry() == QRect(0, 0, window.width() - 260, window.height() - 50);
+        },
+        3000));
     EXPECT_TRUE(menus.IsEnabled(command::kOpenFile));
     EXPECT_EQ(ToUtf8(menus.Text(command::kFullscreen)), "全屏(&Q)");
-    EXPECT_EQ(seek->parentWidget(), &window);
+    EXPECT_EQ(engine.GetState(), 5);
+    EXPECT_TRUE(listener.states.empty()) << "the media was opened again";
     engine.Destroy();
 }
 

@@ -31,12 +31,14 @@ TEST_P(MainWindowLayoutTest, FollowsTheClientSize) {
     EXPECT_EQ(l.fullscreen, (Box{l.sources.x + 52, h - 38, 25, 25}));
     EXPECT_EQ(l.version, (Box{w - 140, h - 41, 100, 32}));
 
-    const PopupPlaces p = ComputePopupPlaces(100, 50, l);
-    EXPECT_EQ(p.seekBar, (Box{120, 50 + h - 50, w - 280, 24}));
-    EXPECT_EQ(p.hoverTip, (Box{120, 50 + h - 50 - 25, 60, 20}));
-    EXPECT_EQ(p.volumePopup, (Box{234, 50 + h - 38 - 82, 30, 100}));
+    // Overlays in client coordinates: the bar inside the video's bottom edge, the volume popup
+    // just above its button.
+    const PopupPlaces p = ComputePopupPlaces(l);
+    EXPECT_EQ(p.seekBar, (Box{20, h - 50 - 24, w - 280, 24}));
+    EXPECT_EQ(p.hoverTip, (Box{20, h - 50 - 24 - 25, 60, 20}));
+    EXPECT_EQ(p.volumePopup, (Box{134, h - 38 - 104, 30, 100}));
     // In full screen the bar lies inside the screen's bottom edge.
-    EXPECT_EQ(ComputeFullscreenSeekBar({w, 0, w, h}), (Box{w + 20, h - 24, w - 20, 24}));
+    EXPECT_EQ(ComputeFullscreenSeekBar(w, h), (Box{20, h - 24, w - 20, 24}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowLayoutTest,

@@ -1,4 +1,5 @@
-// The volume popup: dragging, the text over the video, its hide timer and the mute toggle.
+// The volume popup: dragging, the level on the on-screen display, its hide timer and the mute
+// toggle.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -29,6 +30,7 @@ class VolumeControlTest : public testing::Test {
         window.show();
     }
     std::string Overlay() { return ToUtf8(mpv.config[612]); }
+    std::string ShownLevel() { return window.Osd()->VolumeText().toStdString(); }
 
     MainWindow window;
     VolumeEngine mpv;
@@ -43,15 +45,18 @@ TEST_F(VolumeControlTest, DraggingSetsVolumeLevelAndText) {
     EXPECT_EQ(window.Volume()->LevelTop(), 5);
     volume.ButtonEntered();
     VolumePopup* popup = window.Volume();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
 
     QTest::mousePress(popup, Qt::LeftButton, {}, QPoint(10, 0));
     EXPECT_EQ(mpv.volume, 100);
-    EXPECT_EQ(Overlay(), "音量：100%");
+    EXPECT_EQ(ShownLevel(), "音量：100%");
     QTest::mouseMove(popup, QPoint(10, 99));
     EXPECT_EQ(settings.volume, 1);
     EXPECT_EQ(popup->LevelTop(), 99);
-    EXPECT_EQ(Overlay(), "音量：1%");
+    EXPECT_EQ(ShownLevel(), "音量：1%");
+    // Shown for a moment on the picture, then gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownLevel().empty(); },
+                                OnScreenDisplay::kVolumeShownMs + 1000));
     QTest::mouseRelease(popup, Qt::LeftButton, {}, QPoint(10, 99));
     QTest::mouseMove(popup, QPoint(10, 40));  // no button held: nothing changes
     EXPECT_EQ(settings.volume, 1);
