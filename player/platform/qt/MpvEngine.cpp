@@ -209,6 +209,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     logo_ = logo.release();
     video_->installEventFilter(this);
     logo_->installEventFilter(this);
+    area_ = area;
+    area_->installEventFilter(this);
     mpv_ = std::move(mpv);
     listener_ = listener;
     mpv_set_wakeup_callback(mpv_.get(), &MpvEngine::Wakeup, this);
@@ -466,6 +468,12 @@ void MpvEngine::ApplyLogoOrVideo() {
 }
 
 bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {
+    // The picture covers the whole area whenever the area changes size (full screen too).
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        const QSize size = area_->size();
+        Move(0, 0, size.width(), size.height());
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != video_ && watched != logo_)
         return QObject::eventFilter(watched, event);
     int32_t message = 0;

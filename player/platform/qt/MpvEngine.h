@@ -142,6 +142,7 @@ class MpvEngine : public QObject, public MediaEngine {
     MpvVideo* preparedVideo_ = nullptr;
     MpvHandle mpv_;
     MpvVideo* videoSurface_ = nullptr;  // the widget below, as the render side sees it
+    QPointer<QWidget> area_;
     QPointer<QWidget> video_;
     QPointer<QLabel> logo_;
     QString overlayText_;

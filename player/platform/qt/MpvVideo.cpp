@@ -194,6 +194,8 @@ void MpvGlVideo::paintGL() {
         const int side = std::min({kSampleSide, target.w, target.h});
         std::vector<uchar> sample(static_cast<size_t>(side * side * 4));
         QOpenGLFunctions* gl = context()->functions();
+        // mpv may leave another framebuffer bound.
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
         gl->glReadPixels((target.w - side) / 2, (target.h - side) / 2, side, side, GL_RGBA,
                          GL_UNSIGNED_BYTE, sample.data());
         FrameDrawn(MeanBrightness(sample.data(), side * side), QSize(target.w, target.h), size());

@@ -317,17 +317,12 @@ void Application::CreateEngine() {
     OnScreenDisplay* osd = window_->Osd();
     connect(mpv_.get(), &MpvEngine::overlayTextChanged, osd, &OnScreenDisplay::SetEngineText);
     osd->raise();
-    area->installEventFilter(this);
     commands_->BuildMenus();
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (window_ && watched == window_.get() && event->type() == QEvent::Paint && !setUpFinished_)
         QTimer::singleShot(0, this, [this] { FinishSetUp(); });
-    if (window_ && watched == window_->PlayerArea() && event->type() == QEvent::Resize) {
-        const QWidget* area = window_->PlayerArea();
-        engine_.Move(0, 0, area->width(), area->height());
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -97,7 +97,7 @@ class Application : public QObject,
     bool RunRequestWork(std::function<void()> work) override;
 
   protected:
-    // Keeps the engine window over the whole player area.
+    // Finishes the set-up once the window has been painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

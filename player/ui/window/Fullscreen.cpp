@@ -8,13 +8,7 @@
 namespace norla {
 
 Fullscreen::Fullscreen(MainWindow& window, PlayerEngine& engine, Menus& menus)
-    : window_(window), engine_(engine), menus_(menus) {
-    window_.installEventFilter(this);
-}
-
-Fullscreen::~Fullscreen() {
-    window_.removeEventFilter(this);
-}
+    : window_(window), engine_(engine), menus_(menus) {}
 
 bool Fullscreen::Active() const {
     return window_.FullscreenActive();
@@ -54,16 +48,6 @@ void Fullscreen::ShowMenuState(bool active) {
     menus_.SetEnabled(command::kOpenFile, !active);
     menus_.SetEnabled(command::kOpenUrl, !active);
     menus_.SetText(command::kFullscreen, active ? Gbk("退出全屏(&Q)") : Gbk("全屏(&Q)"));
-}
-
-bool Fullscreen::eventFilter(QObject* watched, QEvent* event) {
-    // The desktop may end full screen itself (a window manager key): the page and the strip
-    // come back as after the player's own command.
-    if (watched == &window_ && event->type() == QEvent::WindowStateChange && Active() &&
-        !(window_.windowState() & Qt::WindowFullScreen) && window_.isVisible()) {
-        LeaveFullscreen();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace norla

@@ -14,16 +14,12 @@ class Fullscreen : public QObject {
     Q_OBJECT
   public:
     Fullscreen(MainWindow& window, PlayerEngine& engine, Menus& menus);
-    ~Fullscreen() override;
 
     void EnterFullscreen();
     void ToggleFullscreen();
     bool Active() const;
     // The window that covers the screen, null when not in full screen.
     QWidget* Window() const;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void LeaveFullscreen();

@@ -52,14 +52,14 @@ class Weston {
                                      u"--width=1280"_s, u"--height=1024"_s, u"--idle-time=0"_s});
         process_.waitForStarted();
         socket_ = runtime_.Path() / "norla-test";
-        QTest::qWaitFor([&] { return fs::exists(socket_); }, 10000);
+        ready_ = QTest::qWaitFor([&] { return fs::exists(socket_); }, 10000);
     }
     ~Weston() {
         process_.terminate();
         if (!process_.waitForFinished(5000))
             process_.kill();
     }
-    bool Ready() const { return fs::exists(socket_); }
+    bool Ready() const { return ready_; }
     // An absolute socket path: the player keeps a runtime folder of its own.
     QString Display() const { return QString::fromStdString(socket_.string()); }
 
@@ -67,6 +67,7 @@ class Weston {
     TempDir runtime_;
     QProcess process_;
     fs::path socket_;
+    bool ready_ = false;
 };
 
 struct DesktopCase {

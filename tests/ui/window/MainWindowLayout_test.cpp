@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "player/ui/window/MainTimers.h"
@@ -45,22 +46,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowLayoutTest,
                          testing::Values(LayoutCase{1024, 550}, LayoutCase{800, 400},
                                          LayoutCase{1920, 1080}));
 
-// The play and pause buttons swap on every play request: as windows of their own, each swap
-// would be mapping and unmapping work for the X server.
-TEST(MainWindowTest, OnlyThePlayerAreaHasANativeWindow) {
+// No native child window: the picture is drawn into a widget, the overlays are children, and a
+// native child would die when Qt makes the window anew for OpenGL (and cannot be placed on
+// Wayland).
+TEST(MainWindowTest, NoChildHasANativeWindow) {
     MainWindow window;
     window.show();
     QApplication::processEvents();
-    EXPECT_NE(window.PlayerArea()->internalWinId(), 0u);
-    for (const QWidget* control :
-         {static_cast<QWidget*>(window.PlayButton()), static_cast<QWidget*>(window.StopButton()),
-          static_cast<QWidget*>(window.StatusLabel())}) {
-        EXPECT_EQ(control->internalWinId(), 0u) << control->objectName().toStdString();
+    for (const QWidget* child :
+         {static_cast<QWidget*>(window.PlayerArea()), static_cast<QWidget*>(window.PlayButton()),
+          static_cast<QWidget*>(window.StatusLabel()), static_cast<QWidget*>(window.Seek()),
+          static_cast<QWidget*>(window.Tip()), static_cast<QWidget*>(window.Volume()),
+          static_cast<QWidget*>(window.Osd())}) {
+        EXPECT_EQ(child->internalWinId(), 0u) << child->metaObject()->className();
+        EXPECT_FALSE(child->isWindow()) << child->metaObject()->className();
     }
     window.close();
 }
 
-TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
+TEST(MainWindowTest, LaysOutOnResizeAndInFullScreenThePictureCoversTheWindow) {
     MainWindow window;
     window.show();
     window.resize(900, 500);
@@ -70,20 +74,24 @@ TEST(MainWindowTest, LaysOutOnResizeExceptWhileFullscreen) {
               QRect(0, 0, client.width() - 260, client.height() - 50));
     EXPECT_EQ(window.StopButton()->isEnabled(), false);
     EXPECT_TRUE(window.PauseButton()->isHidden());
+    EXPECT_EQ(window.SeekBarTop(), window.mapToGlobal(QPoint(0, client.height() - 50 - 24)).y());
 
-    QWidget screen;
-    screen.setGeometry(0, 0, 1280, 1024);
-    window.SetFullscreenWindow(&screen);
-    window.resize(1000, 600);
-    QApplication::processEvents();
-    EXPECT_EQ(window.PlayerArea()->width(), client.width() - 260);
-    // The seek bar and its tip float over the fullscreen window, along its bottom.
-    EXPECT_EQ(window.Seek()->parentWidget(), &screen);
-    EXPECT_EQ(window.Tip()->parentWidget(), &screen);
-    EXPECT_EQ(window.SeekBarTop(), 1000);
-    window.SetFullscreenWindow(nullptr);
+    window.SetFullscreen(true);
+    EXPECT_TRUE(window.FullscreenActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == window.screen()->size(); }, 3000));
+    EXPECT_EQ(window.PlayerArea()->geometry(), window.rect());
+    EXPECT_FALSE(window.BrowserArea()->isVisible());
+    // The seek bar runs along the screen's bottom, over the picture.
     EXPECT_EQ(window.Seek()->parentWidget(), &window);
-    EXPECT_EQ(window.SeekBarTop(), window.frameGeometry().top() + window.Layout().player.height);
+    EXPECT_EQ(window.SeekBarTop(), window.mapToGlobal(QPoint(0, window.height() - 24)).y());
+
+    window.SetFullscreen(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() != window.screen()->size(); }, 3000));
+    EXPECT_TRUE(window.BrowserArea()->isVisible());
+    EXPECT_EQ(window.PlayerArea()->geometry(),
+              QRect(0, 0, window.width() - 260, window.height() - 50));
     window.close();
 }
 
