@@ -180,8 +180,8 @@ bool Application::Start() {
 }
 
 void Application::SetUpMainWindow() {
-    // The display stays awake while video plays through the engine's own X11 handling and the
-    // desktop controls' screensaver inhibition (made with the engine).
+    // The display stays awake while video plays through the desktop controls' screensaver
+    // inhibition (made with the engine).
     settings_.mytv = ReadSetting(*store_, setting::kMyTv);
 
     view_ = std::make_unique<MainWindowView>(*window_);

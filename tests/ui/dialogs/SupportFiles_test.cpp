@@ -52,6 +52,17 @@ TEST_F(SupportFilesTest, KeepsFilesThatExistEvenWhenEmpty) {
     EXPECT_EQ(read, std::vector<std::string>{":/engine/input.conf"});
 }
 
+// Earlier installs wrote a video output line; it goes, and the user's own lines stay as they were.
+TEST_F(SupportFilesTest, AnOlderConfigurationLosesItsVideoOutputLineOnly) {
+    WriteFile(home / "mpv.conf", "# mine\ncache=yes\nvo=gpu,xv,x11\n  vo = x11\nhwdec=no\n");
+    fs::permissions(home / "mpv.conf", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    ASSERT_TRUE(Extract());
+    EXPECT_EQ(ReadFile(home / "mpv.conf"), "# mine\ncache=yes\nhwdec=no\n");
+    EXPECT_EQ(fs::status(home / "mpv.conf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SupportFilesTest, FailedFirstFileStillWritesTheSecondButNotTheThird) {
     MakeUnwritable("mpv.conf");
     EXPECT_FALSE(Extract());
