@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -68,11 +69,7 @@ MainWindow::MainWindow() {
     fullscreen_ = MakeButton("fullscreen");
     version_ = MakeLabel(FromLocal(Gbk("当前版本：1.9.3")));
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), frameGeometry().size());
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    CentreOnScreen();
 
     seekBar_ = new SeekBar(this);
     seekBar_->hide();
@@ -134,9 +131,29 @@ void MainWindow::SetFullscreen(bool on) {
     } else {
         player_->lower();
         browser_->show();
+        centreWhenRestored_ = true;
         showNormal();
     }
     LayoutMainWindow();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Back from full screen the window comes back centred on its screen, once the desktop has
+    // given it its normal size again.
+    if (event->type() == QEvent::WindowStateChange && centreWhenRestored_ && !isFullScreen()) {
+        centreWhenRestored_ = false;
+        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
+    }
+}
+
+void MainWindow::CentreOnScreen() {
+    const QScreen* display = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (display == nullptr || isFullScreen())
+        return;
+    QRect frame(QPoint(), frameGeometry().size());
+    frame.moveCenter(display->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 int MainWindow::SeekBarTop() const {

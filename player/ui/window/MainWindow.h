@@ -61,12 +61,14 @@ class MainWindow : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     ImageButton* MakeButton(const char* picture);
     QLabel* MakeLabel(const QString& text);
+    void CentreOnScreen();
 
     MainWindowLayout layout_;
     QWidget* player_;
@@ -86,6 +88,7 @@ class MainWindow : public QWidget {
     OnScreenDisplay* osd_;
     MainTimers timers_;
     bool fullscreenActive_ = false;
+    bool centreWhenRestored_ = false;
     bool closed_ = false;
     std::function<void()> hoverTipHidden_;
     std::function<void()> closing_;

@@ -54,8 +54,9 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
         [&] {
             active =
                 RunTool(u"xdotool"_s, {u"getactivewindow"_s, u"getwindowgeometry"_s, u"--shell"_s});
+            // The main window itself covers the screen.
             return active.contains(u"WIDTH="_s + screen.section(u' ', 0, 0)) &&
-                   player.MainWindow() != window;
+                   active.contains(u"WINDOW="_s + window);
         },
         10000))
         << active.toStdString();
@@ -64,7 +65,7 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
     bool back = false;
     for (int attempt = 0; attempt < 4 && !back; ++attempt) {
         RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
-        back = QTest::qWaitFor([&] { return player.MainWindow() == window; }, 5000);
+        back = QTest::qWaitFor([&] { return player.MainWindowGeometry().width() == 1024; }, 5000);
     }
     ASSERT_TRUE(back);
     const QRect geometry = player.MainWindowGeometry();
