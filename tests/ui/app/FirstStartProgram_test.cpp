@@ -37,7 +37,7 @@ class FirstStartProgramTest : public testing::Test {
     }
 
     // The visible window of the module's box ("错误"), empty when none shows.
-    QString ModuleBox() const {
+    QString ModuleBox() {
         return RunTool(u"xdotool"_s,
                        {u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
                         QString::number(player.Process().processId()), u"--name"_s, u"^错误$"_s})
@@ -68,6 +68,14 @@ TEST_F(FirstStartProgramTest, WithoutAServiceNoBoxShowsAndTheFilePlaysAtOnce) {
     EXPECT_TRUE(ModuleBox().isEmpty());
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
     EXPECT_TRUE(ModuleBox().isEmpty());
+
+    // A web page fails as a source, saying why, and the channel's next source plays.
+    const std::string next = "http://127.0.0.1:9/next.m3u8";
+    EXPECT_TRUE(player.Paste(QByteArray::fromStdString("http://127.0.0.1:9/page.html#" + next),
+                             "status: 此地址需要解析模块，尚未配置服务"))
+        << player.Log();
+    EXPECT_TRUE(player.LogShows("play: " + next, 10000)) << player.Log();
+    EXPECT_EQ(player.Log().find("play: http://127.0.0.1:9/page.html"), std::string::npos);
     EXPECT_TRUE(player.Close()) << player.Log();
 }
 
