@@ -45,9 +45,11 @@ class FirstStartProgramTest : public testing::Test {
             .first();
     }
 
-    bool PlayStartsBeforeStartupEnds(const std::string& log) const {
+    // The command-line file was asked to play before `later` happened.
+    bool PlayedBefore(const std::string& later) const {
+        const std::string log = player.Log();
         const size_t play = log.find("play: file://" + clip);
-        return play != std::string::npos && play < log.find(kStartupEnded);
+        return play != std::string::npos && play < log.find(later);
     }
 
     Desktop desktop;
@@ -61,7 +63,7 @@ TEST_F(FirstStartProgramTest, WithoutAServiceNoBoxShowsAndTheFilePlaysAtOnce) {
     ASSERT_TRUE(player.Start({}, {QString::fromStdString(clip)}));
     ASSERT_TRUE(player.LogShows(kStartupEnded, 60000)) << player.Log();
     EXPECT_TRUE(player.LogShows("state: 5", 30000)) << player.Log();
-    EXPECT_TRUE(PlayStartsBeforeStartupEnds(player.Log())) << player.Log();
+    EXPECT_TRUE(PlayedBefore(kStartupEnded)) << player.Log();
 
     // Nothing asked the update host, and no box came; the window is the user's.
     EXPECT_EQ(player.Log().find("update.norla.invalid"), std::string::npos) << player.Log();
@@ -86,7 +88,7 @@ TEST_F(FirstStartProgramTest, AFailingUpdateHostShowsTheBoxWithoutHoldingPlaybac
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(box = ModuleBox()).isEmpty(); }, 60000))
         << player.Log();
     // The file was asked to play before the update began, and plays while the box shows.
-    EXPECT_NE(player.Log().find("play: file://" + clip), std::string::npos) << player.Log();
+    EXPECT_TRUE(PlayedBefore("http: GET http://127.0.0.1:9/urlparse/config.json")) << player.Log();
     EXPECT_TRUE(player.LogShows("state: 5", 30000)) << player.Log();
     EXPECT_TRUE(player.LogShows(kStartupEnded, 30000)) << player.Log();
 
