@@ -221,19 +221,44 @@ void PlaybackController::PlayButton() {
     }
 }
 
-void PlaybackController::SwitchSource(int32_t number) {
-    if (currentSource_ > 0)
-        Call(hooks_.checkSourceMenu, SourceMenuId(currentSource_), false);
-    currentSource_ = number;
-    Call(hooks_.checkSourceMenu, SourceMenuId(number), true);
-    std::string address;
+std::string PlaybackController::SourceAddress(int32_t number) const {
     if (sources_) {
         for (const SourceEntry& entry : sources_()) {
             if (entry.index == number)
-                address = entry.address;
+                return entry.address;
         }
     }
-    Call(hooks_.playSource, address);
+    return {};
+}
+
+void PlaybackController::SwitchSource(int32_t number) {
+    // A loop, not a recursion: a list may hold many refused sources in a row.
+    for (;;) {
+        if (currentSource_ > 0)
+            Call(hooks_.checkSourceMenu, SourceMenuId(currentSource_), false);
+        currentSource_ = number;
+        Call(hooks_.checkSourceMenu, SourceMenuId(number), true);
+        const std::string address = SourceAddress(number);
+        const std::string refusal =
+            hooks_.sourceRefusal ? hooks_.sourceRefusal(address) : std::string();
+        if (refusal.empty()) {
+            Call(hooks_.playSource, address);
+            return;
+        }
+        // Fails as a dead source would, without asking anyone: what played before ends (its
+        // stop reports at once), the reason shows, and the next source is tried. At the end of
+        // the list the reason stays: it says more than the general failure text.
+        Call(hooks_.beginRequest);
+        if (engine_.GetState() != static_cast<int32_t>(EngineState::Stopped))
+            Stop();
+        ShowStatus(refusal);
+        const size_t count = sources_ ? sources_().size() : 0;
+        if (number < 1 || static_cast<size_t>(number) >= count) {
+            Call(hooks_.markPlayFailed);
+            return;
+        }
+        ++number;
+    }
 }
 
 void PlaybackController::OpenResolved() {

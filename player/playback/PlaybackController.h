@@ -42,6 +42,8 @@ struct PlaybackHooks {
     std::function<void()> beginRequest;  // the automatic retry is a request of its own
     // The programme on now on the channel that plays (GBK), from the guide; empty: none.
     std::function<std::string()> programmeNow;
+    // Why a source cannot play in this run (a status text), or empty: it is tried.
+    std::function<std::string(const std::string& address)> sourceRefusal;
 };
 
 class PlaybackController : public StatusLine {
@@ -66,6 +68,7 @@ class PlaybackController : public StatusLine {
     void TogglePlayPause();
     void Stop();
     void PlayButton();
+    // Plays source `number`; a refused source fails at once and the list goes on.
     void SwitchSource(int32_t number);
     // Opens the resolved record: clears the user-stop mark, allows one retry, then opens.
     void OpenResolved();
@@ -100,6 +103,7 @@ class PlaybackController : public StatusLine {
     std::string PlayingText() const;
     void ResetPlayback();
     void HandleStopped(bool wasLive);
+    std::string SourceAddress(int32_t number) const;
     void ShowPlayed(int64_t positionSeconds);
     void HideTipOffBand();
     int64_t SecondsAt(int x) const;

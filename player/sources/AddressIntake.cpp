@@ -21,6 +21,11 @@ bool IsWebPageAddress(std::string_view address, std::string_view videoSites) {
     return false;
 }
 
+bool NeedsParseModule(std::string_view address, std::string_view videoSites) {
+    return ContainsText(address, "://") &&
+           (StartsWith(address, "vod:") || IsWebPageAddress(address, videoSites));
+}
+
 bool PlaysWithoutStartupTasks(std::string_view addressText, std::string_view videoSites) {
     if (HasControlCharacter(addressText) || StartsWith(addressText, "mp3://") ||
         StartsWith(addressText, "vod:") ||
@@ -51,15 +56,9 @@ void AddressIntake::PlayAddress(std::string_view text, std::string_view title,
         SearchMusic(address);
         return;
     }
-    if (ContainsText(address, "://")) {
-        if (!StartsWith(address, "vod:") && IsWebPageAddress(address, settings_.videoSites)) {
-            ParsePage(address);
-            return;
-        }
-        if (StartsWith(address, "vod:")) {
-            ParsePage(address);
-            return;
-        }
+    if (NeedsParseModule(address, settings_.videoSites)) {
+        ParsePage(address);
+        return;
     }
     LoadSourceList(address, origin);
 }
@@ -74,7 +73,10 @@ void AddressIntake::PlayParsedAddress(std::string_view pageAddress) {
 void AddressIntake::ParsePage(std::string_view pageAddress) {
     if (StartsWith(pageAddress, "vod:"))
         pageAddress.remove_prefix(4);
-    const std::string result = actions_.ParseSite(Trim(pageAddress));
+    // Without a module the page's own sources are the list, as the module's fallback gives
+    // them; those that need the module fail one by one (SourceRefusal).
+    const std::string result =
+        settings_.moduleConfigured ? actions_.ParseSite(Trim(pageAddress)) : Trim(pageAddress);
     if (!result.empty())
         LoadSourceList(result, AddressOrigin::Service);
 }
@@ -100,6 +102,12 @@ void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin o
     actions_.FillSourceMenu(sources_);
     if (!sources_.empty())
         actions_.SwitchSource(1);
+}
+
+std::string AddressIntake::SourceRefusal(std::string_view address) const {
+    if (settings_.moduleConfigured || !NeedsParseModule(address, settings_.videoSites))
+        return {};
+    return Gbk("此地址需要解析模块，尚未配置服务");
 }
 
 void AddressIntake::ResetSourceList() {

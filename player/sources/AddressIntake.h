@@ -41,11 +41,16 @@ class SourceActions {
 struct IntakeSettings {
     std::string videoSites;  // "videosites": "a.com|b.com"
     MusicSettings music;
+    // False while no update host is configured: there is no parse module in this run.
+    bool moduleConfigured = true;
 };
 
 // True for addresses the parse module turns into sources: ".html", ".shtml" or a video page
 // ".<domain>/video/" of one of `videoSites`, ignoring case.
 bool IsWebPageAddress(std::string_view address, std::string_view videoSites);
+
+// True for network addresses that only the parse module plays: web pages and "vod:" addresses.
+bool NeedsParseModule(std::string_view address, std::string_view videoSites);
 
 // True when every source of an address text is network media or a local file with nothing to
 // resolve: no web page, music search, P2P or service address, so nothing the start-up tasks set
@@ -79,6 +84,8 @@ class AddressIntake {
     void ResetSourceList();
 
     const std::vector<SourceEntry>& Sources() const { return sources_; }
+    // Why a source of the list cannot play in this run (a status text), or empty when it can.
+    std::string SourceRefusal(std::string_view address) const;
     bool PlaysWithoutStartupTasks(std::string_view addressText) const {
         return norla::PlaysWithoutStartupTasks(addressText, settings_.videoSites);
     }

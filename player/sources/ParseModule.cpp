@@ -93,8 +93,8 @@ bool ParseModule::UpdateModuleFile(const std::stop_token& stop) {
     constexpr std::string_view kMd5Marker = "\"md5\":\"";
     if (!ContainsText(description, kMd5Marker)) {
         if (!present) {
-            dialogs_.ShowMessage(Gbk("解析模块初始化失败了"), Gbk("错误"), MessageIcon::None,
-                                 MessageButtons::Ok);
+            // Told, but nothing waits for the answer: playback goes on meanwhile.
+            dialogs_.ShowNotice(Gbk("解析模块初始化失败了"), Gbk("错误"));
             return false;
         }
         return true;

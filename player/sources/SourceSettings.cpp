@@ -1,5 +1,7 @@
 #include "player/sources/SourceSettings.h"
 
+#include "player/core/Settings.h"
+
 namespace norla {
 
 IntakeSettings IntakeSettingsFrom(const HostSettings& hosts) {
@@ -10,6 +12,7 @@ IntakeSettings IntakeSettingsFrom(const HostSettings& hosts) {
     settings.music.videoUrl = hosts.musicVideoUrl;
     settings.music.audioSalt = hosts.musicAudioSalt;
     settings.music.videoSalt = hosts.musicVideoSalt;
+    settings.moduleConfigured = !IsPlaceholderHost(hosts, &HostSettings::updateUrl);
     return settings;
 }
 

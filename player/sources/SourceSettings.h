@@ -5,8 +5,8 @@
 
 namespace norla {
 
-// "videosites" and the music service's "kgsearchurl", "kgaudiourl", "kgvideourl",
-// "kgaudiosalt" and "kgvideosalt".
+// "videosites", the music service's "kgsearchurl", "kgaudiourl", "kgvideourl", "kgaudiosalt"
+// and "kgvideosalt", and whether "updateurl" is configured (the parse module's host).
 IntakeSettings IntakeSettingsFrom(const HostSettings& hosts);
 
 }  // namespace norla

@@ -46,6 +46,10 @@ class PlaybackTest : public testing::Test {
             checks.push_back(std::to_string(id) + (checked ? "+" : "-"));
         };
         hooks.afterFirstFrame = [this] { ++extrasLoaded; };
+        hooks.sourceRefusal = [this](const std::string& address) {
+            return std::count(refused.begin(), refused.end(), address) != 0 ? Gbk("需要模块")
+                                                                            : std::string();
+        };
         controller.SetHooks(hooks);
         controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
     }
@@ -69,6 +73,7 @@ class PlaybackTest : public testing::Test {
     test::ControllerListener listener{controllerPointer};
     std::vector<SourceEntry> sources;
     Texts requests;
+    Texts refused;  // sources the player cannot play in this run
     Texts checks;
     int failures = 0;
     int engineStops = 0;
@@ -170,6 +175,49 @@ TEST_F(PlaybackTest, SourceThatNeverOpenedGoesStraightToTheNext) {
     engine.End();
     EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
     EXPECT_EQ(failures, 1);
+}
+
+// A refused source (a web page without a parse module) fails at once, without a request: what
+// played stops, the reason shows, and the list goes on. Refused at the end of the list, the
+// reason stays on show and the channel is marked failed.
+TEST_F(PlaybackTest, RefusedSourceFailsAtOnceAndTheListGoesOn) {
+    record.address = "http://127.0.0.1/live/before.m3u8";
+    controller.OpenResolved();
+    engine.Start();
+    sources = {{1, "http://h/a.html", "源1"},
+               {2, "vod:http://h/b", "源2"},
+               {3, "http://127.0.0.1/live/three.m3u8", "源3"}};
+    refused = {sources[0].address, sources[1].address};
+    view.history.clear();
+    controller.SwitchSource(1);
+    EXPECT_EQ(requests, Texts{sources[2].address});
+    EXPECT_EQ(engine.opened.back(), sources[2].address);
+    EXPECT_EQ(checks, (Texts{"1001+", "1001-", "1002+", "1002-", "1003+"}));
+    EXPECT_EQ(std::count(view.history.begin(), view.history.end(), Gbk("需要模块")), 2);
+    EXPECT_EQ(engine.calls.front(), "Close");  // the stream of before, at the first refusal
+    EXPECT_EQ(begun, 2);
+    EXPECT_EQ(failures, 0);
+
+    // Dead, then refused: the reason is the last word.
+    sources = {{1, "http://127.0.0.1:9/dead.m3u8", "源1"}, {2, "http://h/a.html", "源2"}};
+    refused = {sources[1].address};
+    requests.clear();
+    controller.ResetSourceNumber();
+    controller.SwitchSource(1);
+    engine.End();
+    EXPECT_EQ(requests, Texts{sources[0].address});
+    EXPECT_EQ(view.status, Gbk("需要模块"));
+    EXPECT_EQ(failures, 1);
+
+    // Refused alone, while something plays: the stop's own texts come first.
+    engine.Start();
+    sources = {{1, "http://h/a.html", "源1"}};
+    refused = {sources[0].address};
+    controller.ResetSourceNumber();
+    controller.SwitchSource(1);
+    EXPECT_EQ(engine.GetState(), StateValue(EngineState::Stopped));
+    EXPECT_EQ(view.status, Gbk("需要模块"));
+    EXPECT_EQ(failures, 2);
 }
 
 TEST_F(PlaybackTest, RetryOfAP2pChannelPreparesItAgain) {

@@ -109,6 +109,31 @@ TEST(PlaysWithoutStartupTasksTest, OnlyPlainMediaInEverySource) {
         EXPECT_FALSE(PlaysWithoutStartupTasks(waiting, "a.com")) << waiting;
 }
 
+// Without an update host there is no parse module: a page's own sources make the list, asked of
+// no worker, and only the sources that need the module are refused, with the reason.
+TEST_F(AddressIntakeTest, WithoutAModuleOnlyTheSourcesThatNeedItAreRefused) {
+    IntakeSettings settings{"a.com", {}};
+    settings.moduleConfigured = false;
+    intake.SetSettings(settings);
+    intake.PlayAddress("http://h/page.html#http://h/live.m3u8", "");
+    EXPECT_TRUE(actions.pages.empty());
+    EXPECT_EQ(Addresses(), (std::vector<std::string>{"http://h/page.html", "http://h/live.m3u8"}));
+    EXPECT_EQ(actions.switched, std::vector<int32_t>{1});
+
+    const std::string reason = Gbk("此地址需要解析模块，尚未配置服务");
+    for (const char* page : {"http://h/page.html", "HTTP://H/A.SHTML?x=1",
+                             "https://www.a.com/video/x1", "vod:http://h/p?id=1"})
+        EXPECT_EQ(intake.SourceRefusal(page), reason) << page;
+    for (const char* plain : {"http://h/live.m3u8", "https://a.com/video/x1", "tvbus://a",
+                              "/home/u/page.html", "norla://code/999"})
+        EXPECT_EQ(intake.SourceRefusal(plain), "") << plain;
+
+    // With a module the module decides: nothing is refused beforehand.
+    settings.moduleConfigured = true;
+    intake.SetSettings(settings);
+    EXPECT_EQ(intake.SourceRefusal("http://h/page.html"), "");
+}
+
 TEST_F(AddressIntakeTest, ParseGivingNothingLeavesTheListAlone) {
     intake.PlayAddress("tvbus://a", "");
     actions.parseResult.clear();

@@ -399,6 +399,7 @@ TEST_F(ParseModuleTest, NoDescriptionAndNoModuleFileShowsTheMessage) {
     EXPECT_EQ(dialogs_.shown[0].caption, Gbk("错误"));
     EXPECT_EQ(dialogs_.shown[0].icon, MessageIcon::None);
     EXPECT_EQ(dialogs_.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(dialogs_.shown[0].notice);
     EXPECT_EQ(module.InitResult(), -1);
     ExpectFallbacks(module);
 }

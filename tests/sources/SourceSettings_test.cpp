@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "player/core/Settings.h"
+
 namespace norla {
 namespace {
 
@@ -20,6 +22,16 @@ TEST(SourceSettingsTest, EachSettingReachesItsField) {
     EXPECT_EQ(settings.music.videoUrl, "http://127.0.0.1:3");
     EXPECT_EQ(settings.music.audioSalt, "abcdefg");
     EXPECT_EQ(settings.music.videoSalt, "abcdefghijkl");
+}
+
+// The parse module exists only where an update host is configured.
+TEST(SourceSettingsTest, ThePlaceholderUpdateHostMeansNoModule) {
+    HostSettings placeholder;
+    placeholder.updateUrl = "https://update.norla.invalid";
+    EXPECT_FALSE(IntakeSettingsFrom(placeholder).moduleConfigured);
+    HostSettings configured;
+    configured.updateUrl = "http://127.0.0.1:9";
+    EXPECT_TRUE(IntakeSettingsFrom(configured).moduleConfigured);
 }
 
 }  // namespace

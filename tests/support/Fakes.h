@@ -15,6 +15,7 @@ struct ShownMessage {
     std::string caption;
     MessageIcon icon;
     MessageButtons buttons;
+    bool notice = false;  // shown without holding the caller
 };
 
 class FakeDialogs : public Dialogs {
@@ -27,6 +28,10 @@ class FakeDialogs : public Dialogs {
         MessageAnswer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    void ShowNotice(std::string_view text, std::string_view caption) override {
+        shown.push_back(
+            {std::string(text), std::string(caption), MessageIcon::None, MessageButtons::Ok, true});
     }
     std::vector<ShownMessage> shown;
     std::deque<MessageAnswer> answers;  // next answers, in order

@@ -19,6 +19,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -228,6 +229,9 @@ void Application::SetUpMainWindow() {
         ChannelPageConfig{paths_.runDirectory, settings_.hosts.mobileUrl,
                           !IsPlaceholderHost(settings_.hosts, &HostSettings::mobileUrl)},
         *dialogs_);
+    // Without a configured update host there is no module to fetch or load, and nothing to
+    // tell the user about it.
+    moduleSettled_ = IsPlaceholderHost(settings_.hosts, &HostSettings::updateUrl);
     BuildFeatures();
     WireControls();
 
@@ -278,12 +282,15 @@ void Application::FinishSetUp() {
     desktop_ =
         ConnectDesktopControls(engine_, *controller_, settings_, record_, lastAddress_, *window_,
                                *zapping_, [this] { commands_->ToggleFullscreen(); });
-    // The first picture is what the viewer waits for: a last channel that needs nothing of the
-    // start-up tasks opens now, and the browser, whose creation holds the window's thread for
-    // a good part of a second, comes once the engine has reported how the open went.
+    // The first picture is what the viewer waits for: what the command line named, or else a
+    // last channel that needs nothing of the start-up tasks, opens now, and the browser, whose
+    // creation holds the window's thread for a good part of a second, comes once the engine
+    // has reported how the open went.
+    const bool itemsOpened = OpenHeldItems();
     lastChannelPlayed_ =
-        pendingItems_.empty() && AutoplayAddress() == nullptr && zapping_->PlayLastChannel(true);
-    if (lastChannelPlayed_ && engine_.GetState() != StateValue(EngineState::Stopped)) {
+        !itemsGiven_ && AutoplayAddress() == nullptr && zapping_->PlayLastChannel(true);
+    if ((itemsOpened || lastChannelPlayed_) &&
+        engine_.GetState() != StateValue(EngineState::Stopped)) {
         browserTimer_.start(kBrowserAfterOpenAtMost);
         return;
     }
@@ -374,6 +381,9 @@ void Application::WireControls() {
     hooks.requestPending = [this] { return requests_->Pending(); };
     hooks.beginRequest = [this] { requests_->Begin(); };
     hooks.programmeNow = [this] { return guide_->ProgrammeNow(record_.title); };
+    hooks.sourceRefusal = [this](const std::string& address) {
+        return intake_->SourceRefusal(address);
+    };
     controller_->SetHooks(std::move(hooks));
     controller_->SetSources(
         [this]() -> const std::vector<SourceEntry>& { return intake_->Sources(); });
@@ -383,22 +393,26 @@ void Application::RunStartupTasks() {
     if (shutDown_)
         return;
     const std::shared_ptr<WorkerObjects> workers = workers_;
-    void* windowHandle = reinterpret_cast<void*>(window_->winId());
-    // A slow update host must not leave the start-up without the module it already has: the
-    // abandoned worker gives up its download and loads the present file, and start-up waits for
-    // that too, so the first play finds the module.
-    auto moduleDone = std::make_shared<std::promise<void>>();
-    std::shared_future<void> moduleReady = moduleDone->get_future().share();
-    const bool updated = RunWorkerWait(
-        [workers, windowHandle, moduleDone](std::stop_token stop) {
-            workers->module.InitParseModule(windowHandle, stop);
-            moduleDone->set_value();
-        },
-        kStartupIdle);
-    if (!updated && !shutDown_)
-        RunWorkerWait([moduleReady](std::stop_token) { moduleReady.wait(); }, kStartupIdle);
-    if (shutDown_)
-        return;
+    if (!moduleSettled_) {
+        void* windowHandle = reinterpret_cast<void*>(window_->winId());
+        // A slow update host must not leave the start-up without the module it already has: the
+        // abandoned worker gives up its download and loads the present file, and start-up waits
+        // for that too, so the first play finds the module.
+        auto moduleDone = std::make_shared<std::promise<void>>();
+        std::shared_future<void> moduleReady = moduleDone->get_future().share();
+        const bool updated = RunWorkerWait(
+            [workers, windowHandle, moduleDone](std::stop_token stop) {
+                workers->module.InitParseModule(windowHandle, stop);
+                moduleDone->set_value();
+            },
+            kStartupIdle);
+        if (!updated && !shutDown_)
+            RunWorkerWait([moduleReady](std::stop_token) { moduleReady.wait(); }, kStartupIdle);
+        if (shutDown_)
+            return;
+        moduleSettled_ = true;
+        OpenHeldItems();
+    }
 
     auto status = std::make_shared<UiThreadStatus>(this, static_cast<StatusLine&>(*this));
     const bool finished = RunWorkerWait(
@@ -415,14 +429,35 @@ void Application::RunStartupTasks() {
 
     if (const char* autoplay = AutoplayAddress())
         PlayAddress(ToLocal(QString::fromUtf8(autoplay)), "");
-    else if (pendingItems_.empty() && !lastChannelPlayed_)
+    else if (!itemsGiven_ && !lastChannelPlayed_)
         zapping_->PlayLastChannel(false);
-    startupDone_ = true;
+}
+
+bool Application::ItemsWait(const std::vector<std::string>& items) const {
+    if (!setUpFinished_)
+        return true;  // no engine yet
+    if (moduleSettled_)
+        return false;
+    // Only an address that the parse module resolves (or that a P2P engine plays) waits, and
+    // only for the module's loading: a box the update shows holds nothing.
+    return std::any_of(items.begin(), items.end(), [this](const std::string& item) {
+        return !intake_->PlaysWithoutStartupTasks(ToLocal(QString::fromStdString(item)));
+    });
+}
+
+bool Application::OpenHeldItems() {
+    if (pendingItems_.empty() || ItemsWait(pendingItems_))
+        return false;
     OpenItems(std::exchange(pendingItems_, {}));
+    return true;
 }
 
 void Application::OpenItems(const std::vector<std::string>& items) {
-    if (!startupDone_) {
+    if (items.empty())
+        return;
+    itemsGiven_ = true;  // the last channel gives way to them
+    // In the order they came: a later start's items never overtake held ones.
+    if (!pendingItems_.empty() || ItemsWait(items)) {
         pendingItems_.insert(pendingItems_.end(), items.begin(), items.end());
         return;
     }

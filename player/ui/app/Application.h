@@ -68,8 +68,9 @@ class Application : public QObject,
     void PlayAddress(std::string_view address, std::string_view title);
     void PlaySource(std::string_view address);
     // Addresses and files from the command line (this start's or a later one's): the first plays
-    // as a pasted address would, once the start-up is through, and the others wait for the next
-    // channel steps; the window comes to the front.
+    // as a pasted address would, as soon as the engine exists (one that needs the parse module
+    // once the module is loaded), and the others wait for the next channel steps; the window
+    // comes to the front.
     void OpenItems(const std::vector<std::string>& items);
     // The stop command.
     void Stop();
@@ -112,6 +113,10 @@ class Application : public QObject,
     void CreateBrowser();
     void WireControls();
     void RunStartupTasks();
+    // Whether command-line items must wait now; OpenHeldItems plays those held once they may
+    // (true when it did).
+    bool ItemsWait(const std::vector<std::string>& items) const;
+    bool OpenHeldItems();
     void ShutdownWork();
     void InstallRequestedCodec(const std::string& path);
     // Runs blocking work for what plays now (the lyrics download) on a worker under the worker
@@ -151,8 +156,9 @@ class Application : public QObject,
     std::unique_ptr<ChannelZapping> zapping_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
-    bool startupDone_ = false;
+    bool moduleSettled_ = false;      // the parse module's start-up is over, or there is none
     bool lastChannelPlayed_ = false;  // before the start-up tasks
+    bool itemsGiven_ = false;         // the command line named something
     std::vector<std::string> pendingItems_;
     bool shutDown_ = false;
     bool keepEnginesOnStop_ = false;

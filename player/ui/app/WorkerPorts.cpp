@@ -63,4 +63,16 @@ MessageAnswer UiThreadDialogs::ShowMessage(std::string_view text, std::string_vi
     return answer;
 }
 
+void UiThreadDialogs::ShowNotice(std::string_view text, std::string_view caption) {
+    if (!calls_.ContextAlive())
+        return;
+    if (calls_.OnUiThread()) {
+        target_.ShowNotice(text, caption);
+        return;
+    }
+    calls_.Post([&target = target_, textCopy = std::string(text),
+                 captionCopy = std::string(caption)] { target.ShowNotice(textCopy, captionCopy); },
+                false);
+}
+
 }  // namespace norla

@@ -72,12 +72,14 @@ class UiThreadStatus : public StatusLine {
     std::shared_ptr<std::atomic<bool>> live_;
 };
 
-// A box asked for by a worker after `context` is gone is not shown; it answers No (or Ok).
+// A box asked for by a worker after `context` is gone is not shown; it answers No (or Ok). A
+// notice never blocks the worker.
 class UiThreadDialogs : public Dialogs {
   public:
     UiThreadDialogs(QObject* context, Dialogs& target) : calls_(context), target_(target) {}
     MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                               MessageButtons buttons) override;
+    void ShowNotice(std::string_view text, std::string_view caption) override;
 
   private:
     UiThreadCalls calls_;

@@ -36,4 +36,12 @@ MessageAnswer QtDialogs::ShowMessage(std::string_view text, std::string_view cap
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+void QtDialogs::ShowNotice(std::string_view text, std::string_view caption) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, FromLocal(caption), FromLocal(text),
+                                QMessageBox::Ok, owner_.data());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 }  // namespace norla

@@ -12,6 +12,7 @@ class QtDialogs : public Dialogs {
     explicit QtDialogs(QWidget* owner) : owner_(owner) {}
     MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                               MessageButtons buttons) override;
+    void ShowNotice(std::string_view text, std::string_view caption) override;
 
   private:
     QPointer<QWidget> owner_;

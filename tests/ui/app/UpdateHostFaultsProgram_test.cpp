@@ -1,6 +1,7 @@
 // The real player starting against an update host that is down, answers garbage, cuts the new
 // module short or drips it: the start-up still ends, and the module and engines already in the
-// run directory stay in use, byte for byte.
+// run directory stay in use, byte for byte. An address on the command line that needs the module
+// waits for it, and for it only.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -137,7 +138,7 @@ TEST_P(UpdateHostFaultsProgramTest, StartupEndsAndTheInstalledModuleAndEnginesSt
                   updateUrl + "\"\n\"mobileurl\"=\"http://127.0.0.1:9\"\n\"sessionid\"=\"s1\"\n" +
                   publisher.SettingsLine());
 
-    ASSERT_TRUE(player.Start(kModuleAddress));
+    ASSERT_TRUE(player.Start({}, {kModuleAddress}));
     ASSERT_TRUE(player.LogShows(kStartupEnded, 60000)) << player.Log();
     EXPECT_TRUE(player.LogShows(kModuleAnswered, 20000)) << player.Log();
     ASSERT_TRUE(player.WaitUntilUp()) << player.Log();

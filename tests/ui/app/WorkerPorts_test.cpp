@@ -40,6 +40,12 @@ TEST(WorkerPortsTest, WorkerCallsArriveOnTheWindowThread) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.dialogs.shown.empty(); }, 10000));
     asking.join();
     EXPECT_EQ(answer, MessageAnswer::Yes);
+
+    // A notice does not wait for the window's thread: the worker is through before it shows.
+    std::thread([&] { dialogs.ShowNotice("n", "c"); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.dialogs.shown.size() == 2; }, 10000));
+    EXPECT_EQ(window.dialogs.shown[1].text, "n");
+    EXPECT_TRUE(window.dialogs.shown[1].notice);
 }
 
 // A late worker: what it asked for before the window went is not delivered to the gone objects,
