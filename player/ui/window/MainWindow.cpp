@@ -137,16 +137,6 @@ void MainWindow::SetFullscreen(bool on) {
     LayoutMainWindow();
 }
 
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Back from full screen the window comes back centred on its screen, once the desktop has
-    // given it its normal size again.
-    if (event->type() == QEvent::WindowStateChange && centreWhenRestored_ && !isFullScreen()) {
-        centreWhenRestored_ = false;
-        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
-    }
-}
-
 void MainWindow::CentreOnScreen() {
     const QScreen* display = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (display == nullptr || isFullScreen())
@@ -181,6 +171,13 @@ void MainWindow::PlacePopups() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutMainWindow();
+    // Back from full screen the window comes centred on its screen, once the desktop has given
+    // it its normal size again (a move before that is undone by the desktop's own restore).
+    if (centreWhenRestored_ && !isFullScreen() && screen() != nullptr &&
+        size() != screen()->size()) {
+        centreWhenRestored_ = false;
+        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
+    }
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
