@@ -97,12 +97,21 @@ void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin o
             return false;
         return origin == AddressOrigin::User || !IsLocalMediaAddress(address);
     });
+    sourcesOrigin_ = origin;
     actions_.FillSourceMenu(sources_);
     if (!sources_.empty())
         actions_.SwitchSource(1);
 }
 
+AddressOrigin AddressIntake::OriginOf(std::string_view address) const {
+    const bool listed =
+        std::any_of(sources_.begin(), sources_.end(),
+                    [address](const SourceEntry& s) { return s.address == address; });
+    return listed ? sourcesOrigin_ : AddressOrigin::User;
+}
+
 void AddressIntake::ResetSourceList() {
+    sourcesOrigin_ = AddressOrigin::User;
     sources_.clear();
     actions_.ClearSourceMenu();
 }

@@ -79,6 +79,9 @@ class AddressIntake {
     void ResetSourceList();
 
     const std::vector<SourceEntry>& Sources() const { return sources_; }
+    // Who named `address`: the origin of the source list when it is one of its sources, else
+    // the user.
+    AddressOrigin OriginOf(std::string_view address) const;
     bool PlaysWithoutStartupTasks(std::string_view addressText) const {
         return norla::PlaysWithoutStartupTasks(addressText, settings_.videoSites);
     }
@@ -92,6 +95,7 @@ class AddressIntake {
     IntakeSettings settings_;
     ChannelObserver channelObserver_;
     std::vector<SourceEntry> sources_;
+    AddressOrigin sourcesOrigin_ = AddressOrigin::User;
 };
 
 }  // namespace norla
