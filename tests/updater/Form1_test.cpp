@@ -33,7 +33,8 @@ class Form1Test : public testing::Test {
         ASSERT_TRUE(keys);
         keys_ = *keys;
         program_ = test::MarkerProgram(marker_);
-        signed_ = SignPayload(program_, keys_.privateKeyHex).value_or("");
+        signed_ = SignPayload(program_, {SignedKind::Update, "app.run", "1"}, keys_.privateKeyHex)
+                      .value_or("");
     }
 
     std::unique_ptr<Form1> MakeForm(const std::string& path, const QString& target) {
