@@ -281,7 +281,8 @@ std::optional<SignedFile> VerifySignedFileAs(std::string_view signedBytes,
     std::optional<SignedFile> file = VerifySignedFile(signedBytes, publicKeyHex);
     if (!file || file->label.kind != kind || file->label.name != name)
         return std::nullopt;
-    if (!oldestVersion.empty() && CompareVersions(file->label.version, oldestVersion) < 0)
+    // A floor that is no version (a damaged record) bounds nothing.
+    if (IsVersion(oldestVersion) && CompareVersions(file->label.version, oldestVersion) < 0)
         return std::nullopt;
     return file;
 }

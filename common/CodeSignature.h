@@ -59,7 +59,7 @@ std::optional<SignedFile> VerifySignedFile(std::string_view signedBytes,
                                            std::string_view publicKeyHex);
 
 // The same, for a file that must be of `kind` and `name`, and not older than `oldestVersion`
-// (empty: any version).
+// (empty or no version: any version).
 std::optional<SignedFile> VerifySignedFileAs(std::string_view signedBytes,
                                              std::string_view publicKeyHex, SignedKind kind,
                                              std::string_view name,

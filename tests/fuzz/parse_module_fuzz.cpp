@@ -14,7 +14,7 @@ namespace {
 
 // The public half of a key made for these runs only; the seed corpus is signed with it.
 constexpr std::string_view kPublisherKey =
-    "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8";
+    "7583e446c996a2ff1cbb5aca5c747192f1af764cb76a6c32e6248032c784ce9d";
 // Label length, signature and marker; the label comes before them.
 constexpr size_t kFixedTail = 4 + 64 + 8;
 

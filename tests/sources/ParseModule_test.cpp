@@ -106,15 +106,15 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     if (!verified || verified->payload.size() < 2)
         return nullptr;
     std::string packed = verified->payload;
-    const auto sign = [&](const std::string& payload, SignedKind kind, const char* version) {
+    const auto signAs = [&](const std::string& payload, SignedKind kind, const char* version) {
         return SignPayload(payload, {kind, "mediaplayer.ax", version}, privateKey).value_or("");
     };
-    files->older = sign(packed, SignedKind::Module, "1");
-    files->engine = sign(packed, SignedKind::Engine, "3");
+    files->older = signAs(packed, SignedKind::Module, "1");
+    files->engine = signAs(packed, SignedKind::Engine, "3");
     packed[1] = static_cast<char>(packed[1] ^ 1);
-    files->refilled = sign(packed, SignedKind::Module, "3");
+    files->refilled = signAs(packed, SignedKind::Module, "3");
     const std::string bomb = test::Compress(std::string(kModuleInflateLimit + 1, '\0'));
-    files->signedBomb = sign(std::string(1, '\0') + bomb.substr(3), SignedKind::Module, "3");
+    files->signedBomb = signAs(std::string(1, '\0') + bomb.substr(3), SignedKind::Module, "3");
     return files;
 }
 
