@@ -235,9 +235,8 @@ void MpvEngine::ApplyHeaders() {
     // header follows none, so they reach only the host its address names. The list of the
     // stream opens plain media, the demuxer's a playlist that ffmpeg opens on its own.
     for (const char* list : {mpvname::kStreamOptions, mpvname::kDemuxerOptions}) {
-        if (fields.empty())
-            Command({mpvname::kChangeList, list, "remove", kRedirectLimit});
-        else
+        Command({mpvname::kChangeList, list, "remove", kRedirectLimit});
+        if (!fields.empty())
             Command({mpvname::kChangeList, list, "append", kNoRedirects});
     }
 }
