@@ -183,7 +183,9 @@ TEST_F(ChannelBrowserTest, TheWrittenPageIgnoresWhatItsScriptDoes) {
 TEST_F(ChannelBrowserTest, ServicePageScriptsPlayWithinTheirOrigin) {
     test::FixtureServer service;
     test::FixtureServer other;
-    const std::string elsewhere = other.Url("/x.html#open('O').Play('http://127.0.0.1:9/o.ts')");
+    // Quotes escaped: the address sits inside the handler's quoted text.
+    const std::string elsewhere =
+        other.Url("/x.html#open(%27O%27).Play(%27http://127.0.0.1:9/o.ts%27)");
     other.Reply("/x.html",
                 "<html><body><script>location.hash = \"open('P').Play('http://127.0.0.1:9/p.ts')\";"
                 " document.title = 'ran';</script></body></html>",

@@ -46,7 +46,8 @@ class Form1Test : public testing::Test {
                              Q(updaterDir_.Path()),
                              [this](const QString& caption, const QString& text) {
                                  messages_.push_back(caption + QLatin1Char('|') + text);
-                             }};
+                             },
+                             {}};  // no installed versions kept
         auto form = std::make_unique<Form1>(std::move(options));
         QObject::connect(form.get(), &Form1::Ended, [this] { ++ended_; });
         return form;
