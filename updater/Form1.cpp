@@ -31,7 +31,9 @@ QRect TwipsRect(int left, int top, int width, int height) {
 }
 
 QLabel* AddLabel(QWidget* form, const char* name, const QString& text, const QRect& place) {
-    auto* label = new QLabel(text, form);
+    auto* label = new QLabel(form);
+    label->setTextFormat(Qt::PlainText);  // the host's answers and the caller's name
+    label->setText(text);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(place);
     return label;
@@ -81,7 +83,9 @@ Form1::Form1(Form1Options options, QWidget* parent)
 
     if (!options_.showMessage) {
         options_.showMessage = [this](const QString& caption, const QString& text) {
-            QMessageBox::warning(this, caption, text, QMessageBox::Ok);
+            QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);  // names the caller's display name
+            box.exec();
         };
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -162,7 +166,8 @@ void Form1::OnProgress(qint64 received, qint64 announced, qint64 speed) {
 void Form1::RunTarget() {
     const RunResult result = RunDownloadedFile(
         {options_.request.target, options_.updaterDir, Cdf_->AnnouncedSize(), Cdf_->Received(),
-         options_.publisherKey, download_ ? download_->fileName() : QString(), Cdf_->Completed()});
+         options_.publisherKey, download_ ? download_->fileName() : QString(), Cdf_->Completed(),
+         options_.settingsFile});
     download_.reset();
     Report(result);
     End();

@@ -25,6 +25,8 @@ struct Form1Options {
     QString updaterDir;
     // Shows a modal message (caption, text); tests record it instead.
     std::function<void(const QString&, const QString&)> showMessage;
+    // Where the installed programs' versions are kept; empty: none kept.
+    QString settingsFile;
 };
 
 class Form1 : public QWidget {

@@ -15,7 +15,9 @@ const QColor kBarColour(0x00, 0x00, 0xC0);   // dark blue
 const QColor kOverColour(0xFF, 0x00, 0xFF);  // magenta
 
 QLabel* MakeLabel(QWidget* bar) {
-    auto* label = new QLabel(QStringLiteral("0%"), bar);
+    auto* label = new QLabel(bar);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QStringLiteral("0%"));
     label->setObjectName(QStringLiteral("Percent"));
     label->setAlignment(Qt::AlignCenter);
     return label;

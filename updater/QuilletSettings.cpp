@@ -18,6 +18,8 @@ constexpr SettingDefault kCallerCode{"callercode", "418203957"};
 constexpr SettingDefault kPublisherKey{
     "publisherkey", "8c954c1d068c5ab60ebae7244c90643d48e0387da98dc8a943dc4bf7e848d7f1"};
 
+constexpr QLatin1StringView kInstalledGroup("installed");
+
 QString Read(const QSettings& store, const SettingDefault& setting) {
     return store.value(QLatin1String(setting.key), QString::fromLatin1(setting.value)).toString();
 }
@@ -32,6 +34,24 @@ QString QuilletSettingsPath() {
 QuilletSettings LoadQuilletSettings() {
     const QSettings store(QuilletSettingsPath(), QSettings::IniFormat);
     return {Read(store, kCallerCode), Read(store, kPublisherKey)};
+}
+
+QString InstalledVersion(const QString& file, const QString& name) {
+    if (file.isEmpty() || name.isEmpty())
+        return {};
+    QSettings store(file, QSettings::IniFormat);
+    store.beginGroup(kInstalledGroup);
+    return store.value(name).toString();
+}
+
+void RecordInstalledVersion(const QString& file, const QString& name, const QString& version) {
+    if (file.isEmpty() || name.isEmpty())
+        return;
+    QSettings store(file, QSettings::IniFormat);
+    store.beginGroup(kInstalledGroup);
+    store.setValue(name, version);
+    store.endGroup();
+    store.sync();
 }
 
 }  // namespace norla::quillet

@@ -14,4 +14,10 @@ QString QuilletSettingsPath();
 // Values from the file; a missing value takes its default.
 QuilletSettings LoadQuilletSettings();
 
+// The version of the program last installed under the file name `name` ([installed] of the
+// settings file `file`); empty when none was recorded or `file` is empty. An update may not be
+// older.
+QString InstalledVersion(const QString& file, const QString& name);
+void RecordInstalledVersion(const QString& file, const QString& name, const QString& version);
+
 }  // namespace norla::quillet

@@ -9,6 +9,7 @@
 #include "common/CodeSignature.h"
 #include "updater/Cls_DownLoad.h"
 #include "updater/CommandLine.h"
+#include "updater/QuilletSettings.h"
 
 namespace norla::quillet {
 namespace {
@@ -52,17 +53,21 @@ RunResult RunDownloadedFile(const RunRequest& request) {
     const QByteArray signedBytes = file.readAll();
     file.close();
     const QByteArray key = request.publisherKey.toLatin1();
-    const std::optional<std::string> payload =
-        VerifySignedFile(std::string_view(signedBytes.constData(), signedBytes.size()),
-                         std::string_view(key.constData(), key.size()));
-    if (!payload) {
+    const QString name = QFileInfo(result.path).fileName();
+    const std::optional<SignedFile> verified = VerifySignedFileAs(
+        std::string_view(signedBytes.constData(), signedBytes.size()),
+        std::string_view(key.constData(), key.size()), SignedKind::Update, name.toStdString(),
+        InstalledVersion(request.settingsFile, name).toStdString());
+    if (!verified) {
         result.outcome = RunOutcome::kBadSignature;
         return result;
     }
-    if (!InstallProgram(result.path, *payload)) {
+    if (!InstallProgram(result.path, verified->payload)) {
         result.outcome = RunOutcome::kNotWritable;
         return result;
     }
+    RecordInstalledVersion(request.settingsFile, name,
+                           QString::fromStdString(verified->label.version));
     result.outcome =
         QProcess::startDetached(result.path, {}) ? RunOutcome::kStarted : RunOutcome::kStartFailed;
     return result;

@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Form1 form({*request, settings.publisherKey, QCoreApplication::applicationDirPath(), {}});
+    Form1 form({*request,
+                settings.publisherKey,
+                QCoreApplication::applicationDirPath(),
+                {},
+                QuilletSettingsPath()});
     QObject::connect(&form, &Form1::Ended, &app, [] { QCoreApplication::exit(0); });
     form.show();
     return app.exec();

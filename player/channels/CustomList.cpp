@@ -1,9 +1,9 @@
 #include "player/channels/CustomList.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "player/core/AtomicFile.h"
+#include "player/core/InputFile.h"
 #include "player/core/Text.h"
 #include "player/net/HttpClient.h"
 #include "player/platform/DesktopOpener.h"
@@ -30,7 +30,7 @@ std::string ReadAllBytes(const std::filesystem::path& file, std::uintmax_t large
 
 bool ReadAllBytes(const std::filesystem::path& file, std::uintmax_t largest, std::string& bytes) {
     bytes.clear();
-    std::ifstream in(file, std::ios::binary);
+    InputFile in(file);
     if (!in)
         return false;
     // Stream reads report errors through the state (a folder named tv.txt fails here). The size
@@ -68,7 +68,7 @@ namespace {
 
 // Only ever writes a missing file: whole or not at all, and never over one made meanwhile.
 bool WriteAllBytes(const std::filesystem::path& file, std::string_view bytes) {
-    return CreateFileExclusively(file, bytes, 0644) == CreateResult::Created;
+    return CreateFileExclusively(file, bytes, 0600) == CreateResult::Created;
 }
 
 // Position of the separator between name and address, or npos. The kinds are tried in a fixed

@@ -41,7 +41,7 @@ std::string FavoritesText(const std::vector<ChannelEntry>& favorites) {
 
 bool SaveFavorites(const std::filesystem::path& runDirectory,
                    const std::vector<ChannelEntry>& favorites) {
-    return WriteFileAtomically(FavoritesPath(runDirectory), FavoritesText(favorites), 0644);
+    return WriteFileAtomically(FavoritesPath(runDirectory), FavoritesText(favorites), 0600);
 }
 
 std::string FavoriteKey(const ChannelEntry& channel) {

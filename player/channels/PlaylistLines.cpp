@@ -330,7 +330,7 @@ PlaylistLineResult AddPlaylistLine(const std::filesystem::path& runDirectory,
         bytes += breakText;
     bytes += line;
     bytes += breakText;
-    return WriteFileAtomically(listFile, bytes, 0644) ? PlaylistLineResult::Added
+    return WriteFileAtomically(listFile, bytes, 0600) ? PlaylistLineResult::Added
                                                       : PlaylistLineResult::Failed;
 }
 

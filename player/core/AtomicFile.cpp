@@ -1,5 +1,6 @@
 #include "player/core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,6 +147,40 @@ FileLock::FileLock(const std::filesystem::path& file) {
 FileLock::~FileLock() {
     if (fd_ >= 0)
         ::close(fd_);  // releases the lock
+}
+
+namespace {
+
+// Opened without following a link, so that the mode changed is the one that was checked.
+bool MakeOwnerOnlyAt(int folderFd, const char* name, bool intoFolder) {
+    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno == ENOENT || errno == ELOOP;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        return false;
+    const bool folder = S_ISDIR(info.st_mode);
+    if ((!folder && !S_ISREG(info.st_mode)) || info.st_uid != ::geteuid())
+        return true;
+    bool ok = (info.st_mode & 077) == 0 || ::fchmod(fd.Get(), info.st_mode & 0700) == 0;
+    if (!folder || !intoFolder)
+        return ok;
+    DIR* entries = ::fdopendir(fd.Release());
+    if (entries == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..")
+            ok = MakeOwnerOnlyAt(::dirfd(entries), entry->d_name, false) && ok;
+    }
+    ::closedir(entries);
+    return ok;
+}
+
+}  // namespace
+
+bool MakeOwnerOnly(const std::filesystem::path& path) {
+    return MakeOwnerOnlyAt(AT_FDCWD, path.c_str(), true);
 }
 
 bool EnsurePrivateFolder(const std::filesystem::path& folder) {

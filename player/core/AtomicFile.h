@@ -55,4 +55,9 @@ class FileLock {
 // Creates `folder` (mode 0700) and any missing parents; true when it exists afterwards.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);
 
+// Takes the group's and others' permissions from `path` when it is this user's file or folder,
+// and from the files directly inside such a folder; links and what they lead to are left alone.
+// A missing path is no failure. False when a permission could not be changed.
+bool MakeOwnerOnly(const std::filesystem::path& path);
+
 }  // namespace norla

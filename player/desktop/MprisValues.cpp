@@ -61,6 +61,24 @@ std::string ArtUrl(const std::string& logo) {
 
 }  // namespace
 
+std::string PublicAddress(std::string_view address) {
+    if (address.starts_with('/') || address.starts_with("file://"))
+        return std::string(address);
+    address = address.substr(0, address.find('|'));
+    std::string shown(address);
+    const size_t scheme = address.find("://");
+    if (scheme != std::string_view::npos) {
+        // The user name and password end at the last "@" before the path: a password may hold
+        // "?" or "#" unencoded.
+        const size_t hostStart = scheme + 3;
+        const size_t at = address.substr(0, address.find('/', hostStart)).rfind('@');
+        if (at != std::string_view::npos && at >= hostStart)
+            shown.erase(hostStart, at + 1 - hostStart);
+    }
+    shown.erase(std::min(shown.find_first_of("?#"), shown.size()));
+    return shown;
+}
+
 MprisValues ToMprisValues(const PlayerSnapshot& snapshot) {
     MprisValues values;
     values.playbackStatus = StatusOf(snapshot.engineState);
@@ -74,12 +92,12 @@ MprisValues ToMprisValues(const PlayerSnapshot& snapshot) {
     values.canGoNext = snapshot.channels;
     if (!stopped) {
         values.artUrl = ArtUrl(snapshot.logo);
-        values.url = snapshot.address;
+        values.url = PublicAddress(snapshot.address);
         // A file or an address without a channel name goes by its last part, as the window
         // shows it.
         values.title = !snapshot.title.empty()
                            ? snapshot.title
-                           : snapshot.address.substr(snapshot.address.find_last_of('/') + 1);
+                           : values.url.substr(values.url.find_last_of('/') + 1);
     }
     return values;
 }

@@ -3,6 +3,7 @@
 // are UTF-8; times follow the bus: microseconds.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace norla {
 
@@ -39,6 +40,11 @@ struct MprisValues {
 inline constexpr int64_t kLongestSeekableMs = 18000LL * 1000;
 
 MprisValues ToMprisValues(const PlayerSnapshot& snapshot);
+
+// An address as any program on the bus may read it: without the user name and password, the
+// query, the fragment and the "|" options, which carry IPTV credentials and tokens. Local paths
+// stay as they are.
+std::string PublicAddress(std::string_view address);
 
 // Keep the screen on: only while pictures play.
 bool KeepsScreenOn(const PlayerSnapshot& snapshot);

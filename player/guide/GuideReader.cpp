@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <unordered_map>
 
+#include "player/core/InputFile.h"
 #include "player/guide/GuideTime.h"
 #include "player/net/GzipDecoder.h"
 
@@ -369,7 +369,7 @@ GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& cha
 
 GuideRead ReadGuideFile(const std::filesystem::path& file,
                         const std::vector<GuideChannel>& channels, int64_t now) {
-    std::ifstream in(file, std::ios::binary);
+    InputFile in(file);
     if (!in) {
         GuideRead read;
         read.guide.listOf.assign(channels.size(), -1);

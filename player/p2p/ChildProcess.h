@@ -46,7 +46,16 @@ struct SpawnOptions {
     int standardOutput = -1;                 // also standard error; -1: inherited
     bool ownProcessGroup = false;            // ending the child then ends what it started too
     int image = -1;  // a program image to run instead of the file arguments[0] names
+    // "NAME=value" texts; none: the player's own environment.
+    std::optional<std::vector<std::string>> environment;
 };
+
+// What an engine's environment keeps of `from` (an environ-style list): the path, home,
+// language and time settings it needs to run, and the player's own NORLA_ settings (the test
+// stand-ins read theirs there). Nothing else of the desktop's session reaches it.
+std::vector<std::string> EngineEnvironment(const char* const* from);
+// The same of the player's own environment.
+std::vector<std::string> EngineEnvironment();
 
 // A started child. It inherits only standard input, output and error, is killed when the
 // player ends (whatever way it ends), and ending it waits a grace period, then kills it, and

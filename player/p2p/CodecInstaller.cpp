@@ -18,7 +18,7 @@
 namespace norla {
 namespace {
 
-// Engine programs are a few megabytes; a signature trailer is 72 bytes.
+// Engine programs are a few megabytes; a signature trailer is about a hundred bytes.
 constexpr size_t kLargestProgram = 64u << 20;
 constexpr size_t kLargestSignature = 4096;
 
@@ -29,6 +29,14 @@ std::filesystem::path SignatureFile(const std::filesystem::path& file) {
 bool Exists(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::exists(file, error);
+}
+
+// The version of the engine file whose signature is kept beside `file`: a new download may not
+// be older. Empty when none is kept.
+std::string KeptVersion(const std::filesystem::path& file) {
+    const std::optional<std::string> kept = ReadFileCapped(SignatureFile(file), kLargestSignature);
+    const std::optional<SignedLabel> label = kept ? ClaimedLabel(*kept) : std::nullopt;
+    return label ? label->version : std::string();
 }
 
 std::string InstallingText(std::string_view name) {
@@ -92,7 +100,8 @@ bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
 CodecInstaller::CodecInstaller(CodecInstallerConfig config, StatusLine& status)
     : config_(std::move(config)), status_(status) {}
 
-bool CodecInstaller::Fetch(const std::string& url, std::string& payload,
+bool CodecInstaller::Fetch(const std::string& url, std::string_view name,
+                           std::string_view oldestVersion, std::string& payload,
                            std::string* signature) const {
     HttpRequest request;
     request.url = url;
@@ -101,12 +110,13 @@ bool CodecInstaller::Fetch(const std::string& url, std::string& payload,
     const std::string body = FetchBytes(request);
     if (body.empty())
         return false;
-    auto verified = VerifySignedFile(body, config_.publisherKey);
+    auto verified =
+        VerifySignedFileAs(body, config_.publisherKey, SignedKind::Engine, name, oldestVersion);
     if (!verified)
         return false;
     if (signature != nullptr)
-        *signature = body.substr(verified->size());
-    payload = std::move(*verified);
+        *signature = body.substr(verified->payload.size());
+    payload = std::move(verified->payload);
     return true;
 }
 
@@ -117,17 +127,21 @@ std::optional<std::string> CodecInstaller::ReadVerified(std::string_view name) c
     if (!bytes || !signature)
         return std::nullopt;
     bytes->append(*signature);
-    return VerifySignedFile(*bytes, config_.publisherKey);
+    auto verified = VerifySignedFileAs(*bytes, config_.publisherKey, SignedKind::Engine,
+                                       file.filename().string());
+    if (!verified)
+        return std::nullopt;
+    return std::move(verified->payload);
 }
 
 std::optional<std::string> CodecInstaller::LoadVerifiedProgram(std::string_view name) const {
     if (std::optional<std::string> bytes = ReadVerified(name))
         return bytes;
-    // Changed, damaged or never signed: replaced by a fresh download.
+    // Changed, damaged or never signed: replaced by a fresh download, not older than the one
+    // whose signature is kept.
     const auto file = CodecsDirectory() / name;
     std::error_code error;
     std::filesystem::remove(file, error);
-    std::filesystem::remove(SignatureFile(file), error);
     InstallCodecFiles(name);
     return ReadVerified(name);
 }
@@ -143,7 +157,8 @@ bool CodecInstaller::InstallCodecFiles(std::string_view list) const {
         status_.ShowStatus(InstallingText(name));
         std::string payload;
         std::string signature;
-        if (Fetch(UpdateHostUrl(config_.updateUrl, "/codecs/" + name), payload, &signature)) {
+        if (Fetch(UpdateHostUrl(config_.updateUrl, "/codecs/" + name), name, KeptVersion(file),
+                  payload, &signature)) {
             lastWrite =
                 WriteWholeFile(SignatureFile(file), signature) && WriteWholeFile(file, payload);
         }
@@ -170,7 +185,8 @@ void CodecInstaller::InstallRequestedCodec(const std::string& path,
         const std::string relative =
             Trim(ReplaceAll(ReplaceAll(file.string(), runDirectory, ""), "\\", "/"));
         std::string payload;
-        if (Fetch(UpdateHostUrl(config_.updateUrl, relative), payload, nullptr))
+        if (Fetch(UpdateHostUrl(config_.updateUrl, relative), file.filename().string(), {}, payload,
+                  nullptr))
             WriteWholeFile(file, payload);
     }
     if (reloadCodecs)

@@ -27,7 +27,8 @@ class CodecInstaller {
 
     // Fetches every listed file missing from the codecs folder. Whether the last write made
     // succeeded; false when nothing was written. Each file's signature is kept beside it
-    // ("NAME.sig"), so it can be checked again before every use.
+    // ("NAME.sig"), so it can be checked again before every use; only a file the publisher
+    // signed as that engine file, and not older than the one whose signature is kept, is taken.
     bool InstallCodecFiles(std::string_view list) const;
     // The bytes of codecs/NAME once its kept signature verifies, read once, so the bytes
     // checked are the bytes used. A missing or failing file is fetched again first.
@@ -40,9 +41,10 @@ class CodecInstaller {
                                const std::function<void()>& reloadCodecs) const;
 
   private:
-    // The payload of a signed download and its signature trailer, or nothing for a failed or
-    // badly signed one.
-    bool Fetch(const std::string& url, std::string& payload, std::string* signature) const;
+    // The payload of a download the publisher signed as the engine file `name`, not older than
+    // `oldestVersion`, and its signature trailer; false for a failed or badly signed one.
+    bool Fetch(const std::string& url, std::string_view name, std::string_view oldestVersion,
+               std::string& payload, std::string* signature) const;
     std::optional<std::string> ReadVerified(std::string_view name) const;
 
     CodecInstallerConfig config_;

@@ -117,6 +117,7 @@ bool ForceTvBridge::EnsureForceTv(std::stop_token abandoned) {
         options.arguments = {executable_.string()};
         options.ownProcessGroup = true;
         options.image = image.Get();
+        options.environment = EngineEnvironment();
         if (!image.Valid() || !child_.Spawn(options))
             return false;
     }

@@ -78,6 +78,7 @@ bool PipeProcess::Start(const std::vector<std::string>& arguments,
     options.standardOutput = childOutput.Get();
     options.ownProcessGroup = true;
     options.image = image;
+    options.environment = EngineEnvironment();  // only engines run through here
     if (!wake_.Valid() || !child_.Spawn(options)) {
         Close();
         return false;

@@ -17,15 +17,10 @@ bool FileExists(std::string_view gbkPath) {
     return std::filesystem::is_regular_file(std::filesystem::path(ToUtf8(gbkPath)), error);
 }
 
-// Everything up to and including the last ".", or the whole text when it has none.
-std::string UpToLastDot(std::string_view text) {
-    const size_t dot = FindLastText(text, ".");
-    return std::string(dot == std::string_view::npos ? text : text.substr(0, dot + 1));
-}
-
-// A file that cannot be written is left as it was.
+// A file that cannot be written is left as it was. Private: the song's name says what the user
+// listens to.
 void WriteBytes(std::string_view gbkPath, std::string_view bytes) {
-    WriteFileAtomically(std::filesystem::path(ToUtf8(gbkPath)), bytes, 0644);
+    WriteFileAtomically(std::filesystem::path(ToUtf8(gbkPath)), bytes, 0600);
 }
 
 }  // namespace
@@ -36,6 +31,15 @@ std::string LocalFilePath(std::string_view address) {
     if (StartsWith(address, "/"))
         return std::string(address);
     return {};
+}
+
+std::string WithExtension(std::string_view path, std::string_view extension) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    const bool hasExtension = dot != std::string_view::npos && dot > nameStart;
+    return std::string(hasExtension ? path.substr(0, dot) : path) + "." + std::string(extension);
 }
 
 SubtitlesAndLyrics::SubtitlesAndLyrics(PlayerEngine& engine, SubtitleMenuPort& menu,
@@ -64,7 +68,7 @@ void SubtitlesAndLyrics::AutoLoadSubtitle(std::string_view address, bool liveMod
     // Only the engine's first kind is looked for beside a local file.
     const std::string path = LocalFilePath(address);
     if (!path.empty()) {
-        const std::string candidate = UpToLastDot(path) + extensions.front();
+        const std::string candidate = WithExtension(path, extensions.front());
         if (FileExists(candidate)) {
             menu_.SetChooseItemText(Gbk("已载入字幕：") + candidate);
             engine_.SetConfig(EngineConfig::SubtitleFile, candidate);
@@ -100,7 +104,7 @@ bool SubtitlesAndLyrics::LoadLyrics(std::string_view address, std::string_view t
         return false;
     }
     const std::string local = LocalFilePath(address);
-    const std::string lyricPath = local.empty() ? std::string() : UpToLastDot(local) + "lrc";
+    const std::string lyricPath = local.empty() ? std::string() : WithExtension(local, "lrc");
     if (!lyricPath.empty() && FileExists(lyricPath)) {
         engine_.SetConfig(EngineConfig::LyricFile, lyricPath);
         return true;

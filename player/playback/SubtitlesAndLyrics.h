@@ -44,6 +44,10 @@ class SubtitleFileChooser {
 // The path of a local address ("file://" removed), or empty for anything else.
 std::string LocalFilePath(std::string_view address);
 
+// `path` with the extension of its file name replaced by `extension` (added when the name has
+// none); the folders before the name are never cut.
+std::string WithExtension(std::string_view path, std::string_view extension);
+
 class SubtitlesAndLyrics {
   public:
     using FetchFn = std::function<std::string(std::string_view url)>;

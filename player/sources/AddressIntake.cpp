@@ -99,6 +99,7 @@ void AddressIntake::LoadSourceList(std::string_view addressText, AddressOrigin o
             return false;
         return origin == AddressOrigin::User || !IsLocalMediaAddress(address);
     });
+    sourcesOrigin_ = origin;
     actions_.FillSourceMenu(sources_);
     if (!sources_.empty())
         actions_.SwitchSource(1);
@@ -110,7 +111,15 @@ std::string AddressIntake::SourceRefusal(std::string_view address) const {
     return Gbk("此地址需要解析模块，尚未配置服务");
 }
 
+AddressOrigin AddressIntake::OriginOf(std::string_view address) const {
+    const bool listed =
+        std::any_of(sources_.begin(), sources_.end(),
+                    [address](const SourceEntry& s) { return s.address == address; });
+    return listed ? sourcesOrigin_ : AddressOrigin::User;
+}
+
 void AddressIntake::ResetSourceList() {
+    sourcesOrigin_ = AddressOrigin::User;
     sources_.clear();
     actions_.ClearSourceMenu();
 }

@@ -86,6 +86,9 @@ class AddressIntake {
     const std::vector<SourceEntry>& Sources() const { return sources_; }
     // Why a source of the list cannot play in this run (a status text), or empty when it can.
     std::string SourceRefusal(std::string_view address) const;
+    // Who named `address`: the origin of the source list when it is one of its sources, else
+    // the user.
+    AddressOrigin OriginOf(std::string_view address) const;
     bool PlaysWithoutStartupTasks(std::string_view addressText) const {
         return norla::PlaysWithoutStartupTasks(addressText, settings_.videoSites);
     }
@@ -99,6 +102,7 @@ class AddressIntake {
     IntakeSettings settings_;
     ChannelObserver channelObserver_;
     std::vector<SourceEntry> sources_;
+    AddressOrigin sourcesOrigin_ = AddressOrigin::User;
 };
 
 }  // namespace norla

@@ -42,14 +42,22 @@ std::string Copied(const char* answer) {
     return answer != nullptr ? answer : "";
 }
 
+// The publisher's module signed for this file's name, not older than `oldestVersion`.
+std::optional<SignedFile> VerifiedModule(std::string_view file, const ParseModuleConfig& config,
+                                         std::string_view oldestVersion = {}) {
+    return VerifySignedFileAs(file, config.publisherKey, SignedKind::Module,
+                              config.moduleFile.filename().string(), oldestVersion);
+}
+
 // The image inside a module file: the signature covers the packed bytes and is checked before
-// anything inflates them. Nullopt for a file the publisher did not sign or that unpacks past its
-// cap.
-std::optional<std::string> ModuleImage(std::string_view file, std::string_view publisherKey) {
-    const auto packed = VerifySignedFile(file, publisherKey);
+// anything inflates them. Nullopt for a file the publisher did not sign as this module, or that
+// unpacks past its cap.
+std::optional<std::string> ModuleImage(std::string_view file, const ParseModuleConfig& config,
+                                       std::string_view oldestVersion = {}) {
+    const auto packed = VerifiedModule(file, config, oldestVersion);
     if (!packed)
         return std::nullopt;
-    return UnpackModule(*packed);
+    return UnpackModule(packed->payload);
 }
 
 template <typename Function>
@@ -100,10 +108,14 @@ bool ParseModule::UpdateModuleFile(const std::stop_token& stop) {
         return true;
     }
     const std::string md5 = TextBetween(description, kMd5Marker, "\"");
+    // A new module may not be older than the one installed (no rollback to a known fault).
+    std::string installedVersion;
     if (present) {
         const auto bytes = ReadWholeFile(config_.moduleFile);
         if (bytes && DigestHex(*bytes) == md5)
             return true;
+        if (const auto installed = bytes ? VerifiedModule(*bytes, config_) : std::nullopt)
+            installedVersion = installed->label.version;
     }
 
     const std::string url = TextBetween(description, "\"url\":\"", "\"");
@@ -124,7 +136,9 @@ bool ParseModule::UpdateModuleFile(const std::stop_token& stop) {
     // use: a good module is never traded for nothing.
     const std::string& bytes = reply.body;
     if (!reply.Succeeded() || bytes.size() < kShortestModuleReply ||
-        StartsWith(bytes, "\x1f\x8b\x08") || !ModuleImage(bytes, config_.publisherKey)) {
+        StartsWith(bytes, "\x1f\x8b\x08") ||
+        (!md5.empty() && DigestHex(bytes) != ToLowerAscii(Trim(md5))) ||
+        !ModuleImage(bytes, config_, installedVersion)) {
         return present;
     }
     return WriteWholeFile(config_.moduleFile, bytes) || present;
@@ -134,7 +148,7 @@ void ParseModule::LoadModuleFile(void* mainWindow) {
     const auto file = ReadWholeFile(config_.moduleFile);
     if (!file || file->empty())
         return;
-    const auto image = ModuleImage(*file, config_.publisherKey);
+    const auto image = ModuleImage(*file, config_);
     if (!image)
         return;  // not from the configured publisher: never mapped
     module_ = MemoryModule::Load(*image);

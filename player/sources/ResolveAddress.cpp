@@ -22,8 +22,15 @@ std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address)
     return std::string(liveUrl) + "/ZAZAVadoru.swf?src=" + ReplaceAll(address, "&", "%26");
 }
 
-bool NeedsResolving(std::string_view address, bool serviceInitialised) {
-    return serviceInitialised || StartsWith(address, "p2p://") || StartsWith(address, "vjms://") ||
+bool AsksTheService(std::string_view address, AddressOrigin origin) {
+    return origin == AddressOrigin::Service ||
+           (ContainsText(address, "://") &&
+            ClassifyMediaAddress(address) == MediaAddressKind::Refused);
+}
+
+bool NeedsResolving(std::string_view address, bool serviceInitialised, AddressOrigin origin) {
+    return (serviceInitialised && AsksTheService(address, origin)) ||
+           StartsWith(address, "p2p://") || StartsWith(address, "vjms://") ||
            StartsWith(address, "tvbus://") || StartsWith(address, "sop://");
 }
 
@@ -36,7 +43,7 @@ void ResolveAddress(std::string_view address, PlayRecord& record, const ResolveP
         if (!ports.tvBus.IsInited())
             ports.tvBus.PrepareTvBus(ports.stop);
         record.address = ports.tvBus.StartChannel(address, ports.stop);
-    } else if (ports.service.IsInitialised()) {
+    } else if (AsksTheService(address, ports.origin) && ports.service.IsInitialised()) {
         const std::string reply = ports.service.NewParseUrl(address, ports.sessionId);
         if (!ContainsText(reply, "{\"url\":\""))
             return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "player/platform/MediaAddress.h"
 #include "player/sources/EnginePorts.h"
 #include "player/sources/PlayRecord.h"
 
@@ -27,14 +28,21 @@ struct ResolvePorts {
     std::string liveUrl;    // "liveurl": the web player's base URL, with scheme
     std::string sessionId;  // empty when signed out
     std::stop_token stop;   // signalled when the request is abandoned
+    AddressOrigin origin = AddressOrigin::User;  // who named the address
 };
 
 // The web player address that plays a "vjms://" address.
 std::string WebPlayerAddress(std::string_view liveUrl, std::string_view address);
 
-// Whether ResolveAddress has anything to do for `address`: a plain stream address with no
-// service to ask plays as it is.
-bool NeedsResolving(std::string_view address, bool serviceInitialised);
+// Whether the service may be asked about `address` with the session: every address its own
+// pages named, and addresses in a form of its own (no media scheme) wherever they are listed.
+// The user's stream addresses and files never go: they carry the user's IPTV credentials.
+bool AsksTheService(std::string_view address, AddressOrigin origin);
+
+// Whether ResolveAddress has anything to do for `address`: a P2P or web-player address, or one
+// the initialised service is asked about.
+bool NeedsResolving(std::string_view address, bool serviceInitialised,
+                    AddressOrigin origin = AddressOrigin::User);
 
 // Rewrites `record` (address and, from the service, host, user agent, referer and cookie) so
 // that the engine can open `address`.

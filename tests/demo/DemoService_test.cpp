@@ -224,17 +224,19 @@ TEST_F(DemoServiceTest, UpdateHostServesTheModuleItDescribesAndSignedEngines) {
     EXPECT_GT(module->body.size(), 4092u);
     EXPECT_FALSE(module->body.starts_with("\x1f\x8b\x08"));
     // Signed as served, so the player checks it before inflating it.
-    const auto packed = VerifySignedFile(module->body, keys_.publicKeyHex);
+    const auto packed =
+        VerifySignedFileAs(module->body, keys_.publicKeyHex, SignedKind::Module, "mediaplayer.ax");
     ASSERT_TRUE(packed);
-    EXPECT_EQ(UnpackModule(*packed),
+    EXPECT_EQ(UnpackModule(packed->payload),
               ReadFile(std::filesystem::path(NORLA_BIN_DIR) / "norla-parse-module.so"));
 
     for (const char* engine : {"tvbus", "forceshell"}) {
         const auto file = client_->Get(std::string("/codecs/") + engine);
         ASSERT_EQ(file->status, 200) << engine;
-        const auto payload = VerifySignedFile(file->body, keys_.publicKeyHex);
+        const auto payload =
+            VerifySignedFileAs(file->body, keys_.publicKeyHex, SignedKind::Engine, engine);
         ASSERT_TRUE(payload) << engine;
-        EXPECT_EQ(*payload, ReadFile(std::filesystem::path(NORLA_BIN_DIR) / engine));
+        EXPECT_EQ(payload->payload, ReadFile(std::filesystem::path(NORLA_BIN_DIR) / engine));
         EXPECT_FALSE(VerifySignedFile(file->body, GenerateSigningKeyPair()->publicKeyHex));
     }
     EXPECT_EQ(client_->Get("/codecs/vsfilter.dll")->status, 404);

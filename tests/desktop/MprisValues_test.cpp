@@ -72,6 +72,34 @@ TEST(MprisValues, MetadataNamesWhatPlaysAndOnlyWhileItPlays) {
     EXPECT_FALSE(ToMprisValues(nothing).canPlay);  // Play would have nothing to play
 }
 
+// Other programs on the bus read the url: what plays, without the credentials an IPTV address
+// carries in its user part, query, fragment or "|" options.
+TEST(MprisValues, UrlLeavesOutCredentialsAndOptions) {
+    const struct {
+        const char* address;
+        const char* url;
+    } cases[] = {
+        {"http://user:secret@tv.example/live/1.m3u8", "http://tv.example/live/1.m3u8"},
+        {"http://tv.example/get.php?username=u&password=p&type=m3u", "http://tv.example/get.php"},
+        {"https://tv.example/a.m3u8#token=abc", "https://tv.example/a.m3u8"},
+        {"http://tv.example/a.ts|User-Agent=UA&Cookie=sid=1", "http://tv.example/a.ts"},
+        {"rtmp://u:p?w#x@tv.example:1935/live", "rtmp://tv.example:1935/live"},
+        {"http://tv.example/path@with-at/a.ts?k=1", "http://tv.example/path@with-at/a.ts"},
+        {"/home/user/a#1.mp4", "/home/user/a#1.mp4"},
+        {"file:///home/user/clip.mp4", "file:///home/user/clip.mp4"},
+    };
+    for (const auto& c : cases) {
+        PlayerSnapshot snapshot = Clip(EngineState::Playing);
+        snapshot.address = c.address;
+        const MprisValues values = ToMprisValues(snapshot);
+        EXPECT_EQ(values.url, c.url) << c.address;
+        EXPECT_EQ(values.title.find("secret"), std::string::npos);
+    }
+    PlayerSnapshot untitled = Clip(EngineState::Playing);
+    untitled.address = "http://tv.example/live/1.m3u8?token=abc";
+    EXPECT_EQ(ToMprisValues(untitled).title, "1.m3u8");
+}
+
 TEST(MprisValues, SoundOnlyMediaLetsTheScreenSleep) {
     PlayerSnapshot sound = Clip(EngineState::Playing);
     sound.video = false;

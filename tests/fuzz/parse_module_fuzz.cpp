@@ -14,18 +14,20 @@ namespace {
 
 // The public half of a key made for these runs only; the seed corpus is signed with it.
 constexpr std::string_view kPublisherKey =
-    "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8";
-constexpr size_t kSignatureTail = 64 + 8;
+    "7583e446c996a2ff1cbb5aca5c747192f1af764cb76a6c32e6248032c784ce9d";
+// Label length, signature and marker; the label comes before them.
+constexpr size_t kFixedTail = 4 + 64 + 8;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
-    if (const std::optional<std::string> packed = norla::VerifySignedFile(file, kPublisherKey)) {
-        Check(packed->size() + kSignatureTail == file.size() &&
-                  file.substr(0, packed->size()) == *packed,
-              "a verified file's payload is the file without its signature");
-        if (const std::optional<std::string> image = norla::UnpackModule(*packed))
+    if (const std::optional<norla::SignedFile> verified =
+            norla::VerifySignedFile(file, kPublisherKey)) {
+        const std::string& packed = verified->payload;
+        Check(packed.size() + kFixedTail < file.size() && file.substr(0, packed.size()) == packed,
+              "a verified file's payload is the file without its label and signature");
+        if (const std::optional<std::string> image = norla::UnpackModule(packed))
             static_cast<void>(norla::IsLoadableSharedObject(*image));
     }
     // The later steps also see bytes no publisher signed, as a stolen key would let through.

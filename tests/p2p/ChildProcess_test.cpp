@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/p2p/P2pTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -55,6 +56,29 @@ TEST(ChildProcessTest, ChildHasOnlyTheStandardDescriptorsAndItsOwnGroup) {
     ASSERT_NE(space, std::string::npos) << output;
     ASSERT_EQ(ids.find('\n'), ids.size() - 1) << output;
     EXPECT_EQ(std::stol(ids.substr(0, space)), std::stol(ids.substr(space + 1))) << output;
+}
+
+// An engine sees the path, home and language it needs, not the session's other settings (a
+// desktop's bus address, tokens in the environment).
+TEST(ChildProcessTest, EngineGetsAMinimalEnvironment) {
+    const char* const from[] = {"PATH=/usr/bin:/bin",
+                                "HOME=/home/u",
+                                "LANG=zh_CN.UTF-8",
+                                "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1/bus",
+                                "GITHUB_TOKEN=secret",
+                                "NORLA_FORCETV_PORT=9906",
+                                "PATHX=1",
+                                "NOEQUALS",
+                                nullptr};
+    const std::vector<std::string> kept = EngineEnvironment(from);
+    EXPECT_EQ(kept, (std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=/home/u",
+                                              "LANG=zh_CN.UTF-8", "NORLA_FORCETV_PORT=9906"}));
+
+    SpawnOptions options;
+    options.arguments = {"/usr/bin/env"};
+    options.environment = kept;
+    EXPECT_EQ(Output(options),
+              "PATH=/usr/bin:/bin\nHOME=/home/u\nLANG=zh_CN.UTF-8\nNORLA_FORCETV_PORT=9906\n");
 }
 
 TEST(ChildProcessTest, RunsTheImageItIsGivenNotTheNamedFile) {

@@ -45,8 +45,10 @@ class CodecInstallerTest : public testing::Test {
         keys_ = *GenerateSigningKeyPair();
         fs::create_directory(run_ / "codecs");
     }
-    std::string Signed(const std::string& payload) {
-        return *SignPayload(payload, keys_.privateKeyHex);
+    // Signed as the engine file `name` of the publisher.
+    std::string Signed(const std::string& payload, const std::string& name,
+                       const std::string& version = "1") {
+        return *SignPayload(payload, {SignedKind::Engine, name, version}, keys_.privateKeyHex);
     }
     CodecInstaller Installer() {
         return CodecInstaller({host_.Url(""), keys_.publicKeyHex, run_.Path()}, status_);
@@ -63,9 +65,9 @@ class CodecInstallerTest : public testing::Test {
 
 TEST_F(CodecInstallerTest, FetchesOnlyMissingFilesAndWritesTheVerifiedPayload) {
     WriteFile(run_ / "codecs/present.dll", "old content");
-    host_.Reply("/codecs/present.dll", Signed("new content"));
-    host_.Reply("/codecs/engine", Signed(kProgram));
-    host_.Reply("/codecs/data.dll", Signed("decoder data"));
+    host_.Reply("/codecs/present.dll", Signed("new content", "present.dll"));
+    host_.Reply("/codecs/engine", Signed(kProgram, "engine"));
+    host_.Reply("/codecs/data.dll", Signed("decoder data", "data.dll"));
 
     EXPECT_TRUE(Installer().InstallCodecFiles("present.dll|engine|data.dll"));
 
@@ -82,7 +84,7 @@ TEST_F(CodecInstallerTest, FetchesOnlyMissingFilesAndWritesTheVerifiedPayload) {
 // An engine is checked again before every start: the bytes handed out are the bytes checked,
 // and a file changed after its download, or kept without its signature, is fetched again.
 TEST_F(CodecInstallerTest, EngineProgramIsCheckedBeforeEachUseAndFetchedAgainWhenItFails) {
-    host_.Reply("/codecs/engine", Signed(kProgram));
+    host_.Reply("/codecs/engine", Signed(kProgram, "engine"));
     EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
     EXPECT_EQ(ReadFile(run_ / "codecs/engine"), kProgram);
     EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
@@ -96,7 +98,7 @@ TEST_F(CodecInstallerTest, EngineProgramIsCheckedBeforeEachUseAndFetchedAgainWhe
         {"signature missing", [&] { fs::remove(run_ / "codecs/engine.sig"); }},
         {"signature of other bytes",
          [&] {
-             const std::string other = Signed("other");
+             const std::string other = Signed("other", "engine");
              WriteFile(run_ / "codecs/engine.sig", other.substr(5));
          }},
     };
@@ -118,7 +120,8 @@ TEST_F(CodecInstallerTest, EngineProgramIsCheckedBeforeEachUseAndFetchedAgainWhe
 TEST_F(CodecInstallerTest, WritesNothingThatIsNotSignedByThePublisher) {
     auto stranger = *GenerateSigningKeyPair();
     host_.Reply("/codecs/unsigned", kProgram);
-    host_.Reply("/codecs/stranger", *SignPayload(kProgram, stranger.privateKeyHex));
+    host_.Reply("/codecs/stranger", *SignPayload(kProgram, {SignedKind::Engine, "stranger", "1"},
+                                                 stranger.privateKeyHex));
     host_.Reply("/codecs/error.html", "<html>404</html>");
     // "missing" is answered 404 with an empty body.
 
@@ -131,13 +134,39 @@ TEST_F(CodecInstallerTest, WritesNothingThatIsNotSignedByThePublisher) {
     EXPECT_EQ(status_.Last(), Installing("missing"));
 }
 
+// A publisher's file says what it is: a module or another engine's file offered under an
+// engine's name, or an engine older than the one whose signature is kept, is not taken.
+TEST_F(CodecInstallerTest, TakesOnlyThisEngineFileAndNoOlderOne) {
+    host_.Reply("/codecs/engine", Signed(kProgram, "engine", "5"));
+    ASSERT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
+
+    const struct {
+        const char* what;
+        std::string offered;
+    } cases[] = {
+        {"the module",
+         *SignPayload(kProgram, {SignedKind::Module, "engine", "6"}, keys_.privateKeyHex)},
+        {"another engine's file", Signed(kProgram, "forceshell", "6")},
+        {"an older engine", Signed(kProgram, "engine", "4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.Reply("/codecs/engine", c.offered);
+        WriteFile(run_ / "codecs/engine", kProgram + "!");  // changed: fetched again
+        EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), std::nullopt);
+        EXPECT_FALSE(fs::exists(run_ / "codecs/engine"));
+    }
+    host_.Reply("/codecs/engine", Signed(kProgram, "engine", "5"));
+    EXPECT_EQ(Installer().LoadVerifiedProgram("engine"), kProgram);
+}
+
 TEST_F(CodecInstallerTest, ReportsTheLastWriteMade) {
-    host_.Reply("/codecs/good", Signed("good"));
+    host_.Reply("/codecs/good", Signed("good", "good"));
     host_.Reply("/codecs/bad", "unsigned");
     EXPECT_TRUE(Installer().InstallCodecFiles("good|bad"));  // "bad" makes no write
 
     fs::remove_all(run_ / "codecs");  // nowhere to write
-    host_.Reply("/codecs/other", Signed("other"));
+    host_.Reply("/codecs/other", Signed("other", "other"));
     EXPECT_FALSE(Installer().InstallCodecFiles("other"));
 }
 
@@ -149,14 +178,14 @@ TEST_F(CodecInstallerTest, StartupInstallEndsWithTheWelcomeText) {
     EXPECT_TRUE(Asked(host_).empty());
     EXPECT_EQ(status_.texts, (std::vector<std::string>{welcome, welcome}));
 
-    host_.Reply("/codecs/b.dll", Signed("b"));
+    host_.Reply("/codecs/b.dll", Signed("b", "b.dll"));
     Installer().InstallStartupCodecs("a.dll|b.dll");
     EXPECT_EQ(ReadFile(run_ / "codecs/b.dll"), "b");
     EXPECT_EQ(status_.texts.back(), welcome);
 }
 
 TEST_F(CodecInstallerTest, RequestedFileInAMissingSubfolderIsFetchedByItsRelativePath) {
-    host_.Reply("/codecs/sub/deeper/decoder.ax", Signed("decoder"));
+    host_.Reply("/codecs/sub/deeper/decoder.ax", Signed("decoder", "decoder.ax"));
     int reloads = 0;
     const std::string path = (run_ / "codecs/sub/deeper/decoder.ax").string();
     Installer().InstallRequestedCodec(path, [&] { ++reloads; });

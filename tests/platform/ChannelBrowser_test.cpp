@@ -164,28 +164,62 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
               2);
 }
 
-// Only the user's own clicks count; a browser that trusts its pages' scripts (the sign-in
-// window's) also hears the fragments and clicks they make, once each.
-TEST_F(ChannelBrowserTest, WhatThePageScriptDoesArrivesOnlyWhenTrusted) {
+// The written page counts only its user's own clicks, even in a browser that lets service pages'
+// scripts play: a fragment or a click its script makes routes nothing.
+TEST_F(ChannelBrowserTest, TheWrittenPageIgnoresWhatItsScriptDoes) {
+    browser.SetPageTrust({{}, true});
     ShowList("A\nc1,tvbus://1");
     recorder.addresses.clear();
     Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
     ScriptClick(QStringLiteral("channel_1"));
-    Evaluate(QStringLiteral("history.replaceState(null, '', location.href.split('#')[0]); true"));
     QTest::qWait(500);
     EXPECT_TRUE(recorder.addresses.empty());
+    EXPECT_TRUE(actions.lines.empty());
+}
 
-    browser.SetPageTrust({{}, true});
-    Evaluate(QStringLiteral("location.hash = 'open(\\'频道 1\\').Play(\\'u\\')'; true"));
+// A service list page that plays through its scripts: a <div onclick> that sets the fragment and
+// a timed fragment change both play, once each, as coming from the service. Its script's
+// navigation to another origin plays nothing, and neither does the page it led to.
+TEST_F(ChannelBrowserTest, ServicePageScriptsPlayWithinTheirOrigin) {
+    test::FixtureServer service;
+    test::FixtureServer other;
+    // Quotes escaped: the address sits inside the handler's quoted text.
+    const std::string elsewhere =
+        other.Url("/x.html#open(%27O%27).Play(%27http://127.0.0.1:9/o.ts%27)");
+    other.Reply("/x.html",
+                "<html><body><script>location.hash = \"open('P').Play('http://127.0.0.1:9/p.ts')\";"
+                " document.title = 'ran';</script></body></html>",
+                "text/html");
+    service.Reply(
+        "/list.html",
+        "<html><body style='margin:0'>"
+        "<div id='div' style='width:200px;height:40px' onclick=\"location.hash = "
+        "'open(\\'D\\').Play(\\'http://127.0.0.1:9/d.ts\\')'\">D</div>"
+        "<div id='away' style='width:200px;height:40px' onclick=\"location.href = '" +
+            elsewhere +
+            "'\">away</div>"
+            "<script>setTimeout(function () { location.hash = "
+            "\"open('T').Play('http://127.0.0.1:9/t.ts')\"; }, 300);</script></body></html>",
+        "text/html");
+    browser.SetPageTrust({{service.Url("/")}, true});
+
+    int before = loadsOk;
+    browser.Navigate(service.Url("/list.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
-    QTest::qWait(1100);
-    ScriptClick(QStringLiteral("channel_1"));
+    EXPECT_EQ(actions.lines[0], "play [http://127.0.0.1:9/t.ts] [T] from the service");
+
+    QTest::qWait(1100);  // past the link pause
+    ASSERT_TRUE(test::UserClick(browser, u"#div"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
-    QTest::qWait(300);
-    EXPECT_EQ(actions.lines[0], Gbk("play [u] [频道 1]"));
-    EXPECT_EQ(actions.lines[1], "play [tvbus://1] [c1]");
-    ASSERT_EQ(recorder.addresses.size(), 2u);
-    EXPECT_TRUE(EndsWith(recorder.addresses[0], Gbk("#open('频道%201').Play('u')")));
+    EXPECT_EQ(actions.lines[1], "play [http://127.0.0.1:9/d.ts] [D] from the service");
+
+    QTest::qWait(1100);
+    before = loadsOk;
+    ASSERT_TRUE(test::UserClick(browser, u"#away"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.title() == u"ran"_s; }, kWaitMs));
+    QTest::qWait(500);
+    EXPECT_EQ(actions.lines.size(), 2u);
 }
 
 // The page is converted and served in pieces: every Chinese name must come through whole.
@@ -379,7 +413,8 @@ TEST_F(ChannelBrowserTest, FramesAndOtherOriginsRouteNothing) {
                       "<a id='away' href='" +
                       other.Url("/elsewhere.html") + "'>away</a></body></html>",
                   "text/html");
-    browser.SetPageTrust({{service.Url("/")}});
+    // Even with the service page's scripts counted.
+    browser.SetPageTrust({{service.Url("/")}, true});
 
     int before = loadsOk;
     browser.Navigate(service.Url("/list.html"));

@@ -104,6 +104,40 @@ TEST_F(Streams, OpeningSettingsReachTheRequestAndSecretsStayOutOfTheLog) {
     EXPECT_EQ(log.find("t1"), std::string::npos) << log;
 }
 
+// ffmpeg follows redirects on its own and would take the service's cookie and header along: a
+// source that carries them follows none, so another host never sees them. A source without them
+// still follows its redirect and plays.
+TEST_F(Streams, ASourceWithTheServicesCookieFollowsNoRedirect) {
+    FixtureServer first;
+    FixtureServer second;
+    ServeMedia(second);
+    first.On("GET", "/(.*)",
+             [&second](const httplib::Request& request, httplib::Response& response) {
+                 response.set_redirect(second.Url("/" + request.matches[1].str()));
+             });
+    for (const char* name : {"/clip.ts", "/live.m3u8"}) {
+        SCOPED_TRACE(name);
+        listener.states.clear();
+        engine->SetConfigA(int32_t(EngineConfig::Cookie), "sid=abc");
+        engine->SetConfigA(int32_t(EngineConfig::ExtraHeader), "X-Token=t1");
+        ASSERT_EQ(engine->OpenA(first.Url(name)), 0);
+        ASSERT_TRUE(WaitForState(kStopped, 15000));  // like a dead source
+        EXPECT_EQ(listener.opened, 0);
+        engine->Close();
+    }
+    EXPECT_GE(first.RequestCount(), 2u);
+    for (const RecordedRequest& request : second.Requests()) {
+        EXPECT_FALSE(request.HasHeader("Cookie")) << request.path;
+        EXPECT_FALSE(request.HasHeader("X-Token")) << request.path;
+    }
+
+    listener.states.clear();
+    ASSERT_EQ(engine->OpenA(first.Url("/clip.ts")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 15000));
+    EXPECT_GE(second.RequestCount(), 1u);
+    engine->Close();
+}
+
 TEST_F(Streams, AMissingStreamEndsWithoutOpening) {
     FixtureServer fixture;
     ASSERT_EQ(engine->OpenA(fixture.Url("/missing.ts")), 0);

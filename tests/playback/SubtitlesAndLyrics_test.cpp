@@ -265,6 +265,8 @@ TEST_F(SubtitlesAndLyricsTest, LocalSongFetchesLyricsOnceAndKeepsThemBeside) {
     EXPECT_EQ(player.GetConfig(EngineConfig::LyricText), Gbk(lrc));
     // Saved as the text the engine got (code page 936), for the next play.
     EXPECT_EQ(ReadFile(folder / "song.lrc"), Gbk(lrc));
+    EXPECT_EQ(std::filesystem::status(folder / "song.lrc").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ContainsText(player.GetConfig(EngineConfig::SubtitleStreams), "lyrics"); },
         5000));

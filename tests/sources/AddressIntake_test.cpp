@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "player/core/Text.h"
+#include "player/sources/ResolveAddress.h"
 #include "tests/support/RecordingSourceActions.h"
 
 namespace norla {
@@ -224,6 +225,23 @@ TEST(MediaAddressTest, TheEngineOpensOnlyMediaSchemesAndAbsoluteFiles) {
           "relative/file.ts", "-", "", " http://h/a", "data:text/plain,x", "http://h/a\nb",
           "http://h/a\rX-Evil: 1", "ht tp://h/"})
         EXPECT_EQ(ClassifyMediaAddress(refused), MediaAddressKind::Refused) << refused;
+}
+
+// A playlist channel is the user's: its sources never go to the service's resolver, even with
+// the parse module up; the service page's channels do.
+TEST_F(AddressIntakeTest, OriginOfASourceDecidesWhetherTheServiceResolvesIt) {
+    const std::string playlist = "http://iptv.example/live/u/p/1.ts#http://iptv.example/2.ts";
+    intake.PlayAddress(playlist, Gbk("播放列表频道"), AddressOrigin::User);
+    for (const std::string& address : Addresses()) {
+        EXPECT_EQ(intake.OriginOf(address), AddressOrigin::User);
+        EXPECT_FALSE(NeedsResolving(address, true, intake.OriginOf(address))) << address;
+    }
+
+    intake.PlayAddress("http://service.test/ch/1.m3u8", Gbk("服务频道"), AddressOrigin::Service);
+    EXPECT_EQ(intake.OriginOf("http://service.test/ch/1.m3u8"), AddressOrigin::Service);
+    EXPECT_TRUE(NeedsResolving("http://service.test/ch/1.m3u8", true, AddressOrigin::Service));
+    // An address that is not one of the service's sources is the user's (a typed address).
+    EXPECT_EQ(intake.OriginOf("http://iptv.example/2.ts"), AddressOrigin::User);
 }
 
 TEST_F(AddressIntakeTest, EveryWayInBeginsARequest) {

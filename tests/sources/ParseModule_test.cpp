@@ -62,9 +62,10 @@ class ScopedEnv {
 };
 
 // Module files made once with the project's tools: the reference module signed by the
-// publisher, the same signed by a stranger, and unsigned; and made here: the good module with
-// other filler bytes (a newer file of the publisher), and a publisher-signed file whose packed
-// member inflates past the module cap.
+// publisher (version 2), the same signed by a stranger, and unsigned; and made here: the good
+// module with other filler bytes (a newer file of the publisher, version 3), the good module as
+// version 1 (older), the good module signed as an engine, and a publisher-signed file whose
+// packed member inflates past the module cap.
 struct ModuleFiles {
     test::TempDir folder;
     std::string publisherKey;
@@ -72,6 +73,8 @@ struct ModuleFiles {
     std::string stranger;
     std::string unsignedModule;
     std::string refilled;
+    std::string older;
+    std::string engine;
     std::string signedBomb;
 };
 
@@ -85,9 +88,9 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
                     Quoted(dir / "publisher.pub")) &&
                 Run(sign + " keygen " + Quoted(dir / "stranger.key") + " " +
                     Quoted(dir / "stranger.pub")) &&
-                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "publisher.key") + " " +
+                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "publisher.key") + " 2 " +
                     Quoted(dir / "good.ax")) &&
-                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "stranger.key") + " " +
+                Run(pack + " " + Quoted(bin) + " " + Quoted(dir / "stranger.key") + " 2 " +
                     Quoted(dir / "stranger.ax")) &&
                 Run(Quoted(bin / "norla-packmodule") + " " + Quoted(bin / "norla-parse-module.so") +
                     " " + Quoted(dir / "unsigned.ax"));
@@ -99,13 +102,19 @@ std::unique_ptr<ModuleFiles> MakeModuleFiles() {
     files->unsignedModule = ReadFile(dir / "unsigned.ax");
 
     const std::string privateKey = Trim(ReplaceAll(ReadFile(dir / "publisher.key"), "\n", ""));
-    auto packed = VerifySignedFile(files->good, files->publisherKey);
-    if (!packed || packed->size() < 2)
+    const auto verified = VerifySignedFile(files->good, files->publisherKey);
+    if (!verified || verified->payload.size() < 2)
         return nullptr;
-    (*packed)[1] = static_cast<char>((*packed)[1] ^ 1);
-    files->refilled = SignPayload(*packed, privateKey).value_or("");
+    std::string packed = verified->payload;
+    const auto signAs = [&](const std::string& payload, SignedKind kind, const char* version) {
+        return SignPayload(payload, {kind, "mediaplayer.ax", version}, privateKey).value_or("");
+    };
+    files->older = signAs(packed, SignedKind::Module, "1");
+    files->engine = signAs(packed, SignedKind::Engine, "3");
+    packed[1] = static_cast<char>(packed[1] ^ 1);
+    files->refilled = signAs(packed, SignedKind::Module, "3");
     const std::string bomb = test::Compress(std::string(kModuleInflateLimit + 1, '\0'));
-    files->signedBomb = SignPayload(std::string(1, '\0') + bomb.substr(3), privateKey).value_or("");
+    files->signedBomb = signAs(std::string(1, '\0') + bomb.substr(3), SignedKind::Module, "3");
     return files;
 }
 
@@ -253,24 +262,30 @@ TEST_F(ParseModuleTest, UpdateRules) {
          good, 1, true},
         {"upper-case digest downloads again", good, ToUpperAscii(goodDigest), kReplyFromModuleUrl,
          good, 200, good, 1, true},
-        {"newer module of the publisher replaces the present one", good, kAny, kReplyFromModuleUrl,
-         refilled, 200, refilled, 1, true},
+        {"newer module of the publisher replaces the present one", good, DigestHex(refilled),
+         kReplyFromModuleUrl, refilled, 200, refilled, 1, true},
+        {"module whose digest is not the described one keeps the present one", good, kAny,
+         kReplyFromModuleUrl, refilled, 200, good, 1, true},
+        {"older module of the publisher keeps the present one", good, DigestHex(files_->older),
+         kReplyFromModuleUrl, files_->older, 200, good, 1, true},
+        {"signed engine offered as the module keeps the present one", good,
+         DigestHex(files_->engine), kReplyFromModuleUrl, files_->engine, 200, good, 1, true},
         {"error answer keeps the present module", good, kAny, kReplyFromModuleUrl, refilled, 500,
          good, 1, true},
         {"not-found answer keeps the present module", good, kAny, kReplyFromModuleUrl, refilled,
          404, good, 1, true},
         {"4092-byte reply keeps the present module", good, kAny, kReplyFromModuleUrl, junk4092, 200,
          good, 1, true},
-        {"unsigned 4093-byte reply is not written", std::nullopt, kAny, kReplyFromModuleUrl,
-         junk4093, 200, "", -1, true},
+        {"unsigned 4093-byte reply is not written", std::nullopt, DigestHex(junk4093),
+         kReplyFromModuleUrl, junk4093, 200, "", -1, true},
         {"gzip-compressed reply keeps the present module", good, kAny, kReplyFromModuleUrl,
          gzipLooking, 200, good, 1, true},
         {"gzip bomb keeps the present module", good, kAny, kReplyFromModuleUrl, gzipBomb, 200, good,
          1, true},
-        {"another publisher's module keeps the present one", good, kAny, kReplyFromModuleUrl,
-         files_->stranger, 200, good, 1, true},
-        {"signed module past the cap keeps the present one", good, kAny, kReplyFromModuleUrl,
-         files_->signedBomb, 200, good, 1, true},
+        {"another publisher's module keeps the present one", good, DigestHex(files_->stranger),
+         kReplyFromModuleUrl, files_->stranger, 200, good, 1, true},
+        {"signed module past the cap keeps the present one", good, DigestHex(files_->signedBomb),
+         kReplyFromModuleUrl, files_->signedBomb, 200, good, 1, true},
         {"failed download keeps the present module", good, kAny, kReplyFromModuleUrl, std::nullopt,
          200, good, 1, true},
         {"address that is not http keeps the present file", good, kAny, "ftp://127.0.0.1/module.ax",
@@ -410,6 +425,7 @@ TEST_F(ParseModuleTest, ModuleNotSignedByThePublisherIsNeverLoaded) {
         std::string file;
     } cases[] = {
         {"signed by another key", files_->stranger},
+        {"a signed engine", files_->engine},
         {"unsigned", files_->unsignedModule},
         {"not a packed module", std::string(5000, 'x')},
     };

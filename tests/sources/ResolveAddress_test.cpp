@@ -62,7 +62,14 @@ class ResolveAddressTest : public testing::Test {
     FakeForceTv forceTv;
     FakeService service;
     std::stop_source abandon;
-    ResolvePorts ports{tvBus, forceTv, service, "http://live.test", "sess", abandon.get_token()};
+    // Addresses of the service's own page unless a test says otherwise.
+    ResolvePorts ports{tvBus,
+                       forceTv,
+                       service,
+                       "http://live.test",
+                       "sess",
+                       abandon.get_token(),
+                       AddressOrigin::Service};
 };
 
 TEST_F(ResolveAddressTest, P2pGoesToForceTvOnlyInLowerCase) {
@@ -152,7 +159,36 @@ TEST_F(ResolveAddressTest, NeedsResolvingExactlyWhenResolvingChangesTheAddress) 
           "vjms://live/1", "tvbus://b", "sop://a", "/home/user/film.mp4", ""}) {
         EXPECT_EQ(NeedsResolving(address, false), Resolve(address).address != address) << address;
     }
-    EXPECT_TRUE(NeedsResolving("http://127.0.0.1/live.m3u8", true));
+    EXPECT_TRUE(NeedsResolving("http://127.0.0.1/live.m3u8", true, AddressOrigin::Service));
+}
+
+// The user's own list addresses (IPTV credentials in them) and files never reach the service;
+// addresses in the service's own form do, wherever they are listed.
+TEST_F(ResolveAddressTest, OnlyTheServicesAddressesGoToTheServiceWithTheSession) {
+    const struct {
+        const char* address;
+        AddressOrigin origin;
+        bool asked;
+    } cases[] = {
+        {"http://iptv.example/get.php?username=u&password=p", AddressOrigin::User, false},
+        {"rtmp://127.0.0.1/live/a", AddressOrigin::User, false},
+        {"/home/user/film.mp4", AddressOrigin::User, false},
+        {"file:///home/user/film.mp4", AddressOrigin::User, false},
+        {"film.mp4", AddressOrigin::User, false},
+        {"norla://news", AddressOrigin::User, true},
+        {"norla://news", AddressOrigin::Service, true},
+        {"http://h/channel", AddressOrigin::Service, true},
+    };
+    service.reply = R"({"url":"http://cdn.test/a.m3u8","cookie":"c=1"})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        service.asked.clear();
+        ports.origin = c.origin;
+        const PlayRecord record = Resolve(c.address);
+        EXPECT_EQ(service.asked.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(record.cookie.empty(), !c.asked);
+        EXPECT_EQ(NeedsResolving(c.address, true, c.origin), c.asked);
+    }
 }
 
 TEST_F(ResolveAddressTest, StopEnginesAsksForceTvOnlyWhileItRuns) {

@@ -37,10 +37,13 @@ TEST(SignToolTest, MadeKeysSignFilesThatVerify) {
 
     const std::string payload("module\0bytes\xff", 13);
     WriteFile(dir / "in.bin", payload);
-    ASSERT_EQ(
-        Sign("sign " + key + " " + (dir / "in.bin").string() + " " + (dir / "out.bin").string()),
-        0);
-    EXPECT_EQ(VerifySignedFile(ReadFile(dir / "out.bin"), Line(ReadFile(pub))), payload);
+    ASSERT_EQ(Sign("sign " + key + " engine tvbus 20261217.3 " + (dir / "in.bin").string() + " " +
+                   (dir / "out.bin").string()),
+              0);
+    const auto verified = VerifySignedFileAs(ReadFile(dir / "out.bin"), Line(ReadFile(pub)),
+                                             SignedKind::Engine, "tvbus", "20261217.3");
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(verified->payload, payload);
 
     test::TempDir other;
     ASSERT_EQ(Sign("keygen " + (other / "k").string() + " " + (other / "p").string()), 0);
@@ -52,12 +55,12 @@ TEST(SignToolTest, FailsWithoutWritingOnBadInput) {
     WriteFile(dir / "bad.key", "not a key\n");
     WriteFile(dir / "in.bin", "payload");
     const std::string out = (dir / "out.bin").string();
-    EXPECT_EQ(
-        Sign("sign " + (dir / "bad.key").string() + " " + (dir / "in.bin").string() + " " + out),
-        1);
-    EXPECT_EQ(Sign("sign " + (dir / "missing.key").string() + " " + (dir / "in.bin").string() +
-                   " " + out),
-              1);
+    const std::string in = (dir / "in.bin").string();
+    EXPECT_EQ(Sign("sign " + (dir / "bad.key").string() + " update x 1 " + in + " " + out), 1);
+    EXPECT_EQ(Sign("sign " + (dir / "missing.key").string() + " update x 1 " + in + " " + out), 1);
+    ASSERT_EQ(Sign("keygen " + (dir / "k").string() + " " + (dir / "p").string()), 0);
+    EXPECT_EQ(Sign("sign " + (dir / "k").string() + " update x 1.y " + in + " " + out), 1);
+    EXPECT_EQ(Sign("sign " + (dir / "k").string() + " program x 1 " + in + " " + out), 2);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(Sign("sign only-two args"), 2);
     EXPECT_EQ(Sign(""), 2);

@@ -33,7 +33,8 @@ class Form1Test : public testing::Test {
         ASSERT_TRUE(keys);
         keys_ = *keys;
         program_ = test::MarkerProgram(marker_);
-        signed_ = SignPayload(program_, keys_.privateKeyHex).value_or("");
+        signed_ = SignPayload(program_, {SignedKind::Update, "app.run", "1"}, keys_.privateKeyHex)
+                      .value_or("");
     }
 
     std::unique_ptr<Form1> MakeForm(const std::string& path, const QString& target) {
@@ -45,7 +46,8 @@ class Form1Test : public testing::Test {
                              Q(updaterDir_.Path()),
                              [this](const QString& caption, const QString& text) {
                                  messages_.push_back(caption + QLatin1Char('|') + text);
-                             }};
+                             },
+                             {}};  // no installed versions kept
         auto form = std::make_unique<Form1>(std::move(options));
         QObject::connect(form.get(), &Form1::Ended, [this] { ++ended_; });
         return form;

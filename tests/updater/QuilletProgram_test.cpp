@@ -59,7 +59,7 @@ TEST(QuilletProgramTest, GarbageFromTheHostIsToldAndLeavesTheInstalledProgram) {
     const fs::path marker = folder / "marker";
     const std::string program =
         SignPayload(test::MarkerProgram(marker) + std::string(4000, '#') + "\n",
-                    keys->privateKeyHex)
+                    {SignedKind::Update, "app.run", "1"}, keys->privateKeyHex)
             .value_or("");
     fs::create_directories(config / "Quillet");
     test::WriteFile(config / "Quillet/quillet.ini",

@@ -9,6 +9,7 @@
 #include "common/CodeSignature.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterFixtures.h"
+#include "updater/QuilletSettings.h"
 
 namespace norla::quillet {
 namespace {
@@ -25,11 +26,13 @@ class TargetRunnerTest : public testing::Test {
         otherKeys_ = *other;
     }
 
-    // Writes `program` signed with `privateKey` (unsigned when empty) to `file`; its size.
+    // Writes `program` signed with `privateKey` (unsigned when empty) as `label` to `file`; its
+    // size.
     std::int64_t Place(const std::filesystem::path& file, const std::string& program,
-                       const std::string& privateKey) {
+                       const std::string& privateKey,
+                       const SignedLabel& label = {SignedKind::Update, "setup.run", "2"}) {
         const std::string bytes =
-            privateKey.empty() ? program : SignPayload(program, privateKey).value_or("");
+            privateKey.empty() ? program : SignPayload(program, label, privateKey).value_or("");
         test::WriteFile(file, bytes);
         return static_cast<std::int64_t>(bytes.size());
     }
@@ -42,7 +45,8 @@ class TargetRunnerTest : public testing::Test {
                 size,
                 QString::fromStdString(keys_.publicKeyHex),
                 Q(download_),
-                true};
+                true,
+                Q(dir_ / "quillet.ini")};
     }
 
     bool MarkerAppears() const {
@@ -120,6 +124,38 @@ TEST_F(TargetRunnerTest, FilesThatFailAreNotRunAndLeaveTheTarget) {
     }
     QTest::qWait(300);
     EXPECT_FALSE(std::filesystem::exists(marker_));
+}
+
+// The publisher's file says what it is: an engine or another program's update is not run in
+// this target's place, nor an update older than the one installed there.
+TEST_F(TargetRunnerTest, OnlyThisTargetsUpdateOfItsVersionOrNewerRuns) {
+    const auto file = dir_ / "setup.run";
+    ASSERT_EQ(RunDownloadedFile(Request(Q(file), Place(download_, program_, keys_.privateKeyHex)))
+                  .outcome,
+              RunOutcome::kStarted);
+    ASSERT_TRUE(MarkerAppears());
+    EXPECT_EQ(InstalledVersion(Q(dir_ / "quillet.ini"), QStringLiteral("setup.run")),
+              QStringLiteral("2"));
+
+    const struct {
+        const char* what;
+        SignedLabel label;
+    } cases[] = {
+        {"an engine", {SignedKind::Engine, "setup.run", "3"}},
+        {"the module", {SignedKind::Module, "setup.run", "3"}},
+        {"another program's update", {SignedKind::Update, "other.run", "3"}},
+        {"an older update", {SignedKind::Update, "setup.run", "1.9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(file, "installed program");
+        const RunResult result = RunDownloadedFile(
+            Request(Q(file), Place(download_, program_, keys_.privateKeyHex, c.label)));
+        EXPECT_EQ(result.outcome, RunOutcome::kBadSignature);
+        EXPECT_EQ(test::ReadFile(file), "installed program");
+    }
+    EXPECT_EQ(InstalledVersion(Q(dir_ / "quillet.ini"), QStringLiteral("setup.run")),
+              QStringLiteral("2"));
 }
 
 TEST_F(TargetRunnerTest, MissingDownloadIsReportedWithTheTarget) {

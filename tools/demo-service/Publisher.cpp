@@ -27,11 +27,15 @@ bool WriteWhole(const fs::path& file, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
-bool SignFile(const fs::path& in, const std::string& key, const fs::path& out) {
+// The demo publishes version 1 of each file; the signature says which file it is.
+constexpr const char* kPublishedVersion = "1";
+
+bool SignFile(const fs::path& in, SignedKind kind, const std::string& key, const fs::path& out) {
     const auto payload = ReadWhole(in);
     if (!payload)
         return false;
-    const auto signedFile = SignPayload(*payload, key);
+    const auto signedFile =
+        SignPayload(*payload, {kind, out.filename().string(), kPublishedVersion}, key);
     return signedFile && WriteWhole(out, *signedFile);
 }
 
@@ -51,7 +55,7 @@ PublishedFiles Publish(const fs::path& binDir, const std::string& privateKeyHex,
     fs::remove(module, error);
     if (RunProgram({(binDir / "norla-packmodule").string(),
                     (binDir / "norla-parse-module.so").string(), packedImage.string()}) &&
-        SignFile(packedImage, privateKeyHex, module)) {
+        SignFile(packedImage, SignedKind::Module, privateKeyHex, module)) {
         if (const auto signedModule = ReadWhole(module)) {
             files.module = true;
             files.moduleMd5 = Md5Hex(*signedModule);
@@ -61,7 +65,7 @@ PublishedFiles Publish(const fs::path& binDir, const std::string& privateKeyHex,
 
     for (const char* name : {"tvbus", "forceshell"}) {
         fs::remove(out / "codecs" / name, error);
-        if (SignFile(binDir / name, privateKeyHex, out / "codecs" / name))
+        if (SignFile(binDir / name, SignedKind::Engine, privateKeyHex, out / "codecs" / name))
             ++files.codecs;
     }
     return files;

@@ -1,7 +1,9 @@
 // norla-sign keygen <private-out> <public-out>
-// norla-sign sign <private-key-file> <in> <out>
+// norla-sign sign <private-key-file> <kind> <name> <version> <in> <out>
 // Keys are 64 hex digits in text files; the private key file is written readable by its owner
-// only. Private keys never belong in the repository.
+// only. Private keys never belong in the repository. The signature covers the file together with
+// what it is: its kind (module, engine or update), the name it is installed under and its
+// version (common/CodeSignature.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +51,8 @@ std::string StripSpace(std::string text) {
 int Usage() {
     std::fputs(
         "usage: norla-sign keygen <private-out> <public-out>\n"
-        "       norla-sign sign <private-key-file> <in> <out>\n",
+        "       norla-sign sign <private-key-file> <kind> <name> <version> <in> <out>\n"
+        "       kind: module, engine or update; version: numbers joined by dots\n",
         stderr);
     return 2;
 }
@@ -68,16 +71,19 @@ int Keygen(const char* privateOut, const char* publicOut) {
     return 0;
 }
 
-int Sign(const char* keyFile, const char* in, const char* out) {
+int Sign(const char* keyFile, const norla::SignedLabel& label, const char* in, const char* out) {
     auto key = ReadWhole(keyFile);
     auto payload = ReadWhole(in);
     if (!key || !payload) {
         std::fputs("norla-sign: cannot read the key or the input file\n", stderr);
         return 1;
     }
-    auto signedFile = norla::SignPayload(*payload, StripSpace(*key));
+    auto signedFile = norla::SignPayload(*payload, label, StripSpace(*key));
     if (!signedFile) {
-        std::fputs("norla-sign: the private key file holds no valid key\n", stderr);
+        std::fputs(
+            "norla-sign: the private key file holds no valid key, or the name or the "
+            "version is not valid\n",
+            stderr);
         return 1;
     }
     struct stat info {};
@@ -95,7 +101,11 @@ int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "keygen" && argc == 4)
         return Keygen(argv[2], argv[3]);
-    if (command == "sign" && argc == 5)
-        return Sign(argv[2], argv[3], argv[4]);
+    if (command == "sign" && argc == 8) {
+        const std::optional<norla::SignedKind> kind = norla::SignedKindFromName(argv[3]);
+        if (!kind)
+            return Usage();
+        return Sign(argv[2], {*kind, argv[4], argv[5]}, argv[6], argv[7]);
+    }
     return Usage();
 }

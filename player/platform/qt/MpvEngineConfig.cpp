@@ -30,6 +30,10 @@ std::string OneLine(std::string_view text) {
     return line;
 }
 
+// ffmpeg's option that bounds the redirects its HTTP requests follow.
+constexpr const char* kRedirectLimit = "max_redirects";
+constexpr const char* kNoRedirects = "max_redirects=0";
+
 // A header name is an HTTP token; anything else would make the request malformed.
 bool IsHeaderName(std::string_view name) {
     constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
@@ -217,6 +221,16 @@ void MpvEngine::ApplyHeaders() {
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
     mpv_set_property(mpv_.get(), mpvname::kHeaderFields, MPV_FORMAT_NODE, &node);
+
+    // ffmpeg follows redirects by itself and takes the header fields along to whatever host
+    // they lead to, from https down to http too: a source that carries a cookie or an extra
+    // header follows none, so they reach only the host its address names. The list of the
+    // stream opens plain media, the demuxer's a playlist that ffmpeg opens on its own.
+    for (const char* list : {mpvname::kStreamOptions, mpvname::kDemuxerOptions}) {
+        Command({mpvname::kChangeList, list, "remove", kRedirectLimit});
+        if (!fields.empty())
+            Command({mpvname::kChangeList, list, "append", kNoRedirects});
+    }
 }
 
 void MpvEngine::ForgetRequestHeaders() {

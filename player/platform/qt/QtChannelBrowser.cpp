@@ -272,14 +272,20 @@ void QtChannelBrowser::Deliver(const QString& address, const QUrl& document, boo
     const std::optional<AddressOrigin> origin = TrustOf(shown);
     if (observer_ == nullptr || !origin || !SameOrigin(shown, document))
         return;
-    if (!byUser && !scriptNavigations_)
+    if (!byUser && !ScriptsCount(*origin))
         return;
     observer_->OnBrowserBeforeNavigate(Gbk(address.toStdString()), *origin);
 }
 
+bool QtChannelBrowser::ScriptsCount(AddressOrigin page) const {
+    return scriptNavigations_ && page == AddressOrigin::Service;
+}
+
 void QtChannelBrowser::OnScriptNavigation(const QUrl& target) {
     // A trusted page may lead its script only within its own origin.
-    if (scriptNavigations_ && SameOrigin(url(), target))
+    const QUrl shown = url();
+    const std::optional<AddressOrigin> origin = TrustOf(shown);
+    if (origin && ScriptsCount(*origin) && SameOrigin(shown, target))
         Deliver(DecodeWideEscapes(target.toString(QUrl::FullyEncoded)), target, false);
 }
 

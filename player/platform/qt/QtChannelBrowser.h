@@ -6,6 +6,7 @@
 //
 // Only the main frame speaks to the player, and only while it shows the written page or a page
 // of a trusted service origin: frames of advertisers and sites a link leads to route nothing.
+// What a page's script does on its own counts only on the service's pages, when trusted so.
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -27,9 +28,10 @@ class WrittenPages;
 // The pages a browser listens to besides its written page.
 struct PageTrust {
     std::vector<std::string> serviceUrls;  // addresses (GBK) whose origins are the service's
-    // Also what a trusted page's script does on its own (clicks it makes, fragments it sets,
-    // navigations it starts); otherwise only the user's own clicks count. For the sign-in page,
-    // which submits through its script.
+    // Also what a service page's script does on its own in the main frame (clicks it makes,
+    // fragments it sets, navigations it starts within its origin); otherwise only the user's
+    // own clicks count. Service list pages play through their scripts, and the sign-in page
+    // submits through its script. The written page always counts only its user's clicks.
     bool scriptNavigations = false;
 };
 
@@ -66,6 +68,8 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     // that document is the main frame's and trusted.
     void Deliver(const QString& address, const QUrl& document, bool byUser);
     void OnScriptNavigation(const QUrl& target);
+    // Whether what a page's script does on its own reaches the observer from a page of `page`.
+    bool ScriptsCount(AddressOrigin page) const;
 
     NavigationObserver* observer_ = nullptr;
     std::function<void(std::string_view address)> loadFailed_;

@@ -17,7 +17,11 @@ void QtCookieJar::SetCookie(std::string_view siteUrl, std::string_view name,
     const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
     if (parsed.isEmpty() || !origin.isValid())
         return;
-    const QNetworkCookie& cookie = parsed.first();
+    QNetworkCookie cookie = parsed.first();
+    // The pages' scripts never read it, and it never travels in the clear from an https site.
+    cookie.setHttpOnly(true);
+    if (origin.scheme() == QLatin1String("https"))
+        cookie.setSecure(true);
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
     const QDateTime expires = cookie.expirationDate();
     if (expires.isValid() && expires <= QDateTime::currentDateTimeUtc()) {

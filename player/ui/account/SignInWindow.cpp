@@ -21,6 +21,7 @@ SignInWindow::SignInWindow(QWidget* owner, std::string_view pageUrl,
     setPalette(look);
     setAutoFillBackground(true);
 
+    status_->setTextFormat(Qt::PlainText);  // the service's answers are text, never markup
     QPalette red = status_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     status_->setPalette(red);

@@ -48,6 +48,7 @@
 #include "player/ui/app/GuideFiles.h"
 #include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/PlaylistFiles.h"
+#include "player/ui/app/PrivateRunFiles.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
@@ -162,6 +163,7 @@ int Application::Run() {
 bool Application::Start() {
     if (!ExtractSupportFiles(paths_.runDirectory))
         return false;
+    MakeRunFilesPrivate(paths_);  // a file that stays readable still plays: no reason to stop
 
     store_ = std::make_unique<SettingsStore>(paths_.settingsFile, paths_.keyFile);
     cookies_ = std::make_unique<QtCookieJar>();
@@ -205,16 +207,22 @@ void Application::SetUpMainWindow() {
     ports.makeResolver = [this](std::string_view address) -> PlayRequestPorts::Resolver {
         // Waiting for a worker that does nothing would run the event loop (and paint) before
         // the engine gets the address.
-        if (!NeedsResolving(address, workers_->service.IsInitialised()))
+        const AddressOrigin origin = intake_->OriginOf(address);
+        if (!NeedsResolving(address, workers_->service.IsInitialised(), origin))
             return nullptr;
         // The worker reaches only these copies and the shared worker objects.
-        return [workers = workers_, liveUrl = settings_.hosts.liveUrl,
-                sessionId = settings_.sessionId](PlayRecord& record, std::stop_token abandoned) {
-            const ResolvePorts resolvePorts{workers->tvBusPort, workers->forceTvPort,
-                                            workers->service,   liveUrl,
-                                            sessionId,          abandoned};
-            ResolveAddress(std::string(record.address), record, resolvePorts);
-        };
+        return
+            [workers = workers_, liveUrl = settings_.hosts.liveUrl, sessionId = settings_.sessionId,
+             origin](PlayRecord& record, std::stop_token abandoned) {
+                const ResolvePorts resolvePorts{workers->tvBusPort,
+                                                workers->forceTvPort,
+                                                workers->service,
+                                                liveUrl,
+                                                sessionId,
+                                                abandoned,
+                                                origin};
+                ResolveAddress(std::string(record.address), record, resolvePorts);
+            };
     };
     requests_ = std::make_unique<PlayRequests>(record_, lastAddress_, std::move(ports));
     intake_ = std::make_unique<AddressIntake>(*this, record_);

@@ -30,7 +30,8 @@ ChannelLinks::~ChannelLinks() {
 
 void ChannelLinks::AttachBrowser(QtChannelBrowser& browser) {
     browser.SetObserver(&router_);
-    browser.SetPageTrust({{parts_.settings.hosts.mobileUrl, parts_.settings.hosts.userUrl}});
+    // The service's list pages play channels through their scripts as well as through links.
+    browser.SetPageTrust({{parts_.settings.hosts.mobileUrl, parts_.settings.hosts.userUrl}, true});
 }
 
 bool ChannelLinks::AccountWindowOpen() const {

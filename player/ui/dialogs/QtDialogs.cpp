@@ -30,6 +30,7 @@ MessageAnswer QtDialogs::ShowMessage(std::string_view text, std::string_view cap
     const bool yesNo = buttons == MessageButtons::YesNo;
     QMessageBox box(BoxIcon(icon), FromLocal(caption), FromLocal(text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner_.data());
+    box.setTextFormat(Qt::PlainText);  // messages quote channel and service texts
     const int answer = box.exec();
     if (!yesNo)
         return MessageAnswer::Ok;

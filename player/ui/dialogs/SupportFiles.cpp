@@ -67,6 +67,8 @@ std::string ReadResource(const char* resource) {
 }
 
 bool ExtractSupportFiles(const std::filesystem::path& runDirectory, const ResourceReader& read) {
+    // A run directory the player makes is the user's alone: its lists carry IPTV credentials.
+    EnsurePrivateFolder(runDirectory);
     std::error_code ignored;
     std::filesystem::create_directories(runDirectory / "codecs", ignored);
     bool result = WriteMissing(runDirectory, kEngineConfigFile, read);
@@ -92,7 +94,9 @@ void ReportSupportFilesFailure(const std::filesystem::path& runDirectory) {
     const QString platform = QGuiApplication::platformName();
     if (platform == u"offscreen" || platform == u"minimal")
         return;
-    QMessageBox::critical(nullptr, FromLocal(Gbk("错误")), FromLocal(text));
+    QMessageBox box(QMessageBox::Critical, FromLocal(Gbk("错误")), FromLocal(text));
+    box.setTextFormat(Qt::PlainText);  // the path is the user's, markup characters included
+    box.exec();
 }
 
 }  // namespace norla

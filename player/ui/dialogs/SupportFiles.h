@@ -21,7 +21,8 @@ inline constexpr SupportFile kEngineInputFile{":/engine/input.conf", "input.conf
 using ResourceReader = std::function<std::string(const char* resource)>;
 std::string ReadResource(const char* resource);
 
-// Creates the codecs folder (its result is not checked) and writes the missing support files.
+// Creates the run directory (mode 0700) when missing and the codecs folder (their results are
+// not checked) and writes the missing support files.
 // False when one could not be written: the program then ends without a window.
 bool ExtractSupportFiles(const std::filesystem::path& runDirectory,
                          const ResourceReader& read = ReadResource);

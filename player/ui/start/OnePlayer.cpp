@@ -26,23 +26,32 @@ constexpr std::chrono::milliseconds kReadDeadline{5000};
 constexpr qsizetype kMessageCap = 256 * 1024;
 constexpr QLatin1StringView kSocketName("norla.socket");
 
-// A folder only this user can enter: made with mode 0700, or an existing one that is ours with
-// no access for others.
+// An existing folder (not a link) that is ours with no access for others: nobody else can put
+// a socket of their own in the player's place.
+bool OwnedPrivateFolder(const QByteArray& native) {
+    struct stat info {};
+    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+// A folder only this user can enter: made with mode 0700, or an existing private one.
 bool PrivateFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
-    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    return OwnedPrivateFolder(native);
 }
 
 }  // namespace
 
 QString OnePlayer::SocketPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return QDir(runtime).filePath(kSocketName);
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        if (OwnedPrivateFolder(QFile::encodeName(runtime)))
+            return QDir(runtime).filePath(kSocketName);
+        qCWarning(lcApp) << "the runtime folder is not private, not used for the socket:"
+                         << runtime;
+    }
     const QString folder =
         QDir(QDir::tempPath()).filePath(QStringLiteral("norla-%1").arg(::getuid()));
     if (!PrivateFolder(folder)) {

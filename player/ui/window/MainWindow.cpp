@@ -88,7 +88,10 @@ ImageButton* MainWindow::MakeButton(const char* picture) {
 }
 
 QLabel* MainWindow::MakeLabel(const QString& text) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    // Channel, programme and service texts land here: markup in them is shown, never drawn.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kLabelTextColour);
     label->setPalette(palette);

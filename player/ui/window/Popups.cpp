@@ -21,7 +21,9 @@ QWidget* ColouredRectangle(QWidget* parent, const QColor& colour) {
 }
 
 QLabel* PopupLabel(QWidget* parent, const QString& text, Qt::Alignment alignment) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kPopupTextColour);
     label->setPalette(palette);

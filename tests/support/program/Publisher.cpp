@@ -21,12 +21,17 @@ std::unique_ptr<Publisher> MakePublisher() {
         return nullptr;
     auto publisher = std::make_unique<Publisher>();
     publisher->keys = *keys;
-    publisher->module = SignPayload(bytes, keys->privateKeyHex).value_or("");
+    const auto sign = [&keys](const std::string& payload, const SignedLabel& label) {
+        return SignPayload(payload, label, keys->privateKeyHex).value_or("");
+    };
+    publisher->module = sign(bytes, {SignedKind::Module, "mediaplayer.ax", "1"});
     bytes[1] = static_cast<char>(bytes[1] ^ 1);  // a filler byte: still a good module
-    publisher->newerModule = SignPayload(bytes, keys->privateKeyHex).value_or("");
-    publisher->engine = SignPayload(ReadFile(bin / "tvbus"), keys->privateKeyHex).value_or("");
+    publisher->newerModule = sign(bytes, {SignedKind::Module, "mediaplayer.ax", "2"});
+    const std::string engine = ReadFile(bin / "tvbus");
+    publisher->engine = sign(engine, {SignedKind::Engine, "tvbus", "1"});
+    publisher->enginePayloadSize = engine.size();
     if (publisher->module.empty() || publisher->newerModule.empty() ||
-        publisher->engine.size() <= 72)
+        publisher->engine.size() <= engine.size())
         return nullptr;
     return publisher;
 }

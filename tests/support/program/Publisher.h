@@ -13,9 +13,10 @@ struct Publisher {
     SigningKeyPair keys;
     std::string module;       // packed and signed
     std::string newerModule;  // another signed module file, as a later release would be
-    std::string engine;       // signed: payload, then the 72-byte trailer kept as "<name>.sig"
-    std::string EnginePayload() const { return engine.substr(0, engine.size() - 72); }
-    std::string EngineSignature() const { return engine.substr(engine.size() - 72); }
+    std::string engine;       // signed as "tvbus": payload, then the trailer kept as "<name>.sig"
+    size_t enginePayloadSize = 0;
+    std::string EnginePayload() const { return engine.substr(0, enginePayloadSize); }
+    std::string EngineSignature() const { return engine.substr(enginePayloadSize); }
     // The settings lines that make the player trust this publisher.
     std::string SettingsLine() const { return "\"publisherkey\"=\"" + keys.publicKeyHex + "\"\n"; }
 };

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkCookie>
 #include <QTest>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
@@ -172,6 +175,31 @@ TEST_F(AccountWindowsTest, SignInThroughThePageStoresTheSessionAndClosesTheWindo
         << body;
 
     EXPECT_EQ(CookieSeenByServicePages(), "sessionid=tok-123");
+}
+
+// The session cookie the browser gets is out of the pages' scripts' reach, and an https
+// service's never goes out in the clear.
+TEST(QtCookieJarTest, SessionCookieIsHttpOnlyAndSecureForHttps) {
+    QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
+    std::vector<QNetworkCookie> added;
+    const QMetaObject::Connection watch =
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded,
+                         [&](const QNetworkCookie& cookie) { added.push_back(cookie); });
+    QtCookieJar jar;
+    const struct {
+        const char* site;
+        bool secure;
+    } cases[] = {{"https://svc.test/", true}, {"http://127.0.0.1:9/", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        added.clear();
+        jar.SetCookie(c.site, "sessionid", "tok-9");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !added.empty(); }, kWaitMs));
+        EXPECT_TRUE(added.back().isHttpOnly());
+        EXPECT_EQ(added.back().isSecure(), c.secure);
+        jar.SetCookie(c.site, "sessionid", kExpiredCookieData);
+    }
+    QObject::disconnect(watch);
 }
 
 TEST_F(AccountWindowsTest, RefusalsAndServiceMessagesShowUnderThePage) {

@@ -43,6 +43,14 @@ TEST_F(SupportFilesTest, WritesMissingFilesAndTheCodecsFolder) {
     EXPECT_EQ(ReadFile(home / "input.conf"), "carried :/engine/input.conf");
 }
 
+// The run directory the player makes holds the user's lists: nobody else may look into it.
+TEST_F(SupportFilesTest, ARunDirectoryThePlayerMakesIsPrivate) {
+    const fs::path made = home / "data/norla";
+    ASSERT_TRUE(ExtractSupportFiles(made, [](const char*) { return std::string("carried"); }));
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_regular_file(made / "mpv.conf"));
+}
+
 TEST_F(SupportFilesTest, KeepsFilesThatExistEvenWhenEmpty) {
     WriteFile(home / "mpv.conf", "");
     WriteFile(home / "logo.png", "old");

@@ -107,5 +107,28 @@ TEST(OnePlayerPathTest, WithoutARuntimeFolderUsesAPrivateFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A runtime folder others may enter or that is a link is passed over like an unset one.
+TEST(OnePlayerPathTest, ARuntimeFolderThatIsNotPrivateIsNotUsed) {
+    test::TempDir temp;
+    const std::filesystem::path open = temp / "open";
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms(0755));
+    std::filesystem::create_directory_symlink(temp.Path(), temp / "link");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime != nullptr ? runtime : "";
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string fallback =
+        (temp / ("norla-" + std::to_string(::getuid())) / "norla.socket").string();
+    for (const std::filesystem::path& folder : {open, temp / "link"}) {
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        EXPECT_EQ(OnePlayer::SocketPath().toStdString(), fallback) << folder;
+    }
+    ::unsetenv("TMPDIR");
+    if (runtime != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 }  // namespace
 }  // namespace norla
