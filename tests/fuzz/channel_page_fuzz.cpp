@@ -31,6 +31,11 @@ Markup MarkupOf(const std::string& page) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 1024);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text =
         norla::DecodeListText(std::string_view(reinterpret_cast<const char*>(data), size));
