@@ -81,7 +81,9 @@ GzipStream::State GzipStream::Feed(std::string_view bytes,
                                    const std::function<bool(std::string_view piece)>& sink) {
     z_stream& stream = inflater_->stream;
     unsigned char out[kPiece];
-    while (state_ == State::More && !bytes.empty()) {
+    // A full output buffer may leave decoded bytes inside zlib: ask again even without input.
+    bool outputFull = false;
+    while (state_ == State::More && (!bytes.empty() || outputFull)) {
         const size_t piece = std::min<size_t>(bytes.size(), UINT32_MAX);
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
         stream.avail_in = static_cast<uInt>(piece);
@@ -94,16 +96,19 @@ GzipStream::State GzipStream::Feed(std::string_view bytes,
         const size_t produced = room - stream.avail_out;
         bytes.remove_prefix(consumed);
         total_ += produced;
+        outputFull = room > 0 && stream.avail_out == 0;
         if (produced > 0 && !sink(std::string_view(reinterpret_cast<const char*>(out), produced)))
             state_ = State::Stopped;
         else if (status == Z_STREAM_END)
             state_ = State::End;
         else if (status != Z_OK && status != Z_BUF_ERROR)
             state_ = State::Damaged;
-        else if (total_ == limit_ && stream.avail_out == 0)
+        else if (room == 0)
             state_ = State::OverLimit;
-        else if (consumed == 0 && produced == 0)
+        else if (consumed == 0 && produced == 0 && piece > 0)
             state_ = State::Damaged;  // no progress with input left: nothing more will come
+        else if (consumed == 0 && produced == 0)
+            break;  // all given was decoded; the rest waits for more input
     }
     return state_;
 }

@@ -56,6 +56,7 @@ TEST(GuideUnpackerTest, PlainPackedAndTwicePackedGiveTheText) {
         {"plain, cut at the limit", text, 5, text.substr(0, 5), true},
         {"packed, cut at the limit", packed, 5, text.substr(0, 5), true},
         {"exactly the limit", text, text.size(), text, false},
+
     };
     for (const Case& c : cases) {
         for (const bool byteByByte : {false, true}) {
@@ -66,6 +67,19 @@ TEST(GuideUnpackerTest, PlainPackedAndTwicePackedGiveTheText) {
             else
                 EXPECT_EQ(out.text, c.text) << c.what << (byteByByte ? ", byte by byte" : "");
             EXPECT_EQ(out.cut, c.cut) << c.what;
+        }
+    }
+}
+
+// zlib may take the last input byte and still hold decoded bytes: a cut-off member fed whole
+// gives all of them, as it does byte by byte.
+TEST(GuideUnpackerTest, ACutMemberGivesTheSameWholeOrByteByByte) {
+    for (const size_t size : {size_t{40977}, size_t{65636}, size_t{100000}}) {
+        const std::string packed = test::Compress(std::string(size, ' '));
+        for (size_t cut = packed.size() - 8; cut + 32 > packed.size(); --cut) {
+            const std::string bytes = packed.substr(0, cut);
+            EXPECT_EQ(Unpack(bytes, size, false).text.size(), Unpack(bytes, size, true).text.size())
+                << size << " cut to " << cut;
         }
     }
 }
