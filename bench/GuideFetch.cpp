@@ -127,11 +127,11 @@ int main() {
     std::printf("bomb_fetch %s, copy %.1f MB, peak %.1f MB, pss now %.1f MB\n",
                 bomb.outcome.c_str(), bomb.copyMb, bomb.peakMb, bench::TreePssMb());
     std::printf(
-        "ROW\tguide fetch and read, 200 MB packed guide: peak RSS (MB; floor: budget)\t"
+        "ROW\tguide fetch and read, 200 MB guide, gzip: peak RSS (MB; floor: budget)\t"
         "%.1f\t%.0f\t%.2f\t1\n",
         guide.peakMb, kBudgetMb, guide.peakMb / kBudgetMb);
     std::printf(
-        "ROW\tguide fetch and read, 1 GB gzip bomb: peak RSS (MB; floor: budget)\t"
+        "ROW\tguide fetch and read, gzip bomb of 1 GB: peak RSS (MB; floor: budget)\t"
         "%.1f\t%.0f\t%.2f\t1\n",
         bomb.peakMb, kBudgetMb, bomb.peakMb / kBudgetMb);
     return 0;
