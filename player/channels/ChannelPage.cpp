@@ -324,7 +324,13 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
     guides_.clear();
-    remotePlaylists_ = ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlists_);
+    std::vector<std::string> tooLarge;
+    remotePlaylists_ =
+        ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlists_, &tooLarge);
+    if (listRefused_) {
+        for (const std::string& name : tooLarge)
+            listRefused_(name);
+    }
     WriteChannelPage(page_, categories, !settings_.sessionId.empty(), linkCounter_, &shown_,
                      LoadFavorites(config_.runDirectory), notice);
     // The emptied tables serve the next build's categories (no more than this build had).

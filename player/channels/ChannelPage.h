@@ -106,6 +106,10 @@ class ChannelPages {
     using LinkAttributes = std::function<std::unordered_map<int32_t, std::string>(
         const std::vector<ChannelEntry>& shown)>;
     void SetLinkAttributes(LinkAttributes attributes) { attributes_ = std::move(attributes); }
+    // Told the line name of each playlist a page build refused for its size.
+    void SetListRefused(std::function<void(std::string_view name)> refused) {
+        listRefused_ = std::move(refused);
+    }
     // Called by RefreshChannelPage while the local page shows: the guides are fetched anew.
     void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
     // Runs a script in the local page, when it shows.
@@ -148,6 +152,7 @@ class ChannelPages {
     PageAddition addition_;
     LinkAttributes attributes_;
     std::function<void()> onRefresh_;
+    std::function<void(std::string_view name)> listRefused_;
 };
 
 }  // namespace norla

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "player/channels/Playlist.h"
 #include "player/core/AtomicFile.h"
 #include "player/core/InputFile.h"
 #include "player/core/Text.h"
@@ -176,6 +177,7 @@ void LoadCustomList(const std::filesystem::path& runDirectory, Dialogs& dialogs,
 std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
     std::vector<ChannelCategory> categories;
     int32_t number = 0;
+    size_t entries = 0;
     ForEachCleanLine(text, [&](const std::string& raw) {
         ++number;
         const std::string_view line = TrimmedView(raw);
@@ -190,8 +192,10 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         if (categories.empty())
             categories.push_back({Gbk("我的自定义频道"), number, {}});
         const auto [at, size] = FindSeparator(line);
-        if (at == std::string_view::npos)
+        // No page is built from more channels than that, even of the user's own.
+        if (at == std::string_view::npos || entries == kMostChannels)
             return;
+        ++entries;
         std::string name = Trim(line.substr(0, at));
         std::string address = Trim(line.substr(at + size));
         if (ContainsText(name, "://"))

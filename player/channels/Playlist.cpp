@@ -99,6 +99,9 @@ std::string SourceAddress(std::string_view line, const std::string& folder) {
     SourceOptions options = TakeSourceOptions(address);
     if (address.empty())
         return {};
+    // A list from the network is treated like the service's pages: no file of the user's.
+    if (folder.empty() && IsLocalMediaAddress(address))
+        return {};
     if (ContainsText(address, "://"))
         MakeNetworkAddress(address);
     else if (StartsWith(address, "/"))
@@ -179,23 +182,24 @@ std::string NameFromAddress(std::string_view address) {
 
 class Reader {
   public:
-    // An entry takes two lines or more: a large list is not grown piece by piece.
-    Reader(std::string folder, size_t lines, Playlist& list)
-        : folder_(std::move(folder)), list_(list) {
+    // An entry takes two lines or more: a large list is not grown piece by piece, nor beyond
+    // the entries it may have.
+    Reader(std::string folder, size_t lines, size_t mostEntries, Playlist& list)
+        : folder_(std::move(folder)), mostEntries_(mostEntries), list_(list) {
         list_.groups.assign(1, std::string());
         list_.entries.clear();
         list_.guides.clear();
-        list_.entries.reserve(lines / 2 + 1);
+        list_.entries.reserve(std::min(lines / 2 + 1, mostEntries + 1));
     }
 
-    // False when the line shows the text is a stream.
+    // False when the line shows the text is a stream, or the list has too many entries.
     bool Line(std::string_view line) {
         line = TrimView(line);
         if (line.empty())
             return true;
         if (line.front() != '#') {
             AddEntry(line);
-            return true;
+            return list_.entries.size() <= mostEntries_;
         }
         if (StartsWithNoCase(line, "#EXT-X-"))
             return false;
@@ -226,7 +230,10 @@ class Reader {
         for (const std::string& address : SplitText(info.guides, ",")) {
             if (HasControlCharacter(TrimView(address)))
                 continue;  // as an address line holding one: dropped, not mended
-            if (std::string guide = Clean(address); !guide.empty())
+            std::string guide = Clean(address);
+            if (folder_.empty() && IsLocalMediaAddress(guide))
+                continue;  // a list from the network reads no file of the user's
+            if (!guide.empty() && list_.guides.size() < kMostGuidesPerList)
                 list_.guides.push_back(std::move(guide));
         }
     }
@@ -280,6 +287,7 @@ class Reader {
     }
 
     std::string folder_;
+    size_t mostEntries_;
     Playlist& list_;
     std::unordered_map<std::string, uint32_t> groupIndex_;
     std::string_view lastGroupText_;
@@ -310,7 +318,7 @@ PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path
 }
 
 PlaylistKind ReadPlaylistInto(std::string& bytes, const std::filesystem::path& folder,
-                              Playlist& list) {
+                              Playlist& list, size_t mostEntries) {
     if (bytes.size() > kLargestPlaylist)
         return PlaylistKind::TooLarge;
     DecodeListInPlace(bytes);
@@ -321,14 +329,18 @@ PlaylistKind ReadPlaylistInto(std::string& bytes, const std::filesystem::path& f
     if (!StartsWithNoCase(rest, "#EXTM3U"))
         return PlaylistKind::NotPlaylist;
     Reader reader(folder.empty() ? std::string() : Gbk(folder.string()),
-                  static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')), list);
+                  static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')), mostEntries,
+                  list);
     reader.Header(rest.substr(0, rest.find('\n')));
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!reader.Line(line))
-            return PlaylistKind::Stream;
+        if (!reader.Line(line)) {
+            const bool tooMany = list.entries.size() > mostEntries;
+            list.entries.clear();
+            return tooMany ? PlaylistKind::TooLarge : PlaylistKind::Stream;
+        }
     }
     return PlaylistKind::Channels;
 }

@@ -12,6 +12,11 @@ namespace norla {
 
 // Larger than any channel list; a bigger file is refused, not read.
 inline constexpr size_t kLargestPlaylist = size_t{32} << 20;
+// Channels of all lists of a page together, the largest page the player is measured with: a
+// list past it is refused whole, as a list of tiny entries would fill the memory.
+inline constexpr size_t kMostChannels = 200000;
+// Guide addresses a list may name; later ones are ignored, as each is fetched and kept.
+inline constexpr size_t kMostGuidesPerList = 8;
 
 struct PlaylistEntry {
     std::string name;     // the title after the comma, else "tvg-name"
@@ -25,14 +30,14 @@ struct PlaylistEntry {
 struct Playlist {
     std::vector<std::string> groups{std::string()};  // [0]: no group
     std::vector<PlaylistEntry> entries;
-    std::vector<std::string> guides;  // "url-tvg"/"x-tvg-url" of the header, one per address
+    std::vector<std::string> guides;  // "url-tvg"/"x-tvg-url" of the header, the first few
 };
 
 enum class PlaylistKind {
     Channels,     // a channel list
     Stream,       // an HLS playlist ("#EXT-X-" tags): a stream to play, not a list
     NotPlaylist,  // the first line is not "#EXTM3U"
-    TooLarge,
+    TooLarge,     // more bytes than kLargestPlaylist, or more entries than allowed
 };
 
 struct PlaylistRead {
@@ -42,16 +47,19 @@ struct PlaylistRead {
 
 // Reads a playlist's bytes (UTF-8 with or without a byte-order mark, else GBK); its texts come
 // out in GBK, without quotes (they end up inside the page's links). `folder` is where a local
-// playlist lies: relative entries name files beside it; without it they are left out.
+// playlist lies: relative entries name files beside it. Without it the list came from the
+// network and names nothing local: relative, absolute and file:// entries are left out, and so
+// are guides at a local path. A list of more than kMostChannels entries is TooLarge.
 PlaylistRead ReadPlaylist(std::string_view bytes, const std::filesystem::path& folder = {});
 // The same for bytes the caller gives up: they are decoded in their own buffer.
 PlaylistRead ReadPlaylistBytes(std::string bytes, const std::filesystem::path& folder = {});
 // The same decoding in the buffer of `bytes`, which the caller keeps for its next read.
 PlaylistRead ReadPlaylistInPlace(std::string& bytes, const std::filesystem::path& folder = {});
 // The same into `list`, whose tables the caller keeps for its next read too; `list` holds the
-// channels only when the answer is Channels.
+// channels only when the answer is Channels. A list of more than `mostEntries` entries is
+// TooLarge, found without holding more of them.
 PlaylistKind ReadPlaylistInto(std::string& bytes, const std::filesystem::path& folder,
-                              Playlist& list);
+                              Playlist& list, size_t mostEntries = kMostChannels);
 
 // What the user is told about a refused playlist (GBK); empty for a list or a stream.
 std::string PlaylistRefusal(PlaylistKind kind);

@@ -195,7 +195,8 @@ PlaylistRead LoadPlaylist(const PlaylistPlace& place) {
     return read;
 }
 
-PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers) {
+PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers,
+                          size_t mostEntries) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(place.file, error);
     if (error) {
@@ -209,7 +210,7 @@ PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers) 
     ReadAllBytes(place.file, kLargestPlaylist, buffers.bytes);
     return ReadPlaylistInto(buffers.bytes,
                             place.remote ? std::filesystem::path() : place.file.parent_path(),
-                            buffers.list);
+                            buffers.list, mostEntries);
 }
 
 namespace {
@@ -224,8 +225,18 @@ void AddOnce(std::vector<std::string>& addresses, std::string_view address) {
 
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
-                                         std::vector<std::string>* guides,
-                                         PlaylistBuffers* buffers) {
+                                         std::vector<std::string>* guides, PlaylistBuffers* buffers,
+                                         std::vector<std::string>* tooLarge) {
+    // The list file's own channels come first; the playlists share what is left.
+    size_t channelsLeft = kMostChannels;
+    for (const ChannelCategory& category : categories) {
+        for (const ChannelEntry& entry : category.entries) {
+            if (channelsLeft > 0 && !StartsWith(entry.address, kGuideLineScheme) &&
+                !PlaylistPlaceOf(entry.address, runDirectory)) {
+                --channelsLeft;
+            }
+        }
+    }
     PlaylistBuffers ownBuffers;
     PlaylistBuffers& reuse = buffers != nullptr ? *buffers : ownBuffers;
     std::vector<std::string> remote;
@@ -233,6 +244,7 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
     out.reserve(categories.size());
     std::vector<bool> emptied;  // per category of `out`: only playlist lines were in it
     PlaylistMerger merger(out, &reuse.spare);
+    size_t guideLines = 0;  // the list file's own, up to kMostGuidesPerList
     for (ChannelCategory& category : categories) {
         const size_t kept = out.size();
         out.push_back({std::move(category.name), category.line, {}});
@@ -240,7 +252,7 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
         for (ChannelEntry& entry : category.entries) {
             if (StartsWith(entry.address, kGuideLineScheme)) {
                 hadPlaylist = true;  // a guide is no channel
-                if (guides != nullptr)
+                if (guides != nullptr && guideLines++ < kMostGuidesPerList)
                     AddOnce(*guides, Trim(entry.address.substr(kGuideLineScheme.size())));
                 continue;
             }
@@ -252,15 +264,19 @@ std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categorie
             hadPlaylist = true;
             if (place->remote)
                 AddOnce(remote, place->address);
-            const PlaylistKind kind = LoadPlaylist(*place, reuse);
+            const PlaylistKind kind = LoadPlaylist(*place, reuse, channelsLeft);
             if (guides != nullptr && kind == PlaylistKind::Channels) {
                 for (const std::string& guide : reuse.list.guides)
                     AddOnce(*guides, guide);
             }
-            if (kind == PlaylistKind::Channels)
+            if (kind == PlaylistKind::Channels) {
+                channelsLeft -= reuse.list.entries.size();
                 merger.Add(entry.name, reuse.list);
-            else
+            } else {
                 merger.AddEmpty(RefusedHeading(entry.name, kind));
+                if (kind == PlaylistKind::TooLarge && tooLarge != nullptr)
+                    tooLarge->push_back(entry.name);
+            }
         }
         emptied.resize(out.size());
         emptied[kept] = hadPlaylist && out[kept].entries.empty();
@@ -286,9 +302,20 @@ PlaylistFetch FetchPlaylistCopy(const std::string& address,
     const HttpReply reply = Fetch(request);
     if (!reply.Succeeded())
         return PlaylistFetch::Failed;
-    if (ReadPlaylist(reply.body).kind != PlaylistKind::Channels)
-        return PlaylistFetch::Refused;
     const std::filesystem::path copy = PlaylistCopyPath(runDirectory, address);
+    switch (ReadPlaylist(reply.body).kind) {
+        case PlaylistKind::Channels:
+            break;
+        case PlaylistKind::TooLarge: {
+            // Never shown, so not kept either: a copy would be read again at every start.
+            std::error_code error;
+            std::filesystem::remove(copy, error);
+            return PlaylistFetch::TooLarge;
+        }
+        case PlaylistKind::Stream:
+        case PlaylistKind::NotPlaylist:
+            return PlaylistFetch::Refused;
+    }
     const FileContent old = ReadFileContent(copy);
     if (old.whole && old.bytes == reply.body)
         return PlaylistFetch::Unchanged;

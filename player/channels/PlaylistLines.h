@@ -43,8 +43,10 @@ struct PlaylistBuffers {
 
 // Reads the playlist of a place; a remote one without a kept copy reads as an empty list.
 PlaylistRead LoadPlaylist(const PlaylistPlace& place);
-// The same reading into `buffers.bytes` and `buffers.list`.
-PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers);
+// The same reading into `buffers.bytes` and `buffers.list`; more than `mostEntries` entries make
+// it TooLarge.
+PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers,
+                          size_t mostEntries = kMostChannels);
 
 // Replaces the playlist lines of a parsed list with their channels: one category per group,
 // headed "<line's name> · <group>" (entries without a group under the line's name) and placed
@@ -54,16 +56,20 @@ PlaylistKind LoadPlaylist(const PlaylistPlace& place, PlaylistBuffers& buffers);
 // goes. The remote addresses met are returned, in order and once each; `guides`, when given,
 // receives the guide addresses of the guide lines and of the playlists, in order and once each.
 // Playlists are read into `buffers` when given, and new categories take its spare tables.
+// The channels of all lists stay within kMostChannels: a playlist that would pass it is refused
+// whole (an empty category says so), and its line's name goes to `tooLarge` when given.
 std::vector<std::string> ExpandPlaylists(std::vector<ChannelCategory>& categories,
                                          const std::filesystem::path& runDirectory,
                                          std::vector<std::string>* guides = nullptr,
-                                         PlaylistBuffers* buffers = nullptr);
+                                         PlaylistBuffers* buffers = nullptr,
+                                         std::vector<std::string>* tooLarge = nullptr);
 
 enum class PlaylistFetch {
     Replaced,   // a newer copy is kept now
     Unchanged,  // the copy is what the host serves
     Refused,    // the answer is no channel list; the old copy stays
     Failed,     // no answer within the limits; the old copy stays
+    TooLarge,   // more channels than a page may have: no copy is kept, an old one goes
 };
 
 // Bounds of a playlist download: the body cap of pages and playlists, and a deadline.

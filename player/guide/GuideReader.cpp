@@ -9,7 +9,7 @@
 
 #include "player/core/InputFile.h"
 #include "player/guide/GuideTime.h"
-#include "player/net/GzipDecoder.h"
+#include "player/guide/GuideUnpacker.h"
 
 namespace norla {
 namespace {
@@ -29,8 +29,11 @@ void DropCutCharacter(std::string& text) {
     if (text.size() - (lead - 1) < length)
         text.replace(lead - 1, std::string::npos, std::string(text.size() - (lead - 1), ' '));
 }
-constexpr size_t kMostRememberedIds = 200000;  // guide channel ids remembered as unmatched
 constexpr size_t kFilePiece = size_t{1} << 20;
+// The parser holds an unfinished tag, comment or name whole: a longer one ends the reading, so
+// that a guide of one endless tag cannot fill the memory.
+constexpr size_t kLongestToken = size_t{4} << 20;
+constexpr size_t kMostDisplayNames = 16;  // per guide channel
 constexpr int kNoMatch = std::numeric_limits<int>::max();
 
 struct ParserFree {
@@ -91,7 +94,7 @@ class GuideReader::State {
         if (broken_)
             return false;
         while (!bytes.empty() || last) {
-            const size_t piece = std::min<size_t>(bytes.size(), std::numeric_limits<int>::max());
+            const size_t piece = std::min<size_t>(bytes.size(), kLongestToken);
             const bool final = last && piece == bytes.size();
             if (XML_Parse(parser_.get(), bytes.data(), static_cast<int>(piece), final) !=
                 XML_STATUS_OK) {
@@ -101,6 +104,11 @@ class GuideReader::State {
                 return false;
             }
             bytes.remove_prefix(piece);
+            fed_ += static_cast<int64_t>(piece);
+            if (fed_ - lastEvent_ > static_cast<int64_t>(kLongestToken)) {
+                Fail("a token longer than a guide has");
+                return false;
+            }
             if (final)
                 break;
         }
@@ -141,11 +149,16 @@ class GuideReader::State {
     enum class In { Nothing, Channel, DisplayName, Programme, Title };
 
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<State*>(self)->Reported();
         static_cast<State*>(self)->Start(name, attributes);
     }
-    static void OnEnd(void* self, const XML_Char* name) { static_cast<State*>(self)->End(name); }
+    static void OnEnd(void* self, const XML_Char* name) {
+        static_cast<State*>(self)->Reported();
+        static_cast<State*>(self)->End(name);
+    }
     static void OnText(void* self, const XML_Char* text, int length) {
         State& state = *static_cast<State*>(self);
+        state.Reported();
         if ((state.in_ == In::DisplayName || state.in_ == In::Title) &&
             state.text_.size() < kLongestText) {
             state.text_.append(text, std::min<size_t>(static_cast<size_t>(length),
@@ -154,6 +167,8 @@ class GuideReader::State {
                 DropCutCharacter(state.text_);
         }
     }
+
+    void Reported() { lastEvent_ = static_cast<int64_t>(XML_GetCurrentByteIndex(parser_.get())); }
 
     void Start(const XML_Char* name, const XML_Char** attributes) {
         ++depth_;
@@ -188,7 +203,8 @@ class GuideReader::State {
 
     void End(const XML_Char*) {
         if (depth_ == 3 && in_ == In::DisplayName) {
-            displayNames_.push_back(MatchKey(text_));
+            if (displayNames_.size() < kMostDisplayNames)
+                displayNames_.push_back(MatchKey(text_));
             in_ = In::Channel;
         } else if (depth_ == 3 && in_ == In::Title) {
             programme_.title = text_;
@@ -245,7 +261,8 @@ class GuideReader::State {
             for (const size_t channel : byId->second)
                 Offer(channel, 0, slot);
         }
-        if (slot >= 0 || guideSlot_.size() < kMostRememberedIds)
+        // Only ids with programmes to keep are remembered: they are few, unmatched ones are not.
+        if (slot >= 0)
             guideSlot_.emplace(id, slot);
         return slot;
     }
@@ -257,12 +274,17 @@ class GuideReader::State {
                 const auto found = index->find(key);
                 if (found == index->end())
                     continue;
-                if (slot < 0) {
-                    slot = NewSlot();
-                    guideSlot_[channelId_] = slot;
-                }
-                for (const size_t channel : found->second)
+                for (const size_t channel : found->second) {
+                    // A slot only for a better match: a guide naming one channel a million
+                    // times makes no more slots than the page has channels.
+                    if (rank >= rank_[channel])
+                        continue;
+                    if (slot < 0) {
+                        slot = NewSlot();
+                        guideSlot_[channelId_] = slot;
+                    }
                     Offer(channel, rank, slot);
+                }
             }
         }
     }
@@ -298,6 +320,8 @@ class GuideReader::State {
     }
 
     int64_t now_;
+    int64_t fed_ = 0;
+    int64_t lastEvent_ = 0;        // where the parser last reported anything: what follows is held
     std::vector<int> rank_;        // per channel asked for: how it was matched so far
     std::vector<int32_t> slotOf_;  // per channel asked for: its slot
     std::vector<ProgrammeList> slots_;
@@ -332,37 +356,39 @@ GuideRead GuideReader::Finish() {
 
 namespace {
 
-bool IsGzip(std::string_view bytes) {
-    return bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B';
-}
+constexpr std::string_view kTooLarge = "larger than a guide may be";
 
-GuideRead ReadGzip(std::string_view bytes, GuideReader& reader) {
-    const bool within =
-        GzipDecoder(kLargestGuideText).DecodePieces(bytes, [&reader](std::string_view piece) {
-            return reader.Feed(piece);
-        });
-    GuideRead read = reader.Finish();
-    if (!within && read.complete) {
-        read.complete = false;
-        read.fault = "larger than a guide may be";
+// Stored bytes, plain or packed, through the unpacker into the reader.
+class UnpackingReader {
+  public:
+    UnpackingReader(const std::vector<GuideChannel>& channels, int64_t now)
+        : reader_(channels, now), unpacker_(kLargestGuideText, [this](std::string_view text) {
+              return reader_.Feed(text);
+          }) {}
+
+    bool Feed(std::string_view bytes) { return unpacker_.Feed(bytes); }
+
+    GuideRead Finish() {
+        unpacker_.Finish();
+        GuideRead read = reader_.Finish();
+        // The cut, not the unfinished document it leaves, is what went wrong.
+        if (unpacker_.Cut()) {
+            read.complete = false;
+            read.fault = kTooLarge;
+        }
+        return read;
     }
-    return read;
-}
+
+  private:
+    GuideReader reader_;
+    GuideUnpacker unpacker_;
+};
 
 }  // namespace
 
 GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels,
                     int64_t now) {
-    GuideReader reader(channels, now);
-    if (IsGzip(bytes))
-        return ReadGzip(bytes, reader);
-    if (bytes.size() > kLargestGuideText) {
-        reader.Feed(bytes.substr(0, kLargestGuideText));
-        GuideRead read = reader.Finish();
-        read.complete = false;
-        read.fault = "larger than a guide may be";
-        return read;
-    }
+    UnpackingReader reader(channels, now);
     reader.Feed(bytes);
     return reader.Finish();
 }
@@ -376,42 +402,16 @@ GuideRead ReadGuideFile(const std::filesystem::path& file,
         read.fault = "cannot open the file";
         return read;
     }
+    // Piece by piece, packed or not: neither the stored bytes nor the text are held whole.
+    UnpackingReader reader(channels, now);
     std::string piece(kFilePiece, '\0');
-    in.read(piece.data(), 2);
-    piece.resize(static_cast<size_t>(in.gcount()));
-    if (IsGzip(piece)) {
-        // The packed bytes are read whole (they are a fraction of the text), the text is not.
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        GuideReader reader(channels, now);
-        if (error || size > kLargestGuideFile) {
-            GuideRead read = reader.Finish();
-            read.complete = false;
-            read.fault = "larger than a guide may be";
-            return read;
-        }
-        std::string packed(static_cast<size_t>(size), '\0');
-        std::memcpy(packed.data(), piece.data(), piece.size());
-        in.read(packed.data() + piece.size(), static_cast<std::streamsize>(size - piece.size()));
-        packed.resize(piece.size() + static_cast<size_t>(in.gcount()));
-        return ReadGzip(packed, reader);
-    }
-    GuideReader reader(channels, now);
-    size_t total = piece.size();
-    bool fed = reader.Feed(piece);
-    piece.resize(kFilePiece);
-    while (fed && in && total < kLargestGuideText) {
+    while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         const auto got = static_cast<size_t>(in.gcount());
-        total += got;
-        fed = reader.Feed(std::string_view(piece).substr(0, got));
+        if (got > 0 && !reader.Feed(std::string_view(piece).substr(0, got)))
+            break;
     }
-    GuideRead read = reader.Finish();
-    if (read.complete && total >= kLargestGuideText && in) {
-        read.complete = false;
-        read.fault = "larger than a guide may be";
-    }
-    return read;
+    return reader.Finish();
 }
 
 }  // namespace norla

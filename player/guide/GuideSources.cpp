@@ -2,13 +2,14 @@
 
 #include <system_error>
 
-#include "player/channels/CustomList.h"
 #include "player/channels/PlaylistLines.h"
 #include "player/core/AtomicFile.h"
 #include "player/core/DeviceIdentity.h"
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
 #include "player/guide/GuideReader.h"
+#include "player/guide/GuideUnpacker.h"
+#include "player/guide/KeptCopies.h"
 #include "player/net/HttpClient.h"
 
 namespace norla {
@@ -49,35 +50,66 @@ bool GuideCopyStale(const std::filesystem::path& copy, std::filesystem::file_tim
 
 GuideFetch FetchGuideCopy(const std::string& address, const std::filesystem::path& runDirectory,
                           std::stop_token stop) {
+    const std::filesystem::path copy = GuideCopyPath(runDirectory, address);
+    if (!EnsurePrivateFolder(copy.parent_path()))
+        return GuideFetch::Failed;
+    // The bytes go to disk as they come, packed as they were sent; only the start of the text
+    // is unpacked here, to see that it is a guide. Reading unpacks the rest piece by piece.
+    StreamedCopy fresh(copy);
+    if (!fresh.Opened())
+        return GuideFetch::Failed;
+    std::string head;
+    GuideUnpacker headReader(kGuideHead, [&head](std::string_view text) {
+        head.append(text);
+        return true;
+    });
     HttpRequest request;
     request.url = address;
     request.use = HttpUse::kFile;
     request.raw = 1;
     HttpLimits limits = LimitsFor(HttpUse::kFile);
     limits.maxBody = kLargestGuideFile;
-    limits.maxDecoded = kLargestGuideText;
     limits.deadline = kGuideDeadline;
     request.limits = limits;
     // A player closing or refreshing again ends the transfer instead of waiting out its deadline.
     request.stop = stop;
+    request.sink = [&](std::string_view bytes) {
+        headReader.Feed(bytes);
+        return fresh.Write(bytes);
+    };
     const HttpReply reply = Fetch(request);
     if (!reply.Succeeded())
         return GuideFetch::Failed;
-    if (!LooksLikeGuide(reply.body))
+    headReader.Finish();
+    if (!LooksLikeGuide(head))
         return GuideFetch::Refused;
-    const std::filesystem::path copy = GuideCopyPath(runDirectory, address);
-    std::error_code error;
-    if (std::filesystem::file_size(copy, error) == reply.body.size() && !error &&
-        ReadAllBytes(copy, kLargestGuideText) == reply.body) {
+    const std::string digest = fresh.Digest();
+    if (digest.empty())
+        return GuideFetch::Failed;
+    if (FileDigest(copy) == digest) {
+        std::error_code error;
         std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now(),
                                          error);
         return GuideFetch::Unchanged;
     }
-    if (stop.stop_requested() || !EnsurePrivateFolder(copy.parent_path()) ||
-        !WriteFileAtomically(copy, reply.body, 0600)) {
+    if (stop.stop_requested() || !fresh.Commit())
         return GuideFetch::Failed;
-    }
     return GuideFetch::Replaced;
+}
+
+std::vector<std::string> KeptCopyNames(const std::vector<std::string>& playlists,
+                                       const std::vector<std::string>& guides,
+                                       const std::filesystem::path& runDirectory) {
+    std::vector<std::string> names;
+    for (const std::string& address : playlists)
+        names.push_back(PlaylistCopyPath(runDirectory, address).filename().string());
+    for (const std::string& address : guides) {
+        if (const std::optional<GuidePlace> place = GuidePlaceOf(address, runDirectory);
+            place && place->remote) {
+            names.push_back(place->file.filename().string());
+        }
+    }
+    return names;
 }
 
 Guide LoadGuides(const std::vector<std::string>& addresses,

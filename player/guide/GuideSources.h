@@ -37,10 +37,18 @@ bool GuideCopyStale(const std::filesystem::path& copy, std::filesystem::file_tim
 
 enum class GuideFetch { Replaced, Unchanged, Refused, Failed };
 
-// Fetches a remote guide and keeps it when it is a guide; an unchanged copy is marked fresh.
-// Blocking: run it on a worker. A stop requested before the copy is written keeps the old one.
+// Fetches a remote guide and keeps it when it is a guide, as sent (packed or not), written as it
+// comes and compared with the kept one by digest: memory stays small whatever the guide's size.
+// An unchanged copy is marked fresh. Blocking: run it on a worker. A stop requested before the
+// copy takes its name keeps the old one.
 GuideFetch FetchGuideCopy(const std::string& address, const std::filesystem::path& runDirectory,
                           std::stop_token stop);
+
+// The file names of the kept copies of these remote playlists and guides (local ones have none),
+// for PruneKeptCopies.
+std::vector<std::string> KeptCopyNames(const std::vector<std::string>& playlists,
+                                       const std::vector<std::string>& guides,
+                                       const std::filesystem::path& runDirectory);
 
 // Reads the guides of `addresses` in order for `channels`; a channel takes the first guide that
 // has its programmes. Faults go to the diagnostics log.

@@ -4,6 +4,7 @@
 // small hostile member cannot fill the memory.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,35 @@ class GzipDecoder {
 
   private:
     std::size_t limit_;
+};
+
+// One gzip member decoded as its bytes arrive, for input that is never whole in memory. Output
+// goes to the sink in pieces of at most 8 KiB; at most `limit` bytes of it in all.
+class GzipStream {
+  public:
+    enum class State {
+        More,       // wants the next bytes
+        End,        // the member ended; later bytes are ignored
+        Damaged,    // the good bytes before the damage went out
+        OverLimit,  // the output reached the limit; what fitted went out
+        Stopped,    // the sink returned false
+    };
+
+    explicit GzipStream(std::size_t limit);
+    ~GzipStream();
+    GzipStream(const GzipStream&) = delete;
+    GzipStream& operator=(const GzipStream&) = delete;
+
+    // Decodes the next bytes; once the state is not More, nothing more is decoded.
+    State Feed(std::string_view bytes, const std::function<bool(std::string_view piece)>& sink);
+    State Current() const { return state_; }
+
+  private:
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater_;
+    std::size_t limit_;
+    std::size_t total_ = 0;
+    State state_ = State::More;
 };
 
 // The module image inside a packed module file: a length byte n, n filler bytes, then a gzip

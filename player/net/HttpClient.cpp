@@ -41,6 +41,8 @@ struct Transfer {
     std::size_t maxBody = 0;
     bool reachedHttps = false;
     std::string body;
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    std::size_t sunk = 0;  // bytes handed to the sink
     Clock::time_point lastActivity = Clock::now();
     curl_off_t received = -1;
     curl_off_t sent = -1;
@@ -50,6 +52,14 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
+    if (transfer->sink != nullptr) {
+        if (length > transfer->maxBody - transfer->sunk ||
+            !(*transfer->sink)(std::string_view(data, length))) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer->sunk += length;
+        return length;
+    }
     if (length > transfer->maxBody - transfer->body.size())
         return CURL_WRITEFUNC_ERROR;  // past the cap: the transfer fails
     transfer->body.append(data, length);
@@ -160,6 +170,8 @@ HttpReply Transmit(const HttpRequest& request, const HttpLimits& limits) {
     transfer.handle = handle;
     transfer.maxBody = limits.maxBody;
     transfer.stop = request.stop;
+    if (request.sink)
+        transfer.sink = &request.sink;
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -234,7 +246,7 @@ HttpReply Fetch(const HttpRequest& request) {
     LogEvent("http", (request.method.empty() ? "GET" : request.method) + " " + request.url);
     const HttpLimits limits = request.limits.value_or(LimitsFor(request.use));
     HttpReply reply = Transmit(request, limits);
-    if (!reply.ok)
+    if (!reply.ok || request.sink)
         return reply;
     if (reply.body.compare(0, 3, "\x1F\x8B\x08", 3) == 0) {
         std::optional<std::string> decoded = GzipDecoder(limits.maxDecoded).Decode(reply.body);

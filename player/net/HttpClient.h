@@ -8,6 +8,7 @@
 // are always verified, and once a request has reached https no redirect takes it back to http.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -43,6 +44,10 @@ struct HttpRequest {
     std::optional<HttpLimits> limits{};  // replaces the limits of `use` (a file's own cap)
     std::string caFile{};  // PEM certificates to trust instead of the system's; empty: the system's
     std::stop_token stop{};  // a stop requested on it ends the transfer within a second, failed
+    // When set, the body goes here piece by piece as it comes, exactly as sent (no gzip layer
+    // undone, no conversion), and the reply's body stays empty: a large file never sits in
+    // memory. False from it ends the transfer, failed.
+    std::function<bool(std::string_view piece)> sink{};
 };
 
 struct HttpReply {

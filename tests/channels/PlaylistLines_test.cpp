@@ -181,6 +181,65 @@ TEST_F(RemotePlaylistTest, KeptCopyShowsAtOnceAndWithTheHostDown) {
     EXPECT_TRUE(fs::exists(PlaylistCopyPath(run.Path(), address)));
 }
 
+// A kept copy is read as the network's: its local entries and local guide are not taken.
+TEST_F(RemotePlaylistTest, AKeptCopyShowsNothingLocalAndNamesNoLocalGuide) {
+    test::WriteFile(run / "tv.txt", "远程,m3u:" + address + "\n");
+    server->Reply("/list.m3u",
+                  "#EXTM3U url-tvg=\"/home/u/private.xml\"\n#EXTINF:-1,Secret\nfile:///home/u/a\n"
+                  "#EXTINF:-1,Path\n/home/u/b.ts\n#EXTINF:-1,One\nhttp://a/1\n");
+    EXPECT_EQ(Fetch(), std::to_string(static_cast<int>(PlaylistFetch::Replaced)));
+    EXPECT_EQ(Shown(), "One");
+    std::vector<ChannelCategory> categories = ParseCustomList(Gbk("远程,m3u:" + address + "\n"));
+    std::vector<std::string> guides;
+    ExpandPlaylists(categories, run.Path(), &guides);
+    EXPECT_TRUE(guides.empty());
+}
+
+// A list past the channel cap is refused, its copy removed, and the page says which one.
+TEST_F(RemotePlaylistTest, AListPastTheCapIsNotKept) {
+    test::WriteFile(run / "tv.txt", "远程,m3u:" + address + "\n");
+    server->Reply("/list.m3u", "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
+    EXPECT_EQ(Fetch(), std::to_string(static_cast<int>(PlaylistFetch::Replaced)));
+    std::string bomb = "#EXTM3U\n";
+    for (size_t i = 0; i <= kMostChannels; ++i)
+        bomb += "http://a\n";
+    server->Reply("/list.m3u", bomb);
+    EXPECT_EQ(Fetch(), std::to_string(static_cast<int>(PlaylistFetch::TooLarge)));
+    EXPECT_FALSE(fs::exists(PlaylistCopyPath(run.Path(), address)));
+    EXPECT_EQ(Shown(), "");
+}
+
+// The list file's own channels count first, then each playlist in turn takes what is left; one
+// that would pass the cap is refused whole, a later smaller one may still fit.
+TEST(ExpandPlaylistsTest, AllListsTogetherStayWithinTheChannelCap) {
+    test::TempDir run;
+    const auto entries = [](size_t count, const std::string& prefix) {
+        std::string text = "#EXTM3U\n";
+        for (size_t i = 0; i < count; ++i)
+            text += "#EXTINF:-1," + prefix + std::to_string(i) + "\nhttp://h/" + std::to_string(i) +
+                    "\n";
+        return text;
+    };
+    test::WriteFile(run / "big.m3u", entries(kMostChannels - 2, "b"));
+    test::WriteFile(run / "two.m3u", entries(2, "t"));
+    test::WriteFile(run / "one.m3u", entries(1, "o"));
+    const std::string list = "我的\n本地,http://own/1\n大,m3u:" + (run / "big.m3u").string() +
+                             "\n二,m3u:" + (run / "two.m3u").string() +
+                             "\n一,m3u:" + (run / "one.m3u").string() + "\n";
+    std::vector<ChannelCategory> categories = ParseCustomList(Gbk(list));
+    std::vector<std::string> tooLarge;
+    ExpandPlaylists(categories, run.Path(), nullptr, nullptr, &tooLarge);
+    size_t channels = 0;
+    std::string headings;
+    for (const ChannelCategory& category : categories) {
+        channels += category.entries.size();
+        headings += ToUtf8(category.name) + ";";
+    }
+    EXPECT_EQ(channels, kMostChannels);
+    EXPECT_EQ(headings, "我的;大;二（播放列表太大）;一;");
+    EXPECT_EQ(tooLarge, std::vector<std::string>{Gbk("二")});
+}
+
 TEST_F(RemotePlaylistTest, PagesAskForTheRemotePlaylistsOnShowAndRefreshButNotOnARebuild) {
     test::WriteFile(run / "tv.txt", "远程,m3u:" + address + "\n远程,m3u:" + address +
                                         "\n本地,m3u:/nonexistent/x.m3u\n");

@@ -160,6 +160,59 @@ TEST(ReadPlaylistTest, RelativeEntriesOfARemoteListAreLeftOut) {
               "/A=http://h/a");
 }
 
+// A list from the network names nothing of the user's: neither an entry nor a guide at a local
+// path. The same text opened from disk keeps them.
+TEST(ReadPlaylistTest, ARemoteListNamesNoLocalFileOrGuide) {
+    const std::string bytes =
+        "#EXTM3U url-tvg=\"/home/u/private.xml, FILE:///home/u/g.xml,http://g/e.xml\"\n"
+        "#EXTINF:-1,Path\n/home/u/private.ts\n"
+        "#EXTINF:-1,File\nfile:///home/u/a.ts\n"
+        "#EXTINF:-1,Upper\nFile://localhost/etc/passwd\n"
+        "#EXTINF:-1,Options\n file:///home/u/b.ts|User-Agent=x\n"
+        "#EXTINF:-1,Net\nhttp://h/a\n";
+    const PlaylistRead remote = ReadPlaylist(bytes);
+    EXPECT_EQ(Describe(remote), "/Net=http://h/a");
+    EXPECT_EQ(remote.list.guides, std::vector<std::string>{"http://g/e.xml"});
+
+    const PlaylistRead own = ReadPlaylist(bytes, "/home/u");
+    EXPECT_EQ(own.list.entries.size(), 5u);
+    EXPECT_EQ(own.list.guides.size(), 3u);
+}
+
+TEST(ReadPlaylistTest, AListOfMoreEntriesThanAllowedIsRefusedWhole) {
+    struct Case {
+        size_t entries;
+        size_t most;
+        PlaylistKind kind;
+    };
+    for (const Case c : {Case{2, 2, PlaylistKind::Channels}, Case{3, 2, PlaylistKind::TooLarge},
+                         Case{1, 0, PlaylistKind::TooLarge}, Case{0, 0, PlaylistKind::Channels}}) {
+        std::string bytes = "#EXTM3U\n";
+        for (size_t i = 0; i < c.entries; ++i)
+            bytes += "#EXTINF:-1,C\nhttp://h/" + std::to_string(i) + "\n";
+        Playlist list;
+        EXPECT_EQ(ReadPlaylistInto(bytes, {}, list, c.most), c.kind) << c.entries << "/" << c.most;
+        if (c.kind == PlaylistKind::TooLarge) {
+            EXPECT_TRUE(list.entries.empty());
+        }
+    }
+}
+
+// One-line entries up to the byte cap: millions of them. The reader stops at the cap and never
+// holds room for more.
+TEST(ReadPlaylistTest, AnEntryBombStopsAtTheCapInBoundedMemory) {
+    std::string bytes = "#EXTM3U\n";
+    const std::string entry = "http://h\n";
+    bytes.reserve(kLargestPlaylist);
+    while (bytes.size() + entry.size() <= kLargestPlaylist)
+        bytes += entry;
+    ASSERT_GT(bytes.size() / entry.size(), 10 * kMostChannels);
+    Playlist list;
+    EXPECT_EQ(ReadPlaylistInto(bytes, {}, list), PlaylistKind::TooLarge);
+    EXPECT_LE(list.entries.capacity(), kMostChannels + 1);
+    EXPECT_LE(list.groups.capacity(), 1u);
+}
+
 // The play request takes the suffix the reader writes back apart into what the engine is told.
 TEST(SourceOptionsTest, SuffixWrittenByTheReaderComesBackWhole) {
     const SourceOptions options{"Mozilla/5.0 (X11; Linux) #1 $2 |3 &4 'q'", "http://r/?a=1&b=#"};

@@ -2,7 +2,10 @@
 // Small checks shared by the fuzz targets. A failed property aborts, so libFuzzer keeps the input.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace norla::fuzz {
 
@@ -53,6 +56,23 @@ inline bool IsStrictUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+// For LLVMFuzzerInitialize: adds "-max_len=<bytes>" to the command line unless it names one.
+// Inputs larger than the parser's interesting cases only slow the run down.
+inline void DefaultMaxLen(int* argc, char*** argv, size_t bytes) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0)
+            return;
+    }
+    static std::vector<char*> args;
+    static std::string option;
+    option = "-max_len=" + std::to_string(bytes);
+    args.assign(*argv, *argv + *argc);
+    args.push_back(option.data());
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
 }
 
 inline bool HasControl(std::string_view text) {

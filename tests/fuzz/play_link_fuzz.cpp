@@ -42,6 +42,11 @@ void CheckSources(std::string_view text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 512);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string fragment(reinterpret_cast<const char*>(data), size);
     if (const std::optional<norla::PlayRequest> request = norla::ParsePlayLink(fragment)) {

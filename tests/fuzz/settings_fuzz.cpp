@@ -26,6 +26,11 @@ bool Same(const std::optional<norla::RegValue>& a, const std::optional<norla::Re
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 1024);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const bool asText = input.ConsumeBool();

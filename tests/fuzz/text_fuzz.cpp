@@ -115,6 +115,11 @@ void CheckConversions(std::string_view bytes) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 512);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const size_t from = input.ConsumeIntegralInRange<size_t>(0, 64);

@@ -31,6 +31,11 @@ std::vector<std::string> ReferenceLines(std::string_view output) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 1024);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string output = input.ConsumeRandomLengthString(size);

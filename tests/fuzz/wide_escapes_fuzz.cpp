@@ -21,6 +21,11 @@ std::array<size_t, 128> AsciiCounts(const QString& text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 512);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString address =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

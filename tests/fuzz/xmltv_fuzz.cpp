@@ -39,6 +39,11 @@ bool SameLists(const norla::Guide& a, const norla::Guide& b) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    norla::fuzz::DefaultMaxLen(argc, argv, 2048);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const size_t piece = input.ConsumeIntegralInRange<size_t>(1, 97);

@@ -176,6 +176,22 @@ TEST(GuideReader, ABrokenGuideKeepsWhatCameBeforeTheFault) {
     }
 }
 
+// The parser holds an unfinished tag whole: an endless one ends the reading instead of the
+// memory; long texts between tags are fine.
+TEST(GuideReader, AnEndlessTagEndsTheReading) {
+    const std::string before = "<tv>" + Show("c", "1200", "1300", "Before");
+    const std::string endless =
+        before + "<programme channel=\"" + std::string(size_t{6} << 20, 'x');
+    const GuideRead read = ReadGuide(endless, {{"c", "", ""}}, kNoon);
+    EXPECT_FALSE(read.complete);
+    EXPECT_EQ(read.fault, "a token longer than a guide has");
+    EXPECT_EQ(Titles(read)[0], "Before");
+
+    const std::string longText =
+        before + "<desc>" + std::string(size_t{6} << 20, 'x') + "</desc></tv>";
+    EXPECT_TRUE(ReadGuide(longText, {{"c", "", ""}}, kNoon).complete);
+}
+
 TEST(GuideReader, BoundsWhatOneChannelKeeps) {
     std::string guide = "<tv>";
     for (int i = 0; i < 1000; ++i) {

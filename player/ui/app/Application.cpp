@@ -266,8 +266,8 @@ void Application::BuildFeatures() {
     links_ = std::make_unique<ChannelLinks>(
         ChannelLinksParts{window, settings_, *store_, *cookies_, identity_, *pages_, *intake_},
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
-    playlists_ = std::make_unique<PlaylistFiles>(
-        PlaylistParts{*this, *pages_, settings_, *store_, *dialogs_, paths_});
+    playlists_ = std::make_unique<PlaylistFiles>(PlaylistParts{
+        *this, *pages_, settings_, *store_, *dialogs_, paths_, static_cast<StatusLine&>(*this)});
     guide_ = std::make_unique<GuideFiles>(GuideParts{*this, *pages_, paths_});
     guide_->SetProgrammeChanged([this] { controller_->ProgrammeChanged(); });
     extras_ = std::make_unique<MediaExtras>(

@@ -10,6 +10,7 @@
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/RunPaths.h"
 #include "player/guide/GuideSources.h"
+#include "player/guide/KeptCopies.h"
 #include "player/platform/qt/WorkerWait.h"
 
 namespace norla {
@@ -68,6 +69,7 @@ std::string GuideFiles::PageAddition() {
     std::string addition = GuideBoard::PageScript();
     // After the build: the page may name other guides or channels the guide was not read for.
     QTimer::singleShot(0, &parts_.context, [this] {
+        PruneCopies();
         if (parts_.pages.GuideAddresses() != readFor_ ||
             !board_.Covers(parts_.pages.ShownChannels())) {
             Update(false);
@@ -143,11 +145,20 @@ void GuideFiles::Read(bool fetchAll) {
             known += list >= 0 ? 1 : 0;
         LogEvent("guide", std::to_string(known) + " of " + std::to_string(channels.size()) +
                               " channels have programmes");
+        if (fetching)
+            PruneCopies();
         board_.Take(shown, std::move(*guide));
         readFor_ = addresses;
         ++reads_;
         Show();
     }
+}
+
+void GuideFiles::PruneCopies() {
+    // A handful of files: done here, as the page build reads its lists here too.
+    PruneKeptCopies(parts_.paths.runDirectory,
+                    KeptCopyNames(parts_.pages.RemotePlaylists(), parts_.pages.GuideAddresses(),
+                                  parts_.paths.runDirectory));
 }
 
 void GuideFiles::PageLoaded() {

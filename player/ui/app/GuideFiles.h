@@ -60,6 +60,8 @@ class GuideFiles {
     void Read(bool fetchAll);
     void Show();
     void ArmPush(int64_t dataEnds);
+    // Removes the kept copies the page names no more, and the oldest past the size cap.
+    void PruneCopies();
 
     GuideParts parts_;
     Clock clock_;

@@ -2,9 +2,9 @@
 
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "player/channels/ChannelPage.h"
 #include "player/channels/PlaylistLines.h"
@@ -13,6 +13,7 @@
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
 #include "player/platform/Dialogs.h"
+#include "player/platform/StatusLine.h"
 #include "player/platform/qt/WorkerWait.h"
 
 namespace norla {
@@ -21,11 +22,36 @@ namespace {
 // Each download ends by its own deadline; the wait allows that and a little more.
 constexpr std::chrono::milliseconds kFetchIdle = kPlaylistDeadline + std::chrono::seconds(5);
 
+// What the fetches of one round found; the worker may outlive an abandoned wait.
+struct FetchRound {
+    std::mutex lock;
+    bool replaced = false;
+    std::vector<std::string> tooLarge;  // addresses
+};
+
+// The name of the list line that names the remote playlist at `address`.
+std::string LineNameOf(const std::filesystem::path& runDirectory, std::string_view address) {
+    for (const ChannelCategory& category :
+         ParseCustomList(ReadListFile(CustomListPath(runDirectory)))) {
+        for (const ChannelEntry& entry : category.entries) {
+            const std::optional<PlaylistPlace> place = PlaylistPlaceOf(entry.address, runDirectory);
+            if (place && place->remote && place->address == address)
+                return entry.name;
+        }
+    }
+    return std::string(address);
+}
+
 }  // namespace
 
 PlaylistFiles::PlaylistFiles(PlaylistParts parts) : parts_(parts) {
     parts_.pages.SetPlaylistFetch(
         [this](const std::vector<std::string>& addresses) { Fetch(addresses); });
+    parts_.pages.SetListRefused([this](std::string_view name) { TellTooLarge(name); });
+}
+
+void PlaylistFiles::TellTooLarge(std::string_view name) {
+    parts_.status.ShowStatus(Gbk("列表过大，未载入：") + std::string(name));
 }
 
 void PlaylistFiles::Fetch(std::vector<std::string> addresses) {
@@ -34,20 +60,29 @@ void PlaylistFiles::Fetch(std::vector<std::string> addresses) {
     fetching_ = true;
     // From the event loop, not inside the caller: the start-up and the page go on meanwhile.
     QTimer::singleShot(0, &parts_.context, [this, addresses = std::move(addresses)] {
-        auto replaced = std::make_shared<std::atomic<bool>>(false);
+        auto round = std::make_shared<FetchRound>();
         RunStoppableWorkerWait(
-            [addresses, run = parts_.paths.runDirectory, replaced](std::stop_token stop) {
+            [addresses, run = parts_.paths.runDirectory, round](std::stop_token stop) {
                 for (const std::string& address : addresses) {
                     if (stop.stop_requested())
                         return;
-                    if (FetchPlaylistCopy(address, run, stop) == PlaylistFetch::Replaced)
-                        replaced->store(true);
+                    const PlaylistFetch fetched = FetchPlaylistCopy(address, run, stop);
+                    const std::lock_guard<std::mutex> held(round->lock);
+                    if (fetched == PlaylistFetch::TooLarge)
+                        round->tooLarge.push_back(address);
+                    round->replaced = round->replaced || fetched == PlaylistFetch::Replaced ||
+                                      fetched == PlaylistFetch::TooLarge;
                 }
             },
             kFetchIdle, stop_);
         fetching_ = false;
-        if (!stop_.stop_requested() && replaced->load() && parts_.settings.mytv == 1)
+        if (stop_.stop_requested())
+            return;
+        const std::lock_guard<std::mutex> held(round->lock);
+        if (round->replaced && parts_.settings.mytv == 1)
             parts_.pages.ShowLocalChannelPage(false);
+        for (const std::string& address : round->tooLarge)
+            TellTooLarge(LineNameOf(parts_.paths.runDirectory, address));
     });
 }
 

@@ -14,6 +14,7 @@ namespace norla {
 class ChannelPages;
 class Dialogs;
 class SettingsStore;
+class StatusLine;
 struct PlayerSettings;
 struct RunPaths;
 
@@ -24,6 +25,7 @@ struct PlaylistParts {
     SettingsStore& store;
     Dialogs& dialogs;
     const RunPaths& paths;
+    StatusLine& status;  // says which list was too large to show
 };
 
 class PlaylistFiles {
@@ -43,6 +45,7 @@ class PlaylistFiles {
 
   private:
     void Fetch(std::vector<std::string> addresses);
+    void TellTooLarge(std::string_view name);
 
     PlaylistParts parts_;
     std::stop_source stop_;

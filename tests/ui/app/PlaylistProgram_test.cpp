@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "player/core/DeviceIdentity.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PageProbe.h"
@@ -112,6 +113,50 @@ TEST(PlaylistProgramTest, RemoteListIsKeptShownFromItsCopyWithTheHostDownAndItsA
     ASSERT_TRUE(page.Attach(u"page.html"_s));
     ASSERT_TRUE(page.WaitFor(kPageShown, 30000));
     EXPECT_TRUE(page.Evaluate(LinkTo(u"/stream/film.mp4"_s)).toBool()) << player.Log();
+    EXPECT_TRUE(player.Close());
+}
+
+// Lists from the network are outside input: one names local files and a local guide, another
+// has more channels than a page may; neither gets through, and the status line names the second.
+TEST(PlaylistProgramTest, RemoteListsNameNothingLocalAndAListPastTheCapIsRefused) {
+    test::Desktop desktop;
+    test::FixtureServer server;
+    test::TempDir local;
+    test::WriteFile(local / "private.ts", "secret");
+    test::WriteFile(local / "private.xml",
+                    "<tv><programme start=\"20200101000000\" stop=\"20990101000000\" "
+                    "channel=\"net\"><title>Private</title></programme></tv>");
+    server.Reply("/tv/list.m3u",
+                 "#EXTM3U url-tvg=\"" + (local / "private.xml").string() +
+                     "\"\n"
+                     "#EXTINF:-1 tvg-id=\"net\",Secret\nfile://" +
+                     (local / "private.ts").string() +
+                     "\n"
+                     "#EXTINF:-1 tvg-id=\"net\",Path\n" +
+                     (local / "private.ts").string() +
+                     "\n"
+                     "#EXTINF:-1 tvg-id=\"net\",Net\nhttp://127.0.0.1:9/net.m3u8\n",
+                 "audio/x-mpegurl");
+    std::string bomb = "#EXTM3U\n";
+    for (size_t i = 0; i <= 200000; ++i)
+        bomb += "http://127.0.0.1:9/a\n";
+    server.Reply("/tv/big.m3u", bomb, "audio/x-mpegurl");
+    test::PlayerProgram player;
+    test::PageProbe page(player);
+    player.WriteSettings("\"ismytv\"=dword:00000001\n");
+    test::WriteFile(player.Home() / "tv.txt", "远程,m3u:" + server.Url("/tv/list.m3u") +
+                                                  "\n大列表,m3u:" + server.Url("/tv/big.m3u") +
+                                                  "\n");
+
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
+    ASSERT_TRUE(page.WaitFor(kPageShown + u" && "_s + LinkTo(u"/net.m3u8"_s), 30000))
+        << player.Log();
+    EXPECT_TRUE(player.LogShows("status: 列表过大，未载入：大列表", 30000)) << player.Log();
+    EXPECT_FALSE(fs::exists(player.Home() / "lists" / DigestHex(server.Url("/tv/big.m3u"))));
+    EXPECT_FALSE(page.Evaluate(LinkTo(u"private.ts"_s)).toBool());
+    EXPECT_FALSE(page.Evaluate(u"document.querySelectorAll('a[data-g]').length > 0"_s).toBool());
     EXPECT_TRUE(player.Close());
 }
 
