@@ -43,6 +43,7 @@ struct HttpRequest {
     std::optional<HttpLimits> limits{};  // replaces the limits of `use` (a file's own cap)
     std::string caFile{};  // PEM certificates to trust instead of the system's; empty: the system's
     std::stop_token stop{};  // a stop requested on it ends the transfer within a second, failed
+    std::string logAs{};     // the address as the log shows it (secrets hidden); empty: url
 };
 
 struct HttpReply {
