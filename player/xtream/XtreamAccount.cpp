@@ -200,6 +200,7 @@ std::string RedactAccount(std::string_view text, const XtreamAccount& account) {
     if (!account.user.empty()) {
         out = ReplaceAll(out, "username=" + user, "username=" + hidden);
         out = ReplaceAll(out, "://" + user + "@", "://" + hidden + "@");
+        out = ReplaceAll(out, "://" + user + ":", "://" + hidden + ":");
     }
     if (!account.password.empty()) {
         out = ReplaceAll(out, "password=" + password, "password=" + hidden);

@@ -144,7 +144,9 @@ int64_t ServerOffset(std::string_view timeNow, int64_t timestampNow) {
 
 XtreamLogin ReadLogin(std::string_view body, int64_t now) {
     XtreamLogin login;
-    const std::string_view text = TrimmedView(body);
+    std::string_view text = body;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    text.remove_prefix(first == std::string_view::npos ? text.size() : first);
     if (text.empty()) {
         login.failure = LoginFailure("服务器没有回答");
         return login;
