@@ -26,11 +26,14 @@ bool HasSpaceOrControl(std::string_view text) {
     });
 }
 
-// A user or password taken from an address: percent-escapes stand for UTF-8.
-std::string DecodeCredential(std::string_view raw) {
+// A user or password taken from an address: percent-escapes stand for UTF-8. nullopt for bytes
+// that are no text (they could not be sent as they were typed).
+std::optional<std::string> DecodeCredential(std::string_view raw) {
     std::string decoded = PercentDecode(raw);
     if (raw.find('%') != std::string_view::npos && IsUtf8Text(decoded))
-        return Gbk(decoded);
+        decoded = Gbk(decoded);
+    if (Gbk(ToUtf8(decoded)) != decoded)
+        return std::nullopt;
     return decoded;
 }
 
@@ -128,9 +131,15 @@ std::optional<TypedServer> ParseServerAddress(std::string_view typed) {
     if (at != std::string_view::npos) {
         const std::string_view userinfo = authority.substr(0, at);
         const size_t colon = userinfo.find(':');
-        out.account.user = DecodeCredential(userinfo.substr(0, colon));
+        const auto user = DecodeCredential(userinfo.substr(0, colon));
+        if (!user)
+            return std::nullopt;
+        out.account.user = *user;
         if (colon != std::string_view::npos) {
-            out.account.password = DecodeCredential(userinfo.substr(colon + 1));
+            const auto password = DecodeCredential(userinfo.substr(colon + 1));
+            if (!password)
+                return std::nullopt;
+            out.account.password = *password;
             out.hadPassword = true;
         }
         authority.remove_prefix(at + 1);
@@ -159,10 +168,11 @@ std::optional<TypedServer> ParseServerAddress(std::string_view typed) {
     for (const std::string_view page : kApiPages) {
         if (EndsWith(path, page)) {
             path.remove_suffix(page.size());
-            if (const auto user = QueryValue(query, "username"); user && out.account.user.empty())
-                out.account.user = DecodeCredential(*user);
+            const auto user = QueryValue(query, "username");
+            if (user && out.account.user.empty())
+                out.account.user = DecodeCredential(*user).value_or(std::string());
             if (const auto password = QueryValue(query, "password")) {
-                out.account.password = DecodeCredential(*password);
+                out.account.password = DecodeCredential(*password).value_or(std::string());
                 out.hadPassword = true;
             }
             break;
