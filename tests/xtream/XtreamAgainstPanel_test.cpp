@@ -6,8 +6,12 @@
 #include <memory>
 #include <thread>
 
+#include "player/core/SettingsStore.h"
 #include "player/core/Text.h"
+#include "player/sources/PlayRecord.h"
 #include "player/xtream/XtreamClient.h"
+#include "player/xtream/XtreamLines.h"
+#include "player/xtream/XtreamLive.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/demo-service/XtreamPanel.h"
@@ -233,6 +237,70 @@ TEST(XtreamQuirkTest, BrowserAgentAfterA403IsKept) {
     XtreamClient expired({other.Base(), "expired", "demo123"});
     EXPECT_EQ(expired.Probe(LiveAddress(expired.Account(), "101", LiveFormat::Hls)), 403);
     EXPECT_FALSE(expired.UsesBrowserAgent());
+}
+
+class XtreamPageTest : public testing::Test {
+  protected:
+    void WriteList(const std::string& extra = {}) {
+        test::WriteFile(run_ / "tv.txt",
+                        "我的频道\n新闻,http://h/a.m3u8\n演示,xtream:http://demo:demo123@" +
+                            server_.Base().substr(7) + "\n" + extra);
+        ASSERT_EQ(MoveXtreamPasswords(run_.Path(), store_).moved, 1);
+    }
+    std::vector<ChannelCategory> Page(std::vector<std::string>* guides = nullptr) {
+        auto categories = ParseCustomList(ReadListFile(run_ / "tv.txt"));
+        ExpandXtreamAccounts(categories, run_.Path(), store_, guides);
+        return categories;
+    }
+    XtreamAccount Stored() const {
+        return {server_.Base(), "demo",
+                store_.ReadProtectedText(XtreamPasswordName({server_.Base(), "demo", {}}))};
+    }
+
+    test::TempDir run_;
+    SettingsStore store_{run_ / "settings.reg", run_ / "key"};
+    PanelServer server_{demo::XtreamPanelOptions{}};
+};
+
+TEST_F(XtreamPageTest, LiveCategoriesFromTheKeptListsAndTheAccountsGuide) {
+    WriteList();
+    EXPECT_EQ(Page().size(), 1u) << "nothing kept yet: the account adds no category";
+    const XtreamRefresh refresh = RefreshXtreamAccount(run_.Path(), Stored(), Now());
+    ASSERT_TRUE(refresh.login.ok);
+    EXPECT_TRUE(refresh.replaced);
+    EXPECT_FALSE(RefreshXtreamAccount(run_.Path(), Stored(), Now()).replaced);
+
+    std::vector<std::string> guides;
+    const auto categories = Page(&guides);
+    ASSERT_EQ(categories.size(), 3u);
+    EXPECT_EQ(categories[0].entries.size(), 1u);
+    EXPECT_EQ(ToUtf8(categories[1].name), "演示 · 新闻");
+    EXPECT_EQ(ToUtf8(categories[2].name), "演示 · 体育");
+    ASSERT_EQ(categories[1].entries.size(), 2u);
+    const ChannelEntry& news = categories[1].entries[0];
+    EXPECT_EQ(ToUtf8(news.address), "xtream:演示/live/101");
+    EXPECT_EQ(news.tvgId, "public");
+    ASSERT_EQ(guides, std::vector<std::string>{GuideAddress(Stored())});
+
+    // The item plays through the kept format, and its archive through the probed form.
+    PlayRecord record;
+    ASSERT_TRUE(ResolveXtreamItem(news.address, run_.Path(), store_, record));
+    EXPECT_EQ(record.address, LiveAddress(Stored(), "101", LiveFormat::Hls));
+    // No form answers for a start the archive does not hold; none is kept then.
+    EXPECT_FALSE(ResolveXtreamArchive(news.address, Now() + 3600, 30, run_.Path(), store_, record));
+    EXPECT_EQ(ReadXtreamKept(XtreamFolder(run_.Path(), Stored())).timeshiftForm, -1);
+    ASSERT_TRUE(ResolveXtreamArchive(news.address, Now() - 3600, 30, run_.Path(), store_, record));
+    EXPECT_TRUE(StartsWith(record.address, server_.Base() + "/timeshift/demo/demo123/30/"));
+    EXPECT_EQ(ReadXtreamKept(XtreamFolder(run_.Path(), Stored())).timeshiftForm,
+              static_cast<int>(TimeshiftForm::Rest));
+}
+
+TEST_F(XtreamPageTest, AGuideOfTheUsersOwnReplacesTheAccounts) {
+    WriteList("指南,epg:http://h/guide.xml\n");
+    RefreshXtreamAccount(run_.Path(), Stored(), Now());
+    std::vector<std::string> guides;
+    EXPECT_EQ(Page(&guides).size(), 3u);
+    EXPECT_TRUE(guides.empty());
 }
 
 }  // namespace
