@@ -38,6 +38,13 @@ TEST(XtreamItemTest, ItemAddressesReadBack) {
     EXPECT_FALSE(XtreamLineServer("xtream:P/live/1"));
 }
 
+TEST(XtreamItemTest, AccountAndItemLinesWithoutSchemeSeparatorAreChannelsOfTheList) {
+    const auto categories = ParseCustomList("P,xtream:h:8080\nQ,xtream:P/live/1\n");
+    ASSERT_EQ(categories.size(), 1u);
+    ASSERT_EQ(categories[0].entries.size(), 2u);
+    EXPECT_EQ(categories[0].entries[1].address, "xtream:P/live/1");
+}
+
 class XtreamLinesTest : public testing::Test {
   protected:
     std::filesystem::path ListFile() const { return dir_ / "tv.txt"; }
