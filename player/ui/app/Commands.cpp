@@ -53,6 +53,8 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
             });
         },
         [this](const std::string& address) { PlayAddress(address); });
+    urlDialog_->SetAddPlaylist(
+        [this](const std::string& address) { return targets_.playlists.TakeWebPlaylist(address); });
 
     CommandHandlers handlers;
     handlers.switchSource = [&controller](int32_t number) { controller.SwitchSource(number); };
