@@ -165,6 +165,8 @@ std::optional<TypedServer> ParseServerAddress(std::string_view typed) {
         queryAt == std::string_view::npos
             ? std::string_view()
             : rest.substr(queryAt + 1, rest.find('#', queryAt) - queryAt - 1);
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
     for (const std::string_view page : kApiPages) {
         if (EndsWith(path, page)) {
             path.remove_suffix(page.size());

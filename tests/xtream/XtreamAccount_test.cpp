@@ -29,6 +29,7 @@ TEST(ServerAddressTest, TypedFormsGiveServerUserAndPassword) {
         {"http://tv.example/player_api.php?username=ann&password=pw", "http://tv.example", "ann",
          "pw", true},
         {"http://[::1]:8080", "http://[::1]:8080", "", "", false},
+        {"http://h/get.php//?username=ann", "http://h", "ann", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
