@@ -324,6 +324,7 @@ const std::string& ChannelPages::BuildLocalPage(Dialogs& dialogs, std::string_vi
     LoadCustomList(config_.runDirectory, dialogs, listText_);
     std::vector<ChannelCategory> categories = ParseCustomList(listText_);
     guides_.clear();
+    expandedSources_ = expansion_ && expansion_(categories, guides_);
     std::vector<std::string> tooLarge;
     remotePlaylists_ =
         ExpandPlaylists(categories, config_.runDirectory, &guides_, &playlists_, &tooLarge);
@@ -382,6 +383,8 @@ void ChannelPages::WriteLocalPage(const std::string& page, bool fetchPlaylists) 
     }
     if (fetchPlaylists && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (fetchPlaylists && expandedSources_ && refreshSources_)
+        refreshSources_(false);
 }
 
 void ChannelPages::ShowQuietLocalPage(std::string_view notice) {
@@ -430,6 +433,8 @@ void ChannelPages::RefreshChannelPage() {
         browser_->Refresh();
     if (settings_.mytv == 1 && fetchPlaylists_ && !remotePlaylists_.empty())
         fetchPlaylists_(remotePlaylists_);
+    if (settings_.mytv == 1 && expandedSources_ && refreshSources_)
+        refreshSources_(true);
     if (settings_.mytv == 1 && onRefresh_)
         onRefresh_();
 }

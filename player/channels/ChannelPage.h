@@ -110,6 +110,16 @@ class ChannelPages {
     void SetListRefused(std::function<void(std::string_view name)> refused) {
         listRefused_ = std::move(refused);
     }
+    // Turns lines of sources other than playlists into categories and guide addresses at each
+    // local page build (before the playlists); true when there were such sources, which
+    // `refreshSources` then fetches anew (forced: the user asked, by a refresh).
+    using ListExpansion = std::function<bool(std::vector<ChannelCategory>& categories,
+                                             std::vector<std::string>& guides)>;
+    void SetListExpansion(ListExpansion expansion,
+                          std::function<void(bool forced)> refreshSources) {
+        expansion_ = std::move(expansion);
+        refreshSources_ = std::move(refreshSources);
+    }
     // Called by RefreshChannelPage while the local page shows: the guides are fetched anew.
     void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
     // Runs a script in the local page, when it shows.
@@ -153,6 +163,9 @@ class ChannelPages {
     LinkAttributes attributes_;
     std::function<void()> onRefresh_;
     std::function<void(std::string_view name)> listRefused_;
+    ListExpansion expansion_;
+    std::function<void(bool)> refreshSources_;
+    bool expandedSources_ = false;  // the last build had sources for refreshSources_
 };
 
 }  // namespace norla

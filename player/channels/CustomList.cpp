@@ -183,9 +183,10 @@ std::vector<ChannelCategory> ParseCustomList(std::string_view text) {
         const std::string_view line = TrimmedView(raw);
         if (line.empty())
             return;
-        // "m3u:" names a playlist and "epg:" a guide also by a path, without "://".
+        // "m3u:" names a playlist and "epg:" a guide also by a path, without "://"; "xtream:"
+        // names an account by "host:port" and an account's item without it.
         if (!ContainsText(line, "://") && !ContainsText(line, "m3u:/") &&
-            !ContainsText(line, "epg:/")) {
+            !ContainsText(line, "epg:/") && !ContainsText(line, "xtream:")) {
             categories.push_back({std::string(line), number, {}});
             return;
         }

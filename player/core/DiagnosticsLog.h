@@ -13,6 +13,11 @@ inline constexpr std::string_view kLogToStandardError = "-";
 void LogEvent(std::string_view category, std::string_view gbkText);
 // Whether lines are written at all: work done only for the log can be skipped otherwise.
 bool LogEnabled();
+// `text` with the credentials that addresses carry written as "***": userinfo, "username=" and
+// "password=" query values, and the user and password segments of Xtream Codes stream paths
+// ("/live/U/P/1.ts", "/movie/…", "/series/…", "/timeshift/U/P/…"). LogEvent applies it to every
+// line, since engines and workers log the addresses they open.
+std::string HideAddressCredentials(std::string_view text);
 // "***" for a non-empty secret, empty for an empty one.
 std::string RedactSecret(std::string_view secret);
 

@@ -243,7 +243,8 @@ HttpLimits LimitsFor(HttpUse use) {
 }
 
 HttpReply Fetch(const HttpRequest& request) {
-    LogEvent("http", (request.method.empty() ? "GET" : request.method) + " " + request.url);
+    LogEvent("http", (request.method.empty() ? "GET" : request.method) + " " +
+                         (request.logAs.empty() ? request.url : request.logAs));
     const HttpLimits limits = request.limits.value_or(LimitsFor(request.use));
     HttpReply reply = Transmit(request, limits);
     if (!reply.ok || request.sink)

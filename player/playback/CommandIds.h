@@ -32,6 +32,7 @@ inline constexpr int32_t kPlayLast = 10060;
 inline constexpr int32_t kRefreshPage = 20001;
 inline constexpr int32_t kEditCustomList = 20002;
 inline constexpr int32_t kSwitchList = 20003;
+inline constexpr int32_t kPlaylistManager = 20004;
 inline constexpr int32_t kSubtitleOff = 29999;
 inline constexpr int32_t kSubtitleFile = 30000;
 inline constexpr int32_t kFirstSubtitleTrack = 30001;

@@ -43,5 +43,35 @@ TEST(DiagnosticsLogTest, DashWritesTheLinesToStandardError) {
     EXPECT_FALSE(std::filesystem::exists(dir / "-"));
 }
 
+TEST(DiagnosticsLogTest, CredentialsInAddressesAreHidden) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"OpenA http://h:8080/live/ann/pw/101.m3u8", "OpenA http://h:8080/live/***/***/101.m3u8"},
+        {"http://h/movie/a%40b/p%2F/7.mkv done", "http://h/movie/***/***/7.mkv done"},
+        {"http://h/series/u/p/9.mp4", "http://h/series/***/***/9.mp4"},
+        {"http://h/timeshift/u/p/60/2026-12-16:20-00/1.ts",
+         "http://h/timeshift/***/***/60/2026-12-16:20-00/1.ts"},
+        {"GET http://h/player_api.php?username=ann&password=pw&action=x",
+         "GET http://h/player_api.php?username=***&password=***&action=x"},
+        {"mpv: Opening http://ann:pw@h:80/x failed", "mpv: Opening http://***@h:80/x failed"},
+        // Nothing to hide.
+        {"http://h/live/public.m3u8", "http://h/live/public.m3u8"},
+        {"http://h/live/a/b/", "http://h/live/a/b/"},
+        {"mail ann@h; http://h/a?x=1&user=2", "mail ann@h; http://h/a?x=1&user=2"},
+        {"keypassword=1", "keypassword=1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HideAddressCredentials(c.text), c.shown) << c.text;
+
+    test::TempDir dir;
+    ::setenv("NORLA_LOG", (dir / "log").c_str(), 1);
+    LogEvent("engine", "OpenA http://h/live/ann/pw/1.ts");
+    ::unsetenv("NORLA_LOG");
+    EXPECT_EQ(test::ReadFile(dir / "log"), "engine: OpenA http://h/live/***/***/1.ts\n");
+}
+
 }  // namespace
 }  // namespace norla

@@ -201,6 +201,9 @@ void DemoService::AddRoutes() {
                     response.set_content(config.dump(), kJson);
                 });
 
+    // An Xtream Codes panel at the root of the host.
+    xtream_.Attach(server_);
+
     // Music service.
     server_.Get("/new/app/i/search.php",
                 [](const httplib::Request& request, httplib::Response& response) {

@@ -12,6 +12,7 @@
 #include "tools/demo-service/Media.h"
 #include "tools/demo-service/Music.h"
 #include "tools/demo-service/Publisher.h"
+#include "tools/demo-service/XtreamPanel.h"
 
 namespace norla::demo {
 
@@ -50,6 +51,7 @@ class DemoService {
     ServiceOptions options_;
     httplib::Server server_;
     AccountBook accounts_;
+    XtreamPanel xtream_{XtreamPanelOptions{}};
     PublishedFiles published_;
     std::map<std::string, int> clipSegments_;  // clip → number of segments on disk
     int port_ = 0;

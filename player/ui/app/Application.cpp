@@ -50,6 +50,7 @@
 #include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/app/PrivateRunFiles.h"
 #include "player/ui/app/WorkerPorts.h"
+#include "player/ui/app/XtreamFiles.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
 #include "player/ui/window/MainWindow.h"
@@ -205,6 +206,10 @@ void Application::SetUpMainWindow() {
     ports.sessionId = [this] { return settings_.sessionId; };
     ports.wait = RunStoppableWorkerWait;
     ports.makeResolver = [this](std::string_view address) -> PlayRequestPorts::Resolver {
+        if (xtream_) {
+            if (XtreamFiles::Resolver resolve = xtream_->ResolverFor(address))
+                return resolve;
+        }
         // Waiting for a worker that does nothing would run the event loop (and paint) before
         // the engine gets the address.
         const AddressOrigin origin = intake_->OriginOf(address);
@@ -268,6 +273,8 @@ void Application::BuildFeatures() {
         [workers = workers_](const std::string& body) { return workers->service.Sign(body); });
     playlists_ = std::make_unique<PlaylistFiles>(PlaylistParts{
         *this, *pages_, settings_, *store_, *dialogs_, paths_, static_cast<StatusLine&>(*this)});
+    xtream_ =
+        std::make_unique<XtreamFiles>(XtreamParts{*this, *pages_, settings_, *store_, paths_});
     guide_ = std::make_unique<GuideFiles>(GuideParts{*this, *pages_, paths_});
     guide_->SetProgrammeChanged([this] { controller_->ProgrammeChanged(); });
     extras_ = std::make_unique<MediaExtras>(
@@ -495,6 +502,7 @@ void Application::ShutdownWork() {
         return;
     shutDown_ = true;
     playlists_->Stop();
+    xtream_->Stop();
     guide_->Stop();
     workers_->service.UnloadWhenIdle();
     // Both engines end on a worker: their commands and their grace periods never hold the

@@ -41,6 +41,7 @@ class MpvEngine;
 class MpvVideo;
 class PlayRequests;
 class PlaylistFiles;
+class XtreamFiles;
 class GuideFiles;
 class QtChannelBrowser;
 class QtCookieJar;
@@ -150,6 +151,7 @@ class Application : public QObject,
     std::unique_ptr<DisplayOptions> options_;
     std::unique_ptr<ChannelLinks> links_;
     std::unique_ptr<PlaylistFiles> playlists_;
+    std::unique_ptr<XtreamFiles> xtream_;
     std::unique_ptr<GuideFiles> guide_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;

@@ -21,6 +21,7 @@
 #include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/dialogs/OpenFile.h"
 #include "player/ui/dialogs/OpenUrlDialog.h"
+#include "player/ui/dialogs/PlaylistManager.h"
 #include "player/ui/window/Fullscreen.h"
 #include "player/ui/window/InputShortcuts.h"
 #include "player/ui/window/MainWindow.h"
@@ -52,6 +53,8 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
             });
         },
         [this](const std::string& address) { PlayAddress(address); });
+    urlDialog_->SetAddPlaylist(
+        [this](const std::string& address) { return targets_.playlists.TakeWebPlaylist(address); });
 
     CommandHandlers handlers;
     handlers.switchSource = [&controller](int32_t number) { controller.SwitchSource(number); };
@@ -70,6 +73,19 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
     handlers.editCustomList = [this] {
         QtDesktopOpener opener;
         EditCustomList(targets_.paths.runDirectory, opener);
+    };
+    handlers.playlistManager = [this] {
+        // One window at a time; what it changes shows on the local page at once.
+        if (!manager_) {
+            manager_ = new PlaylistManagerWindow(&targets_.window, targets_.paths.runDirectory,
+                                                 targets_.store, [this] {
+                                                     if (targets_.settings.mytv == 1)
+                                                         targets_.pages.ShowLocalChannelPage();
+                                                 });
+        }
+        manager_->show();
+        manager_->raise();
+        manager_->activateWindow();
     };
     handlers.switchList = [this] { targets_.links.SwitchList(); };
     handlers.setPlayLast = [this](bool on) {

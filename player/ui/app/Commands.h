@@ -19,6 +19,7 @@ class MainWindow;
 class MediaExtras;
 class Menus;
 class OpenUrlDialog;
+class PlaylistManagerWindow;
 class PlaybackController;
 class PlayerEngine;
 class PlayRequests;
@@ -73,6 +74,7 @@ class Commands {
     std::unique_ptr<VolumeControl> volume_;
     std::unique_ptr<Fullscreen> fullscreen_;
     std::unique_ptr<OpenUrlDialog> urlDialog_;
+    QPointer<PlaylistManagerWindow> manager_;
     std::unique_ptr<InputShortcuts> shortcuts_;
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "player/channels/ChannelPage.h"
 #include "player/channels/PlaylistLines.h"
@@ -12,9 +13,12 @@
 #include "player/core/RunPaths.h"
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
+#include "player/net/HttpClient.h"
 #include "player/platform/Dialogs.h"
 #include "player/platform/StatusLine.h"
 #include "player/platform/qt/WorkerWait.h"
+#include "player/sources/SourceOptions.h"
+#include "player/xtream/SourceLines.h"
 
 namespace norla {
 namespace {
@@ -84,6 +88,51 @@ void PlaylistFiles::Fetch(std::vector<std::string> addresses) {
         for (const std::string& address : round->tooLarge)
             TellTooLarge(LineNameOf(parts_.paths.runDirectory, address));
     });
+}
+
+bool PlaylistFiles::TakeWebPlaylist(const std::string& address) {
+    auto kind = std::make_shared<std::optional<PlaylistKind>>();
+    RunStoppableWorkerWait(
+        [address, kind](std::stop_token stop) {
+            HttpRequest request;
+            request.url = address;
+            request.use = HttpUse::kPage;
+            request.raw = 1;
+            HttpLimits limits = LimitsFor(HttpUse::kPage);
+            limits.deadline = kPlaylistDeadline;
+            request.limits = limits;
+            request.stop = stop;
+            const HttpReply reply = norla::Fetch(request);
+            if (reply.Succeeded())
+                *kind = ReadPlaylist(reply.body).kind;
+        },
+        kFetchIdle, stop_);
+    std::string refusal;
+    if (!kind->has_value())
+        refusal = Gbk("无法下载播放列表。");
+    else if (**kind == PlaylistKind::Stream)
+        refusal = Gbk("这个地址是一个视频流，不是频道列表。");
+    else if (**kind != PlaylistKind::Channels)
+        refusal = PlaylistRefusal(**kind);
+    std::optional<SourceListFile> list;
+    if (refusal.empty()) {
+        list = SourceListFile::Load(parts_.paths.runDirectory);
+        // Named after the file the address ends in.
+        std::string name = address.substr(0, address.find_first_of("?#"));
+        name = name.substr(name.rfind('/') + 1);
+        name = name.substr(0, name.rfind('.'));
+        if (list)
+            list->Add({PercentDecode(name), SourceKind::Playlist, address});
+        if (!list || !list->Save())
+            refusal = Gbk("无法把播放列表写入自定义列表。");
+    }
+    if (!refusal.empty()) {
+        parts_.dialogs.ShowMessage(refusal, Gbk("提示"), MessageIcon::Warning, MessageButtons::Ok);
+        return false;
+    }
+    WriteSetting(parts_.store, setting::kMyTv, 1);
+    parts_.pages.ShowLocalChannelPage();
+    return true;
 }
 
 bool PlaylistFiles::TakeLocalFile(std::string_view path) {

@@ -40,6 +40,11 @@ class PlaylistFiles {
     // media to play.
     bool TakeLocalFile(std::string_view path);
 
+    // A web address the user offered as a playlist ("添加为播放列表"): fetched on a worker and,
+    // when it is a channel list, named in tv.txt and the local page shown; otherwise the user is
+    // told why. True when it was taken.
+    bool TakeWebPlaylist(const std::string& address);
+
     // The player closes: a fetch under way is abandoned and none starts.
     void Stop() { stop_.request_stop(); }
 

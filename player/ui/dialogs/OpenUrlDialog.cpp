@@ -12,15 +12,17 @@
 #include "player/ui/window/ImageButton.h"
 #include "player/ui/window/UiLook.h"
 
+using namespace Qt::StringLiterals;
+
 namespace norla {
 namespace {
 
 // The OK and Cancel pictures: the word on the controls' background, lighter under the pointer.
 class WordButton : public ImageButton {
   public:
-    WordButton(const char* utf8Word, QWidget* parent)
+    WordButton(const char* utf8Word, QWidget* parent, int width = 64)
         : ImageButton(QString(), QString(), parent), word_(QString::fromUtf8(utf8Word)) {
-        setFixedSize(64, 27);
+        setFixedSize(width, 27);
     }
 
   protected:
@@ -69,6 +71,18 @@ OpenUrlWindow::OpenUrlWindow(QWidget* owner, const std::filesystem::path& histor
     cancel_->move(256, 85);
     connect(ok_, &ImageButton::clicked, this, [this] { Q_EMIT confirmed(list_->currentText()); });
     connect(cancel_, &ImageButton::clicked, this, &QWidget::close);
+    // Offered for web addresses: only their answer tells a channel list from a stream.
+    addPlaylist_ = new WordButton("添加为播放列表", this, 120);
+    addPlaylist_->move(24, 124);
+    const auto offer = [this](const QString& text) {
+        const QString trimmed = text.trimmed();
+        addPlaylist_->setVisible(trimmed.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+                                 trimmed.startsWith(u"https://"_s, Qt::CaseInsensitive));
+    };
+    connect(list_, &QComboBox::editTextChanged, this, offer);
+    offer(list_->currentText());
+    connect(addPlaylist_, &ImageButton::clicked, this,
+            [this] { Q_EMIT addAsPlaylist(list_->currentText().trimmed()); });
     connect(list_->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { Q_EMIT confirmed(list_->currentText()); });
 }
@@ -124,6 +138,10 @@ void OpenUrlDialog::OpenUrlWindow() {
     window_ = new norla::OpenUrlWindow(owner_, historyFile_);  // deletes itself on close
     QObject::connect(window_.data(), &OpenUrlWindow::confirmed,
                      [this](const QString& text) { ConfirmOpenUrl(text); });
+    QObject::connect(window_.data(), &OpenUrlWindow::addAsPlaylist, [this](const QString& text) {
+        if (addPlaylist_ && addPlaylist_(ToLocal(text)))
+            CloseOpenUrlWindow();
+    });
     window_->show();
     window_->activateWindow();
     window_->List()->setFocus();

@@ -26,10 +26,12 @@ class OpenUrlWindow : public QWidget {
     QComboBox* List() const { return list_; }
     ImageButton* OkButton() const { return ok_; }
     ImageButton* CancelButton() const { return cancel_; }
+    ImageButton* AddPlaylistButton() const { return addPlaylist_; }
     UrlHistory& History() { return history_; }
 
   Q_SIGNALS:
     void confirmed(const QString& fieldText);
+    void addAsPlaylist(const QString& fieldText);
 
   protected:
     // Esc closes it, as it closes every dialog.
@@ -40,6 +42,7 @@ class OpenUrlWindow : public QWidget {
     QComboBox* list_;
     ImageButton* ok_;
     ImageButton* cancel_;
+    ImageButton* addPlaylist_;
 };
 
 // Opens the window (one at a time) and plays what is confirmed through MainTimer::Play.
@@ -56,6 +59,10 @@ class OpenUrlDialog {
     void OpenUrlWindow();
     void ConfirmOpenUrl(const QString& fieldText);
     void CloseOpenUrlWindow();
+    // "添加为播放列表": the field's web address is taken into tv.txt when it is a channel list;
+    // the handler says so, or why not, and closes the window when it was taken.
+    using AddPlaylist = std::function<bool(const std::string& address)>;
+    void SetAddPlaylist(AddPlaylist add) { addPlaylist_ = std::move(add); }
     norla::OpenUrlWindow* Window() const { return window_.data(); }
     const std::string& PendingAddress() const { return address_; }
 
@@ -65,6 +72,7 @@ class OpenUrlDialog {
     PlayRecord& record_;
     PlayTimer startPlayTimer_;
     PlayAddress playAddress_;
+    AddPlaylist addPlaylist_;
     std::string address_;
     QPointer<norla::OpenUrlWindow> window_;
 };

@@ -78,6 +78,7 @@ void Menus::BuildMenus() {
     main->addMenu(ratio_);
     main->addMenu(subtitle_);
     main->addSeparator();
+    Add(main, "播放列表管理", command::kPlaylistManager, false);
     Add(main, "属性(&R)", command::kProperties, false);
     main->addSeparator();
     Add(main, "启动时播放上次的频道", command::kPlayLast, true);
@@ -86,6 +87,7 @@ void Menus::BuildMenus() {
     Add(page_.get(), "刷新(&R)", command::kRefreshPage, false);
     page_->addSeparator();
     Add(page_.get(), "编辑自定义列表", command::kEditCustomList, false);
+    Add(page_.get(), "播放列表管理", command::kPlaylistManager, false);
     // Its text names the list it switches to (set as the menu shows).
     Add(page_.get(), "切到内置列表", command::kSwitchList, false);
 
@@ -163,6 +165,9 @@ void Menus::RunCommand(int32_t id) {
             break;
         case command::kEditCustomList:
             call(h.editCustomList);
+            break;
+        case command::kPlaylistManager:
+            call(h.playlistManager);
             break;
         case command::kSwitchList:
             call(h.switchList);

@@ -37,6 +37,7 @@ struct CommandHandlers {
     std::function<void(bool on)> setHardwareDecoding;
     std::function<void()> refreshPage;
     std::function<void()> editCustomList;
+    std::function<void()> playlistManager;
     std::function<void()> switchList;  // between the local and the service's list
     std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;

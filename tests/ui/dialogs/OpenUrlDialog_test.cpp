@@ -109,6 +109,32 @@ TEST_F(OpenUrlDialogTest, LocalPathClosesWithoutPlayingAndCancelOrEscKeepTheHist
     }
 }
 
+TEST_F(OpenUrlDialogTest, AWebAddressIsOfferedAsAPlaylist) {
+    std::vector<std::string> offered;
+    bool taken = false;
+    dialog.SetAddPlaylist([&](const std::string& address) {
+        offered.push_back(address);
+        return taken;
+    });
+    SetClipboard(QStringLiteral("no address here"));
+    dialog.OpenUrlWindow();
+    ImageButton* add = dialog.Window()->AddPlaylistButton();
+    dialog.Window()->List()->setEditText(QStringLiteral("tvbus://x"));
+    EXPECT_TRUE(add->isHidden());
+    dialog.Window()->List()->setEditText(QStringLiteral(" HTTP://h/list.m3u "));
+    EXPECT_FALSE(add->isHidden());
+    // Not taken: the window stays for another try; taken: it closes, nothing played or stored.
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_NE(dialog.Window(), nullptr);
+    taken = true;
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::qWait(10);
+    EXPECT_EQ(dialog.Window(), nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"HTTP://h/list.m3u", "HTTP://h/list.m3u"}));
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(OpenUrlDialogTest, ChoosingTheClearEntryDeletesTheHistory) {
     test::WriteFile(file, "http://a/1\r\nhttp://b/2");
     dialog.OpenUrlWindow();

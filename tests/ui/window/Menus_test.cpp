@@ -45,17 +45,33 @@ using Lines = std::vector<std::string>;
 TEST(MenusTest, BuildsTheSevenMenusWithTheirItemsInOrder) {
     Menus menus;
     menus.BuildMenus();
-    EXPECT_EQ(Describe(menus.Menu(Menus::Main)),
-              (Lines{"打开文件(&F) 10001", "打开URL(&U) 10002", "-", "播放/暂停(&P) 10003",
-                     "停止(&S) 10004 x", "-", "置顶(&X) 10005", "画质增强 10006", "硬解加速 >", "-",
-                     "全屏(&Q) 10007", "-", "声道 >", "比例 >", "字幕 >", "-", "属性(&R) 10010",
-                     "-", "启动时播放上次的频道 10060"}));
+    EXPECT_EQ(Describe(menus.Menu(Menus::Main)), (Lines{"打开文件(&F) 10001",
+                                                        "打开URL(&U) 10002",
+                                                        "-",
+                                                        "播放/暂停(&P) 10003",
+                                                        "停止(&S) 10004 x",
+                                                        "-",
+                                                        "置顶(&X) 10005",
+                                                        "画质增强 10006",
+                                                        "硬解加速 >",
+                                                        "-",
+                                                        "全屏(&Q) 10007",
+                                                        "-",
+                                                        "声道 >",
+                                                        "比例 >",
+                                                        "字幕 >",
+                                                        "-",
+                                                        "播放列表管理 20004",
+                                                        "属性(&R) 10010",
+                                                        "-",
+                                                        "启动时播放上次的频道 10060"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::SoundChannel)),
               (Lines{"立体声 10011", "左声道 10012", "右声道 10013", "左右混合 10014"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Ratio)),
               (Lines{"4:3 10015", "16:9 10016", "自动适应 10017"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Page)),
-              (Lines{"刷新(&R) 20001", "-", "编辑自定义列表 20002", "切到内置列表 20003"}));
+              (Lines{"刷新(&R) 20001", "-", "编辑自定义列表 20002", "播放列表管理 20004",
+                     "切到内置列表 20003"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Subtitle)),
               (Lines{"关闭 29999 *", "-", "选择外挂字幕 30000"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Hardware)), (Lines{"关闭 10051", "开启 10052"}));
