@@ -1,0 +1,165 @@
+#include "player/catchup/CatchupAddress.h"
+
+#include <regex>
+
+#include "player/core/Text.h"
+#include "player/platform/MediaAddress.h"
+#include "player/sources/SourceOptions.h"
+
+namespace norla {
+namespace {
+
+constexpr int64_t kSecondsPerDay = 24 * 3600;
+// Instants past this (the year 2514) are no programme's; the arithmetic stays far from overflow.
+constexpr int64_t kLatestInstant = int64_t{1} << 34;
+
+// Flussonic: host, channel path, stream name, "mpegts" or ".m3u8", query.
+const std::regex& FlussonicForm() {
+    static const std::regex form(R"(^(https?://[^/]+)/(.*)/([^/]*)(mpegts|\.m3u8)(\?.+=.+)?$)",
+                                 std::regex::icase);
+    return form;
+}
+
+// Xtream Codes live: host, user, password, stream id and its extension. ".ts" is the form the
+// servers' own exports use most, so it is taken besides the documented ".m3u8" and none.
+const std::regex& XtreamForm() {
+    static const std::regex form(
+        R"(^(https?://[^/]+)/(?:live/)?([^/]+)/([^/]+)/([^/.]+)(\.m3u8?|\.ts)?$)",
+        std::regex::icase);
+    return form;
+}
+
+struct Built {
+    std::string address;
+    bool ok = false;
+};
+
+// `literal`, then `pattern` filled, then `tail`.
+Built Join(std::string literal, std::string_view pattern, std::string_view tail,
+           const CatchupTimes& times, std::string_view catchupId, const TimeZone& zone) {
+    const std::optional<std::string> filled = FillCatchupTemplate(pattern, times, catchupId, zone);
+    if (!filled)
+        return {};
+    literal += *filled;
+    literal += tail;
+    return {std::move(literal), true};
+}
+
+Built Flussonic(const std::string& stream, const CatchupTimes& times, const TimeZone& zone) {
+    std::smatch match;
+    if (!std::regex_match(stream, match, FlussonicForm()))
+        return {};
+    const std::string base = match.str(1) + "/" + match.str(2) + "/";
+    const std::string name = match.str(3);
+    const std::string query = match.str(5);
+    if (ToLowerAscii(match.str(4)) == "mpegts")
+        return Join(base, "timeshift_abs-{utc}.ts", query, times, {}, zone);
+    if (ToLowerAscii(name) == "index")
+        return Join(base, "timeshift_rel-{offset:1}.m3u8", query, times, {}, zone);
+    return Join(base + name, "-timeshift_rel-{offset:1}.m3u8", query, times, {}, zone);
+}
+
+Built Xtream(const std::string& stream, const CatchupTimes& times, const TimeZone& zone) {
+    std::smatch match;
+    if (!std::regex_match(stream, match, XtreamForm()))
+        return {};
+    const bool hls = StartsWith(ToLowerAscii(match.str(5)), ".m3u");
+    return Join(match.str(1) + "/timeshift/" + match.str(2) + "/" + match.str(3) + "/",
+                "{duration:60}/{Y}-{m}-{d}:{H}-{M}/", match.str(4) + (hls ? ".m3u8" : ".ts"), times,
+                {}, zone);
+}
+
+Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTimes& times,
+             std::string_view catchupId, const TimeZone& zone) {
+    switch (spec.mode) {
+        case CatchupMode::Default:
+        case CatchupMode::Vod:
+            return Join({}, spec.source, {}, times, catchupId, zone);
+        case CatchupMode::Append:
+            return Join(stream, spec.source, {}, times, catchupId, zone);
+        case CatchupMode::Shift:
+            return Join(
+                stream,
+                ContainsText(stream, "?") ? "&utc={utc}&lutc={lutc}" : "?utc={utc}&lutc={lutc}", {},
+                times, {}, zone);
+        case CatchupMode::Flussonic:
+            return Flussonic(stream, times, zone);
+        case CatchupMode::Xc:
+            return Xtream(stream, times, zone);
+        case CatchupMode::None:
+            break;
+    }
+    return {};
+}
+
+// What a list entry's address must be to play: no control character, a network address or a
+// file, its fragment gone (it would split the sources) and "$" encoded (it would start a label).
+bool MakePlayable(std::string& address) {
+    if (address.empty() || HasControlCharacter(address))
+        return false;
+    if (const size_t hash = address.find('#'); hash != std::string::npos)
+        address.resize(hash);
+    address = ReplaceAll(address, "$", "%24");
+    const MediaAddressKind kind = ClassifyMediaAddress(address);
+    return kind == MediaAddressKind::Network || kind == MediaAddressKind::Local;
+}
+
+int64_t ProviderStart(const CatchupSpec& spec, int64_t shownStart) {
+    return shownStart - spec.shift - spec.correction;
+}
+
+}  // namespace
+
+int64_t CatchupDepth(const CatchupSpec& spec) {
+    return spec.mode == CatchupMode::None ? 0 : int64_t{spec.days} * kSecondsPerDay;
+}
+
+bool InCatchupWindow(const CatchupSpec& spec, int64_t shownStart, int64_t now) {
+    if (spec.mode == CatchupMode::None || shownStart > now)
+        return false;
+    const int64_t start = ProviderStart(spec, shownStart);
+    return start <= now - kLiveMargin && start >= now - CatchupDepth(spec);
+}
+
+CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view stream,
+                                   const CatchupProgramme& programme, int64_t now,
+                                   const TimeZone& zone) {
+    CatchupAddress out;
+    if (spec.mode == CatchupMode::None || stream.size() > kLongestCatchupAddress ||
+        spec.source.size() > kLongestCatchupAddress || HasControlCharacter(stream) ||
+        HasControlCharacter(spec.source) || now <= 0 || now > kLatestInstant ||
+        programme.start <= 0 || programme.start > now) {
+        return out;
+    }
+    std::string bare(stream);
+    const SourceOptions options = TakeSourceOptions(bare);
+    out.times.now = now;
+    out.times.start = ProviderStart(spec, programme.start);
+    if (out.times.start > now - kLiveMargin) {
+        out.play = CatchupPlay::Live;
+        out.address = stream;
+        return out;
+    }
+    if (out.times.start < now - CatchupDepth(spec))
+        return out;
+    out.times.duration = programme.stop > programme.start && programme.stop <= kLatestInstant
+                             ? programme.stop - programme.start
+                             : kDefaultProgrammeSeconds;
+    out.times.duration = std::min(out.times.duration, now - out.times.start);
+    Built built = ByMode(spec, bare, out.times, programme.catchupId, zone);
+    if (!built.ok)
+        return out;
+    // A template may name options of its own; they win over the stream's.
+    SourceOptions own = TakeSourceOptions(built.address);
+    if (!MakePlayable(built.address))
+        return out;
+    if (own.userAgent.empty())
+        own.userAgent = options.userAgent;
+    if (own.referer.empty())
+        own.referer = options.referer;
+    out.play = CatchupPlay::Archive;
+    out.address = WithSourceOptions(built.address, own);
+    return out;
+}
+
+}  // namespace norla
