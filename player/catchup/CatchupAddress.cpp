@@ -92,16 +92,26 @@ Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTi
     return {};
 }
 
-// What a list entry's address must be to play: no control character, a network address or a
-// file, its fragment gone (it would split the sources) and "$" encoded (it would start a label).
+// What a list entry's address must be to play: no control character or quote (the page's
+// links hold it), a network address or a file, its fragment gone (it would split the sources)
+// and "$" encoded (it would start a label).
 bool MakePlayable(std::string& address) {
-    if (address.empty() || HasControlCharacter(address))
+    if (HasControlCharacter(address) || address.find_first_of("\"'") != std::string::npos)
         return false;
     if (const size_t hash = address.find('#'); hash != std::string::npos)
         address.resize(hash);
-    address = ReplaceAll(address, "$", "%24");
+    address = ReplaceAll(TrimmedView(address), "$", "%24");
     const MediaAddressKind kind = ClassifyMediaAddress(address);
     return kind == MediaAddressKind::Network || kind == MediaAddressKind::Local;
+}
+
+// The scheme and host (with user and port) of an address: what a mode that extends the stream's
+// address must leave as it was, so that a source such as "@host" cannot send it elsewhere.
+std::string_view Origin(std::string_view address) {
+    const size_t scheme = address.find("://");
+    if (scheme == std::string_view::npos)
+        return {};
+    return address.substr(0, address.find_first_of("/?#|", scheme + 3));
 }
 
 int64_t ProviderStart(const CatchupSpec& spec, int64_t shownStart) {
@@ -152,6 +162,9 @@ CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view str
     // A template may name options of its own; they win over the stream's.
     SourceOptions own = TakeSourceOptions(built.address);
     if (!MakePlayable(built.address))
+        return out;
+    const bool extendsStream = spec.mode != CatchupMode::Default && spec.mode != CatchupMode::Vod;
+    if (extendsStream && (Origin(bare).empty() || Origin(built.address) != Origin(bare)))
         return out;
     if (own.userAgent.empty())
         own.userAgent = options.userAgent;

@@ -32,6 +32,33 @@ void DropCutCharacter(std::string& text) {
 constexpr size_t kMostRememberedIds = 200000;  // guide channel ids remembered as unmatched
 constexpr size_t kFilePiece = size_t{1} << 20;
 constexpr int kNoMatch = std::numeric_limits<int>::max();
+constexpr int64_t kDaySeconds = 24 * 3600;
+// Past the first day of a window that reaches back, each day keeps this many more.
+constexpr size_t kMostProgrammesPerDay = 100;
+
+// "season.episode.part" counted from 0, each maybe "n/total": "S2E5", "E5", "S2"; empty for
+// another text.
+std::string XmltvEpisode(std::string_view text) {
+    const auto number = [](std::string_view part) -> std::string {
+        part = part.substr(0, part.find('/'));
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (part.empty() || part.size() > 6 ||
+            part.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        return std::to_string(std::stol(std::string(part)) + 1);
+    };
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const size_t second = text.find('.', dot + 1);
+    const std::string season = number(text.substr(0, dot));
+    const std::string episode =
+        number(text.substr(dot + 1, second == std::string_view::npos ? second : second - dot - 1));
+    return (season.empty() ? "" : "S" + season) + (episode.empty() ? "" : "E" + episode);
+}
 
 struct ParserFree {
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
@@ -63,8 +90,12 @@ using Index = std::unordered_map<std::string, std::vector<size_t>>;
 
 class GuideReader::State {
   public:
-    State(const std::vector<GuideChannel>& channels, int64_t now)
+    State(const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds)
         : now_(now),
+          keepFrom_(now - std::clamp<int64_t>(pastSeconds, 0, kLongestGuidePast)),
+          mostProgrammes_(std::max<size_t>(
+              kMostProgrammesPerChannel,
+              kMostProgrammesPerDay * static_cast<size_t>((now - keepFrom_) / kDaySeconds + 1))),
           rank_(channels.size(), kNoMatch),
           slotOf_(channels.size(), -1),
           parser_(XML_ParserCreate(nullptr)) {
@@ -138,7 +169,12 @@ class GuideReader::State {
     }
 
   private:
-    enum class In { Nothing, Channel, DisplayName, Programme, Title };
+    enum class In { Nothing, Channel, DisplayName, Programme, ProgrammeText };
+
+    // The texts of the programme being read, besides its title.
+    struct ProgrammeTexts {
+        std::string subTitle, description, category, xmltvEpisode, onscreenEpisode, catchupId;
+    };
 
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
         static_cast<State*>(self)->Start(name, attributes);
@@ -146,12 +182,14 @@ class GuideReader::State {
     static void OnEnd(void* self, const XML_Char* name) { static_cast<State*>(self)->End(name); }
     static void OnText(void* self, const XML_Char* text, int length) {
         State& state = *static_cast<State*>(self);
-        if ((state.in_ == In::DisplayName || state.in_ == In::Title) &&
-            state.text_.size() < kLongestText) {
-            state.text_.append(text, std::min<size_t>(static_cast<size_t>(length),
-                                                      kLongestText - state.text_.size()));
-            if (state.text_.size() == kLongestText)
-                DropCutCharacter(state.text_);
+        std::string* into = state.in_ == In::DisplayName     ? &state.text_
+                            : state.in_ == In::ProgrammeText ? state.field_
+                                                             : nullptr;
+        if (into != nullptr && into->size() < kLongestText) {
+            into->append(
+                text, std::min<size_t>(static_cast<size_t>(length), kLongestText - into->size()));
+            if (into->size() == kLongestText)
+                DropCutCharacter(*into);
         }
     }
 
@@ -179,28 +217,57 @@ class GuideReader::State {
         if (depth_ == 3 && in_ == In::Channel && std::strcmp(name, "display-name") == 0) {
             in_ = In::DisplayName;
             text_.clear();
-        } else if (depth_ == 3 && in_ == In::Programme && !haveTitle_ &&
-                   std::strcmp(name, "title") == 0) {
-            in_ = In::Title;
-            text_.clear();
+        } else if (depth_ == 3 && in_ == In::Programme) {
+            field_ = ProgrammeField(name, attributes);
+            if (field_ != nullptr)
+                in_ = In::ProgrammeText;
         }
+    }
+
+    // Where the text of a programme's child element goes; only the first of each kind counts.
+    std::string* ProgrammeField(const XML_Char* name, const XML_Char** attributes) {
+        std::string* field = nullptr;
+        if (std::strcmp(name, "title") == 0) {
+            field = haveTitle_ ? nullptr : &programme_.title;
+            haveTitle_ = true;
+        } else if (std::strcmp(name, "sub-title") == 0) {
+            field = &texts_.subTitle;
+        } else if (std::strcmp(name, "desc") == 0) {
+            field = &texts_.description;
+        } else if (std::strcmp(name, "category") == 0) {
+            field = &texts_.category;
+        } else if (std::strcmp(name, "episode-num") == 0) {
+            const char* system = Attribute(attributes, "system");
+            if (system != nullptr && std::strcmp(system, "xmltv_ns") == 0)
+                field = &texts_.xmltvEpisode;
+            else if (system != nullptr && std::strcmp(system, "onscreen") == 0)
+                field = &texts_.onscreenEpisode;
+        }
+        return field != nullptr && field->empty() ? field : nullptr;
     }
 
     void End(const XML_Char*) {
         if (depth_ == 3 && in_ == In::DisplayName) {
             displayNames_.push_back(MatchKey(text_));
             in_ = In::Channel;
-        } else if (depth_ == 3 && in_ == In::Title) {
-            programme_.title = text_;
-            haveTitle_ = true;
+        } else if (depth_ == 3 && in_ == In::ProgrammeText) {
+            // A text of only blanks is none, and the next element of its kind may say it.
+            if (field_->find_first_not_of(" \t\r\n") == std::string::npos)
+                field_->clear();
             in_ = In::Programme;
         } else if (depth_ == 2 && in_ == In::Channel) {
             EndChannel();
             in_ = In::Nothing;
         } else if (depth_ == 2 && in_ == In::Programme) {
             ProgrammeList& list = slots_[static_cast<size_t>(programmeSlot_)];
-            if (list.size() < kMostProgrammesPerChannel)
+            if (list.size() < mostProgrammes_) {
+                const std::string episode = XmltvEpisode(texts_.xmltvEpisode);
+                programme_.details = PackDetails(
+                    {texts_.subTitle, texts_.description, texts_.category,
+                     episode.empty() ? std::string_view(texts_.onscreenEpisode) : episode,
+                     texts_.catchupId});
                 list.push_back(std::move(programme_));
+            }
             in_ = In::Nothing;
         } else if (depth_ == 2) {
             in_ = In::Nothing;
@@ -223,7 +290,7 @@ class GuideReader::State {
         // Without a stop, the next programme's start ends it: keep one that may still be on.
         const bool inWindow =
             *start < now_ + kGuideWindowSeconds &&
-            (stop ? *stop > now_ && *stop > *start : *start > now_ - kGuideWindowSeconds);
+            (stop ? *stop > keepFrom_ && *stop > *start : *start > keepFrom_ - kGuideWindowSeconds);
         if (!inWindow)
             return;
         const int32_t slot = SlotOfGuideChannel(channel);
@@ -232,6 +299,9 @@ class GuideReader::State {
         in_ = In::Programme;
         programmeSlot_ = slot;
         programme_ = {*start, stop.value_or(0), {}};
+        texts_ = {};
+        if (const char* id = Attribute(attributes, "catchup-id"))
+            texts_.catchupId.assign(id, std::min(std::strlen(id), kLongestText));
         haveTitle_ = false;
     }
 
@@ -280,7 +350,7 @@ class GuideReader::State {
     }
 
     // By start; a programme without a stop ends where the next begins (or an hour later), one
-    // that runs into the next is cut there, and what is over by now goes.
+    // that runs into the next is cut there, and what is over before the window goes.
     ProgrammeList Tidy(ProgrammeList list) const {
         std::stable_sort(list.begin(), list.end(),
                          [](const Programme& a, const Programme& b) { return a.start < b.start; });
@@ -291,13 +361,15 @@ class GuideReader::State {
             const int64_t nextStart = last ? p.start + 3600 : list[i + 1].start;
             if (p.stop == 0 || (!last && p.stop > nextStart))
                 p.stop = std::max(nextStart, p.start);
-            if (p.stop > now_ && p.stop > p.start)
+            if (p.stop > keepFrom_ && p.stop > p.start)
                 out.push_back(std::move(p));
         }
         return out;
     }
 
     int64_t now_;
+    int64_t keepFrom_;  // programmes over by then are not kept
+    size_t mostProgrammes_;
     std::vector<int> rank_;        // per channel asked for: how it was matched so far
     std::vector<int32_t> slotOf_;  // per channel asked for: its slot
     std::vector<ProgrammeList> slots_;
@@ -313,12 +385,15 @@ class GuideReader::State {
     std::string channelId_;
     std::vector<std::string> displayNames_;
     Programme programme_;
+    ProgrammeTexts texts_;
+    std::string* field_ = nullptr;  // the programme's text being read
     int32_t programmeSlot_ = -1;
     bool haveTitle_ = false;
 };
 
-GuideReader::GuideReader(const std::vector<GuideChannel>& channels, int64_t now)
-    : state_(std::make_unique<State>(channels, now)) {}
+GuideReader::GuideReader(const std::vector<GuideChannel>& channels, int64_t now,
+                         int64_t pastSeconds)
+    : state_(std::make_unique<State>(channels, now, pastSeconds)) {}
 
 GuideReader::~GuideReader() = default;
 
@@ -351,9 +426,9 @@ GuideRead ReadGzip(std::string_view bytes, GuideReader& reader) {
 
 }  // namespace
 
-GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels,
-                    int64_t now) {
-    GuideReader reader(channels, now);
+GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels, int64_t now,
+                    int64_t pastSeconds) {
+    GuideReader reader(channels, now, pastSeconds);
     if (IsGzip(bytes))
         return ReadGzip(bytes, reader);
     if (bytes.size() > kLargestGuideText) {
@@ -368,7 +443,8 @@ GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& cha
 }
 
 GuideRead ReadGuideFile(const std::filesystem::path& file,
-                        const std::vector<GuideChannel>& channels, int64_t now) {
+                        const std::vector<GuideChannel>& channels, int64_t now,
+                        int64_t pastSeconds) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         GuideRead read;
@@ -383,7 +459,7 @@ GuideRead ReadGuideFile(const std::filesystem::path& file,
         // The packed bytes are read whole (they are a fraction of the text), the text is not.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(file, error);
-        GuideReader reader(channels, now);
+        GuideReader reader(channels, now, pastSeconds);
         if (error || size > kLargestGuideFile) {
             GuideRead read = reader.Finish();
             read.complete = false;
@@ -396,7 +472,7 @@ GuideRead ReadGuideFile(const std::filesystem::path& file,
         packed.resize(piece.size() + static_cast<size_t>(in.gcount()));
         return ReadGzip(packed, reader);
     }
-    GuideReader reader(channels, now);
+    GuideReader reader(channels, now, pastSeconds);
     size_t total = piece.size();
     bool fed = reader.Feed(piece);
     piece.resize(kFilePiece);

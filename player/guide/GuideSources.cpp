@@ -82,7 +82,7 @@ GuideFetch FetchGuideCopy(const std::string& address, const std::filesystem::pat
 
 Guide LoadGuides(const std::vector<std::string>& addresses,
                  const std::filesystem::path& runDirectory,
-                 const std::vector<GuideChannel>& channels, int64_t now) {
+                 const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds) {
     Guide guide;
     guide.listOf.assign(channels.size(), -1);
     for (const std::string& address : addresses) {
@@ -92,7 +92,7 @@ Guide LoadGuides(const std::vector<std::string>& addresses,
         std::error_code error;
         if (place->remote && !std::filesystem::exists(place->file, error))
             continue;  // not fetched yet
-        GuideRead read = ReadGuideFile(place->file, channels, now);
+        GuideRead read = ReadGuideFile(place->file, channels, now, pastSeconds);
         if (!read.complete)
             LogEvent("guide", address + ": " + read.fault);
         guide.FillFrom(std::move(read.guide));

@@ -46,6 +46,6 @@ GuideFetch FetchGuideCopy(const std::string& address, const std::filesystem::pat
 // has its programmes. Faults go to the diagnostics log.
 Guide LoadGuides(const std::vector<std::string>& addresses,
                  const std::filesystem::path& runDirectory,
-                 const std::vector<GuideChannel>& channels, int64_t now);
+                 const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds = 0);
 
 }  // namespace norla

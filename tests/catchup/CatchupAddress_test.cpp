@@ -74,7 +74,7 @@ TEST(CatchupAddress, BuildsEveryModeAndPlaceholder) {
          "http://live.example:8080/ch1/index.m3u8|User-Agent=Foo%2F1.0&Referer=http%3A%2F%2Fr%2F",
          evening, &kUtc,
          "http://live.example:8080/ch1/index.m3u8?utc=1797451200&lutc=1797508800"
-         "|User-Agent=Foo%2F1.0&Referer=http%3A%2F%2Fr%2F"},
+         "|User-Agent=Foo/1.0&Referer=http://r/"},
         {"shift without a query", Spec(CatchupMode::Shift), live, evening, &kUtc,
          "http://live.example:8080/ch1/index.m3u8?utc=1797451200&lutc=1797508800"},
         {"shift with a query", Spec(CatchupMode::Shift),
