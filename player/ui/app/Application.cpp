@@ -46,6 +46,7 @@
 #include "player/ui/app/GuideFiles.h"
 #include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/PlaylistFiles.h"
+#include "player/ui/app/ProgrammeGuide.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/dialogs/QtDialogs.h"
 #include "player/ui/dialogs/SupportFiles.h"
@@ -133,6 +134,7 @@ Application::~Application() {
     commands_.reset();
     extras_.reset();
     playlists_.reset();
+    programmeGuide_.reset();
     guide_.reset();
     links_.reset();
     options_.reset();
@@ -262,6 +264,18 @@ void Application::BuildFeatures() {
         *extras_, *links_, *playlists_, paths_, record_, *store_});
     zapping_ = std::make_unique<ChannelZapping>(
         ChannelZappingParts{window, *pages_, *intake_, *store_, record_, *this});
+    programmeGuide_ = std::make_unique<ProgrammeGuide>(ProgrammeGuideParts{
+        window,
+        *pages_,
+        *guide_,
+        *this,
+        [this](const std::string& address, const std::string& title) {
+            PlayAddress(address, title);
+        },
+        [this] { return PlayingAddress().empty() ? std::string() : record_.title; },
+        {}});
+    commands_->SetGuideCommands([this] { programmeGuide_->Open(); },
+                                [this] { programmeGuide_->StartOver(); });
 }
 
 void Application::FinishSetUp() {

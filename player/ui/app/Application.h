@@ -41,6 +41,7 @@ class MpvEngine;
 class PlayRequests;
 class PlaylistFiles;
 class GuideFiles;
+class ProgrammeGuide;
 class QtChannelBrowser;
 class QtCookieJar;
 class QtDialogs;
@@ -141,6 +142,7 @@ class Application : public QObject,
     std::unique_ptr<ChannelLinks> links_;
     std::unique_ptr<PlaylistFiles> playlists_;
     std::unique_ptr<GuideFiles> guide_;
+    std::unique_ptr<ProgrammeGuide> programmeGuide_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<ChannelZapping> zapping_;
