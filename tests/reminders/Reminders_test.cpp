@@ -33,8 +33,8 @@ TEST(Reminders, KeptPrivateAcrossARestartWithoutThoseThatPassed) {
     // Closed until after the first had begun: it is dropped, and from the file too.
     Reminders later(run.Path(), kNow + 300);
     ASSERT_EQ(later.All().size(), 2u);
-    EXPECT_EQ(later.All()[0],
-              (Reminder{kNow + 600, kNow + 2400, Gbk("一台"), Gbk("新闻 联播"), "http://h/一台"}));
+    EXPECT_EQ(later.All()[0], (Reminder{kNow + 600, kNow + 2400, Gbk("一台"), Gbk("新闻 联播"),
+                                        Gbk("http://h/一台")}));
     EXPECT_TRUE(later.Has(Gbk("三台"), kNow + 7200));
     EXPECT_EQ(Reminders(run.Path(), kNow + 300).All().size(), 2u);
     // Due ones are taken out once.
