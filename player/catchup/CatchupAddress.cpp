@@ -34,18 +34,20 @@ struct Built {
     bool ok = false;
 };
 
-// `literal`, then `pattern` filled, then `tail`.
-Built Join(std::string literal, std::string_view pattern, std::string_view tail,
+// The three pieces joined, placeholders filled: a stream address may carry its own.
+Built Join(std::string_view head, std::string_view pattern, std::string_view tail,
            const CatchupTimes& times, std::string_view catchupId, const TimeZone& zone) {
-    const std::optional<std::string> filled = FillCatchupTemplate(pattern, times, catchupId, zone);
+    std::string whole(head);
+    whole += pattern;
+    whole += tail;
+    std::optional<std::string> filled = FillCatchupTemplate(whole, times, catchupId, zone);
     if (!filled)
         return {};
-    literal += *filled;
-    literal += tail;
-    return {std::move(literal), true};
+    return {std::move(*filled), true};
 }
 
-Built Flussonic(const std::string& stream, const CatchupTimes& times, const TimeZone& zone) {
+Built Flussonic(const std::string& stream, const CatchupTimes& times, std::string_view catchupId,
+                const TimeZone& zone) {
     std::smatch match;
     if (!std::regex_match(stream, match, FlussonicForm()))
         return {};
@@ -53,13 +55,14 @@ Built Flussonic(const std::string& stream, const CatchupTimes& times, const Time
     const std::string name = match.str(3);
     const std::string query = match.str(5);
     if (ToLowerAscii(match.str(4)) == "mpegts")
-        return Join(base, "timeshift_abs-{utc}.ts", query, times, {}, zone);
+        return Join(base, "timeshift_abs-{utc}.ts", query, times, catchupId, zone);
     if (ToLowerAscii(name) == "index")
-        return Join(base, "timeshift_rel-{offset:1}.m3u8", query, times, {}, zone);
-    return Join(base + name, "-timeshift_rel-{offset:1}.m3u8", query, times, {}, zone);
+        return Join(base, "timeshift_rel-{offset:1}.m3u8", query, times, catchupId, zone);
+    return Join(base + name, "-timeshift_rel-{offset:1}.m3u8", query, times, catchupId, zone);
 }
 
-Built Xtream(const std::string& stream, const CatchupTimes& times, const TimeZone& zone) {
+Built Xtream(const std::string& stream, const CatchupTimes& times, std::string_view catchupId,
+             const TimeZone& zone) {
     std::smatch match;
     if (!std::regex_match(stream, match, XtreamForm()))
         return {};
@@ -81,11 +84,11 @@ Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTi
             return Join(
                 stream,
                 ContainsText(stream, "?") ? "&utc={utc}&lutc={lutc}" : "?utc={utc}&lutc={lutc}", {},
-                times, {}, zone);
+                times, catchupId, zone);
         case CatchupMode::Flussonic:
-            return Flussonic(stream, times, zone);
+            return Flussonic(stream, times, catchupId, zone);
         case CatchupMode::Xc:
-            return Xtream(stream, times, zone);
+            return Xtream(stream, times, catchupId, zone);
         case CatchupMode::None:
             break;
     }

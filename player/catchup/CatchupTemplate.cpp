@@ -87,7 +87,10 @@ enum class Filled { Done, Unknown, Broken };
 Filled Fill(std::string_view name, std::string_view argument, bool hasArgument,
             const CatchupTimes& times, std::string_view catchupId, const TimeZone& zone,
             std::string& out) {
+    // A format that is empty or opens a brace could leave a placeholder behind.
     const auto time = [&](int64_t at) {
+        if (hasArgument && (argument.empty() || argument.find('{') != std::string_view::npos))
+            return Filled::Broken;
         out += hasArgument ? Formatted(at, argument, zone) : std::to_string(at);
         return Filled::Done;
     };
