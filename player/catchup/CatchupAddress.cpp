@@ -69,7 +69,7 @@ Built Xtream(const std::string& stream, const CatchupTimes& times, std::string_v
     const bool hls = StartsWith(ToLowerAscii(match.str(5)), ".m3u");
     return Join(match.str(1) + "/timeshift/" + match.str(2) + "/" + match.str(3) + "/",
                 "{duration:60}/{Y}-{m}-{d}:{H}-{M}/", match.str(4) + (hls ? ".m3u8" : ".ts"), times,
-                {}, zone);
+                catchupId, zone);
 }
 
 Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTimes& times,
