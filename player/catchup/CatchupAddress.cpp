@@ -96,7 +96,7 @@ Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTi
 }
 
 // What a list entry's address must be to play: no control character or quote (the page's
-// links hold it), a network address or a file, its fragment gone (it would split the sources)
+// links hold it), a network address, its fragment gone (it would split the sources)
 // and "$" encoded (it would start a label).
 bool MakePlayable(std::string& address) {
     if (HasControlCharacter(address) || address.find_first_of("\"'") != std::string::npos)
@@ -104,8 +104,8 @@ bool MakePlayable(std::string& address) {
     if (const size_t hash = address.find('#'); hash != std::string::npos)
         address.resize(hash);
     address = ReplaceAll(TrimmedView(address), "$", "%24");
-    const MediaAddressKind kind = ClassifyMediaAddress(address);
-    return kind == MediaAddressKind::Network || kind == MediaAddressKind::Local;
+    // An archive is a provider's: never a file of this machine.
+    return ClassifyMediaAddress(address) == MediaAddressKind::Network;
 }
 
 // The scheme and host (with user and port) of an address: what a mode that extends the stream's

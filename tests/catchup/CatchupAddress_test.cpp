@@ -139,6 +139,8 @@ TEST(CatchupAddress, BuildsEveryModeAndPlaceholder) {
         {"default without a source", Spec(CatchupMode::Default), live, evening, &kUtc, nullptr},
         {"an engine protocol", Spec(CatchupMode::Default, "edl://{utc}"), live, evening, &kUtc,
          nullptr},
+        {"a local file", Spec(CatchupMode::Vod, "/srv/{catchup-id}.ts"), live,
+         {kEvening, kEvening + kHour, "a"}, &kUtc, nullptr},
         {"no mode", Spec(CatchupMode::None, "http://a.example/{utc}"), live, evening, &kUtc,
          nullptr},
     };

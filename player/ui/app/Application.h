@@ -42,6 +42,8 @@ class PlayRequests;
 class PlaylistFiles;
 class GuideFiles;
 class ProgrammeGuide;
+class ReminderAlerts;
+class DesktopNotifications;
 class QtChannelBrowser;
 class QtCookieJar;
 class QtDialogs;
@@ -142,6 +144,8 @@ class Application : public QObject,
     std::unique_ptr<ChannelLinks> links_;
     std::unique_ptr<PlaylistFiles> playlists_;
     std::unique_ptr<GuideFiles> guide_;
+    std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<ReminderAlerts> reminders_;
     std::unique_ptr<ProgrammeGuide> programmeGuide_;
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
