@@ -3,9 +3,12 @@
 // missing), the line grammar, and opening it in the desktop's text editor.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "player/catchup/CatchupSpec.h"
 
 namespace norla {
 
@@ -19,6 +22,11 @@ struct ChannelEntry {
     std::string logo;     // picture address, when the list names one
     std::string tvgId{};  // the guide's names for it, from a playlist
     std::string tvgName{};
+    // From a playlist: the catch-up and guide shift of the first of its entries that names
+    // catch-up (else of the first with a guide shift), and the index of that entry's source
+    // among the "#" sources of `address`.
+    std::shared_ptr<const CatchupSpec> catchup{};
+    int32_t catchupSource = 0;
 };
 
 struct ChannelCategory {

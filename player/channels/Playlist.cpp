@@ -121,6 +121,7 @@ struct EntryInfo {
     std::string_view logo;
     std::string_view group;
     std::string_view guides;  // "url-tvg" or "x-tvg-url", on the header line
+    CatchupAttributes catchup;
 };
 
 EntryInfo ReadEntryInfo(std::string_view info) {
@@ -167,6 +168,11 @@ EntryInfo ReadEntryInfo(std::string_view info) {
             out.group = value;
         else if (key == "url-tvg" || key == "x-tvg-url")
             out.guides = value;
+        else if (StartsWith(key, "catchup") || key == "timeshift" || key == "tvg-rec" ||
+                 key == "tvg-shift") {
+            if (!HasControlCharacter(value))
+                out.catchup.Take(key, Clean(value));
+        }
     }
     return out;
 }
@@ -189,6 +195,7 @@ class Reader {
         list_.groups.assign(1, std::string());
         list_.entries.clear();
         list_.guides.clear();
+        list_.catchupDefaults = {};
         list_.entries.reserve(std::min(lines / 2 + 1, mostEntries + 1));
     }
 
@@ -236,6 +243,8 @@ class Reader {
             if (!guide.empty() && list_.guides.size() < kMostGuidesPerList)
                 list_.guides.push_back(std::move(guide));
         }
+        list_.catchupDefaults = info.catchup;
+        headerCatchup_ = CatchupOf({});
     }
 
   private:
@@ -260,12 +269,20 @@ class Reader {
             entry.tvgId = Clean(info_.tvgId);
             entry.tvgName = Clean(info_.tvgName);
             entry.group = GroupIndex(!info_.group.empty() ? info_.group : extGroup_);
+            entry.catchup = info_.catchup.Empty() ? headerCatchup_ : CatchupOf(info_.catchup);
             list_.entries.push_back(std::move(entry));
         }
         // Everything read since the last address belonged to this one.
         pending_ = {};
         info_ = {};
         extGroup_ = {};
+    }
+
+    std::shared_ptr<const CatchupSpec> CatchupOf(const CatchupAttributes& attributes) const {
+        CatchupSpec spec;
+        if (!ResolveCatchup(attributes, list_.catchupDefaults, spec))
+            return nullptr;
+        return std::make_shared<const CatchupSpec>(std::move(spec));
     }
 
     uint32_t GroupIndex(std::string_view text) {
@@ -295,6 +312,7 @@ class Reader {
     EntryInfo info_;
     std::string_view extGroup_;
     SourceOptions pending_;
+    std::shared_ptr<const CatchupSpec> headerCatchup_;
 };
 
 }  // namespace

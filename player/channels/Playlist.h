@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "player/catchup/CatchupSpec.h"
 
 namespace norla {
 
@@ -25,12 +28,16 @@ struct PlaylistEntry {
     std::string tvgId;    // "tvg-id"
     std::string tvgName;  // "tvg-name"
     uint32_t group = 0;   // index into Playlist::groups
+    // Its catch-up and guide shift, the header's defaults filled in; null when it has neither.
+    // Entries without attributes of their own share the header's.
+    std::shared_ptr<const CatchupSpec> catchup{};
 };
 
 struct Playlist {
     std::vector<std::string> groups{std::string()};  // [0]: no group
     std::vector<PlaylistEntry> entries;
-    std::vector<std::string> guides;  // "url-tvg"/"x-tvg-url" of the header, the first few
+    std::vector<std::string> guides;    // "url-tvg"/"x-tvg-url" of the header, the first few
+    CatchupAttributes catchupDefaults;  // the header's catch-up attributes
 };
 
 enum class PlaylistKind {

@@ -140,10 +140,18 @@ class PlaylistMerger {
         if (found == ChannelIndex::kNone) {
             entries.push_back({0, std::move(entry.name), std::move(entry.address),
                                std::move(entry.logo), std::move(entry.tvgId),
-                               std::move(entry.tvgName)});
+                               std::move(entry.tvgName), std::move(entry.catchup)});
             return;
         }
         ChannelEntry& channel = entries[found];
+        if (entry.catchup != nullptr &&
+            (channel.catchup == nullptr || (channel.catchup->mode == CatchupMode::None &&
+                                            entry.catchup->mode != CatchupMode::None))) {
+            channel.catchup = std::move(entry.catchup);
+            channel.catchupSource = static_cast<int32_t>(std::count(channel.address.begin(),
+                                                                    channel.address.end(), '#')) +
+                                    1;
+        }
         channel.address += '#';
         channel.address += entry.address;
         if (channel.logo.empty())

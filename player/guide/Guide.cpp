@@ -21,6 +21,43 @@ void Guide::FillFrom(Guide&& other) {
     }
 }
 
+namespace {
+
+// Between packed fields; XML forbids this character in texts.
+constexpr char kDetailMark = '\x1F';
+
+}  // namespace
+
+ProgrammeDetails DetailsOf(const Programme& programme) {
+    ProgrammeDetails out;
+    std::string_view rest = programme.details;
+    for (std::string_view* field :
+         {&out.subTitle, &out.description, &out.category, &out.episode, &out.catchupId}) {
+        if (rest.empty())
+            break;
+        const size_t mark = rest.find(kDetailMark);
+        *field = rest.substr(0, mark);
+        rest = mark == std::string_view::npos ? std::string_view() : rest.substr(mark + 1);
+    }
+    return out;
+}
+
+std::string PackDetails(const ProgrammeDetails& details) {
+    const std::string_view fields[] = {details.subTitle, details.description, details.category,
+                                       details.episode, details.catchupId};
+    size_t used = std::size(fields);
+    while (used > 0 && fields[used - 1].empty())
+        --used;
+    std::string out;
+    for (size_t i = 0; i < used; ++i) {
+        if (i > 0)
+            out += kDetailMark;
+        for (const char c : fields[i])
+            out += c == kDetailMark ? ' ' : c;
+    }
+    return out;
+}
+
 NowAndNext ProgrammesAt(const ProgrammeList& list, int64_t at) {
     const auto after = std::upper_bound(list.begin(), list.end(), at,
                                         [](int64_t t, const Programme& p) { return t < p.start; });

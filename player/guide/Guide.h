@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norla {
@@ -17,7 +18,21 @@ struct Programme {
     int64_t start = 0;  // seconds since the epoch (UTC)
     int64_t stop = 0;
     std::string title;  // UTF-8
+    // The rest the guide says of it (ProgrammeDetails), packed: most programmes are never opened.
+    std::string details{};
 };
+
+// What a programme's details say (UTF-8); empty fields when the guide names none.
+struct ProgrammeDetails {
+    std::string_view subTitle;
+    std::string_view description;
+    std::string_view category;
+    std::string_view episode;    // "S2E5" from "xmltv_ns", else the "onscreen" text
+    std::string_view catchupId;  // the archive's own name of the programme
+};
+ProgrammeDetails DetailsOf(const Programme& programme);
+// The packed form of `details`; empty when every field is.
+std::string PackDetails(const ProgrammeDetails& details);
 using ProgrammeList = std::vector<Programme>;  // by start time, not overlapping
 
 // A channel of the page as the guide matches it; texts in UTF-8.

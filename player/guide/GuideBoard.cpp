@@ -29,7 +29,15 @@ std::string LocalClock(int64_t at) {
 }  // namespace
 
 std::string GuideBoard::KeyOf(const ChannelEntry& channel) {
-    return channel.tvgId + '\x1F' + channel.tvgName + '\x1F' + channel.name;
+    std::string key = channel.tvgId + '\x1F' + channel.tvgName + '\x1F' + channel.name;
+    // A channel whose guide times are shifted has a list of its own.
+    if (const int64_t shift = GuideShiftOf(channel); shift != 0)
+        key += '\x1F' + std::to_string(shift);
+    return key;
+}
+
+int64_t GuideShiftOf(const ChannelEntry& channel) {
+    return channel.catchup != nullptr ? channel.catchup->shift : 0;
 }
 
 std::vector<GuideChannel> GuideBoard::ChannelsOf(const std::vector<ChannelEntry>& shown) {
@@ -43,6 +51,7 @@ std::vector<GuideChannel> GuideBoard::ChannelsOf(const std::vector<ChannelEntry>
 }
 
 void GuideBoard::Take(const std::vector<ChannelEntry>& shown, Guide guide) {
+    ShiftLists(shown, guide);
     lists_ = std::move(guide.lists);
     // Each title once as the page's string literal: pages are built and sent again and again.
     titles_.clear();
@@ -73,6 +82,27 @@ void GuideBoard::Take(const std::vector<ChannelEntry>& shown, Guide guide) {
         ++asked;
         if (at->second >= 0)
             byName_.try_emplace(channel.name, at->second);
+    }
+}
+
+void GuideBoard::ShiftLists(const std::vector<ChannelEntry>& shown, Guide& guide) {
+    std::unordered_map<std::string, bool> seen;
+    size_t asked = 0;  // as in ChannelsOf
+    for (const ChannelEntry& channel : shown) {
+        if (!seen.emplace(KeyOf(channel), true).second)
+            continue;
+        const size_t index = asked++;
+        const int64_t shift = GuideShiftOf(channel);
+        if (shift == 0 || index >= guide.listOf.size() || guide.listOf[index] < 0)
+            continue;
+        // Its own copy: another channel may share the guide's list without the shift.
+        ProgrammeList shifted = guide.lists[static_cast<size_t>(guide.listOf[index])];
+        for (Programme& p : shifted) {
+            p.start += shift;
+            p.stop += shift;
+        }
+        guide.listOf[index] = static_cast<int32_t>(guide.lists.size());
+        guide.lists.push_back(std::move(shifted));
     }
 }
 

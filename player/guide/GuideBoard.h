@@ -47,12 +47,17 @@ class GuideBoard {
 
   private:
     static std::string KeyOf(const ChannelEntry& channel);
+    // Channels with a "tvg-shift" get their lists' times moved by it.
+    static void ShiftLists(const std::vector<ChannelEntry>& shown, Guide& guide);
 
     std::vector<ProgrammeList> lists_;
     std::vector<std::vector<std::string>> titles_;     // as script strings, GBK
     std::unordered_map<std::string, int32_t> byKey_;   // every channel asked for: list or -1
     std::unordered_map<std::string, int32_t> byName_;  // GBK name: list
 };
+
+// How far a channel's guide times move ("tvg-shift"), in seconds.
+int64_t GuideShiftOf(const ChannelEntry& channel);
 
 // "<programme>", or empty without one on now (GBK).
 std::string ProgrammeNowText(const ProgrammeList* list, int64_t now);

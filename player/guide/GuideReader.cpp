@@ -35,6 +35,33 @@ constexpr size_t kFilePiece = size_t{1} << 20;
 constexpr size_t kLongestToken = size_t{4} << 20;
 constexpr size_t kMostDisplayNames = 16;  // per guide channel
 constexpr int kNoMatch = std::numeric_limits<int>::max();
+constexpr int64_t kDaySeconds = 24 * 3600;
+// Past the first day of a window that reaches back, each day keeps this many more.
+constexpr size_t kMostProgrammesPerDay = 100;
+
+// "season.episode.part" counted from 0, each maybe "n/total": "S2E5", "E5", "S2"; empty for
+// another text.
+std::string XmltvEpisode(std::string_view text) {
+    const auto number = [](std::string_view part) -> std::string {
+        part = part.substr(0, part.find('/'));
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (part.empty() || part.size() > 6 ||
+            part.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        return std::to_string(std::stol(std::string(part)) + 1);
+    };
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const size_t second = text.find('.', dot + 1);
+    const std::string season = number(text.substr(0, dot));
+    const std::string episode =
+        number(text.substr(dot + 1, second == std::string_view::npos ? second : second - dot - 1));
+    return (season.empty() ? "" : "S" + season) + (episode.empty() ? "" : "E" + episode);
+}
 
 struct ParserFree {
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
@@ -66,8 +93,12 @@ using Index = std::unordered_map<std::string, std::vector<size_t>>;
 
 class GuideReader::State {
   public:
-    State(const std::vector<GuideChannel>& channels, int64_t now)
+    State(const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds)
         : now_(now),
+          keepFrom_(now - std::clamp<int64_t>(pastSeconds, 0, kLongestGuidePast)),
+          mostProgrammes_(std::max<size_t>(
+              kMostProgrammesPerChannel,
+              kMostProgrammesPerDay * static_cast<size_t>((now - keepFrom_) / kDaySeconds + 1))),
           rank_(channels.size(), kNoMatch),
           slotOf_(channels.size(), -1),
           parser_(XML_ParserCreate(nullptr)) {
@@ -146,7 +177,12 @@ class GuideReader::State {
     }
 
   private:
-    enum class In { Nothing, Channel, DisplayName, Programme, Title };
+    enum class In { Nothing, Channel, DisplayName, Programme, ProgrammeText };
+
+    // The texts of the programme being read, besides its title.
+    struct ProgrammeTexts {
+        std::string subTitle, description, category, xmltvEpisode, onscreenEpisode, catchupId;
+    };
 
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
         static_cast<State*>(self)->Reported();
@@ -159,12 +195,14 @@ class GuideReader::State {
     static void OnText(void* self, const XML_Char* text, int length) {
         State& state = *static_cast<State*>(self);
         state.Reported();
-        if ((state.in_ == In::DisplayName || state.in_ == In::Title) &&
-            state.text_.size() < kLongestText) {
-            state.text_.append(text, std::min<size_t>(static_cast<size_t>(length),
-                                                      kLongestText - state.text_.size()));
-            if (state.text_.size() == kLongestText)
-                DropCutCharacter(state.text_);
+        std::string* into = state.in_ == In::DisplayName     ? &state.text_
+                            : state.in_ == In::ProgrammeText ? state.field_
+                                                             : nullptr;
+        if (into != nullptr && into->size() < kLongestText) {
+            into->append(
+                text, std::min<size_t>(static_cast<size_t>(length), kLongestText - into->size()));
+            if (into->size() == kLongestText)
+                DropCutCharacter(*into);
         }
     }
 
@@ -194,11 +232,33 @@ class GuideReader::State {
         if (depth_ == 3 && in_ == In::Channel && std::strcmp(name, "display-name") == 0) {
             in_ = In::DisplayName;
             text_.clear();
-        } else if (depth_ == 3 && in_ == In::Programme && !haveTitle_ &&
-                   std::strcmp(name, "title") == 0) {
-            in_ = In::Title;
-            text_.clear();
+        } else if (depth_ == 3 && in_ == In::Programme) {
+            field_ = ProgrammeField(name, attributes);
+            if (field_ != nullptr)
+                in_ = In::ProgrammeText;
         }
+    }
+
+    // Where the text of a programme's child element goes; only the first of each kind counts.
+    std::string* ProgrammeField(const XML_Char* name, const XML_Char** attributes) {
+        std::string* field = nullptr;
+        if (std::strcmp(name, "title") == 0) {
+            field = haveTitle_ ? nullptr : &programme_.title;
+            haveTitle_ = true;
+        } else if (std::strcmp(name, "sub-title") == 0) {
+            field = &texts_.subTitle;
+        } else if (std::strcmp(name, "desc") == 0) {
+            field = &texts_.description;
+        } else if (std::strcmp(name, "category") == 0) {
+            field = &texts_.category;
+        } else if (std::strcmp(name, "episode-num") == 0) {
+            const char* system = Attribute(attributes, "system");
+            if (system != nullptr && std::strcmp(system, "xmltv_ns") == 0)
+                field = &texts_.xmltvEpisode;
+            else if (system != nullptr && std::strcmp(system, "onscreen") == 0)
+                field = &texts_.onscreenEpisode;
+        }
+        return field != nullptr && field->empty() ? field : nullptr;
     }
 
     void End(const XML_Char*) {
@@ -206,17 +266,24 @@ class GuideReader::State {
             if (displayNames_.size() < kMostDisplayNames)
                 displayNames_.push_back(MatchKey(text_));
             in_ = In::Channel;
-        } else if (depth_ == 3 && in_ == In::Title) {
-            programme_.title = text_;
-            haveTitle_ = true;
+        } else if (depth_ == 3 && in_ == In::ProgrammeText) {
+            // A text of only blanks is none, and the next element of its kind may say it.
+            if (field_->find_first_not_of(" \t\r\n") == std::string::npos)
+                field_->clear();
             in_ = In::Programme;
         } else if (depth_ == 2 && in_ == In::Channel) {
             EndChannel();
             in_ = In::Nothing;
         } else if (depth_ == 2 && in_ == In::Programme) {
             ProgrammeList& list = slots_[static_cast<size_t>(programmeSlot_)];
-            if (list.size() < kMostProgrammesPerChannel)
+            if (list.size() < mostProgrammes_) {
+                const std::string episode = XmltvEpisode(texts_.xmltvEpisode);
+                programme_.details = PackDetails(
+                    {texts_.subTitle, texts_.description, texts_.category,
+                     episode.empty() ? std::string_view(texts_.onscreenEpisode) : episode,
+                     texts_.catchupId});
                 list.push_back(std::move(programme_));
+            }
             in_ = In::Nothing;
         } else if (depth_ == 2) {
             in_ = In::Nothing;
@@ -239,7 +306,7 @@ class GuideReader::State {
         // Without a stop, the next programme's start ends it: keep one that may still be on.
         const bool inWindow =
             *start < now_ + kGuideWindowSeconds &&
-            (stop ? *stop > now_ && *stop > *start : *start > now_ - kGuideWindowSeconds);
+            (stop ? *stop > keepFrom_ && *stop > *start : *start > keepFrom_ - kGuideWindowSeconds);
         if (!inWindow)
             return;
         const int32_t slot = SlotOfGuideChannel(channel);
@@ -248,6 +315,9 @@ class GuideReader::State {
         in_ = In::Programme;
         programmeSlot_ = slot;
         programme_ = {*start, stop.value_or(0), {}};
+        texts_ = {};
+        if (const char* id = Attribute(attributes, "catchup-id"))
+            texts_.catchupId.assign(id, std::min(std::strlen(id), kLongestText));
         haveTitle_ = false;
     }
 
@@ -302,7 +372,7 @@ class GuideReader::State {
     }
 
     // By start; a programme without a stop ends where the next begins (or an hour later), one
-    // that runs into the next is cut there, and what is over by now goes.
+    // that runs into the next is cut there, and what is over before the window goes.
     ProgrammeList Tidy(ProgrammeList list) const {
         std::stable_sort(list.begin(), list.end(),
                          [](const Programme& a, const Programme& b) { return a.start < b.start; });
@@ -313,7 +383,7 @@ class GuideReader::State {
             const int64_t nextStart = last ? p.start + 3600 : list[i + 1].start;
             if (p.stop == 0 || (!last && p.stop > nextStart))
                 p.stop = std::max(nextStart, p.start);
-            if (p.stop > now_ && p.stop > p.start)
+            if (p.stop > keepFrom_ && p.stop > p.start)
                 out.push_back(std::move(p));
         }
         return out;
@@ -322,6 +392,8 @@ class GuideReader::State {
     int64_t now_;
     int64_t fed_ = 0;
     int64_t lastEvent_ = 0;        // where the parser last reported anything: what follows is held
+    int64_t keepFrom_;  // programmes over by then are not kept
+    size_t mostProgrammes_;
     std::vector<int> rank_;        // per channel asked for: how it was matched so far
     std::vector<int32_t> slotOf_;  // per channel asked for: its slot
     std::vector<ProgrammeList> slots_;
@@ -337,12 +409,15 @@ class GuideReader::State {
     std::string channelId_;
     std::vector<std::string> displayNames_;
     Programme programme_;
+    ProgrammeTexts texts_;
+    std::string* field_ = nullptr;  // the programme's text being read
     int32_t programmeSlot_ = -1;
     bool haveTitle_ = false;
 };
 
-GuideReader::GuideReader(const std::vector<GuideChannel>& channels, int64_t now)
-    : state_(std::make_unique<State>(channels, now)) {}
+GuideReader::GuideReader(const std::vector<GuideChannel>& channels, int64_t now,
+                         int64_t pastSeconds)
+    : state_(std::make_unique<State>(channels, now, pastSeconds)) {}
 
 GuideReader::~GuideReader() = default;
 
@@ -361,8 +436,8 @@ constexpr std::string_view kTooLarge = "larger than a guide may be";
 // Stored bytes, plain or packed, through the unpacker into the reader.
 class UnpackingReader {
   public:
-    UnpackingReader(const std::vector<GuideChannel>& channels, int64_t now)
-        : reader_(channels, now), unpacker_(kLargestGuideText, [this](std::string_view text) {
+    UnpackingReader(const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds)
+        : reader_(channels, now, pastSeconds), unpacker_(kLargestGuideText, [this](std::string_view text) {
               return reader_.Feed(text);
           }) {}
 
@@ -386,15 +461,16 @@ class UnpackingReader {
 
 }  // namespace
 
-GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels,
-                    int64_t now) {
-    UnpackingReader reader(channels, now);
+GuideRead ReadGuide(std::string_view bytes, const std::vector<GuideChannel>& channels, int64_t now,
+                    int64_t pastSeconds) {
+    UnpackingReader reader(channels, now, pastSeconds);
     reader.Feed(bytes);
     return reader.Finish();
 }
 
 GuideRead ReadGuideFile(const std::filesystem::path& file,
-                        const std::vector<GuideChannel>& channels, int64_t now) {
+                        const std::vector<GuideChannel>& channels, int64_t now,
+                        int64_t pastSeconds) {
     InputFile in(file);
     if (!in) {
         GuideRead read;
@@ -403,7 +479,7 @@ GuideRead ReadGuideFile(const std::filesystem::path& file,
         return read;
     }
     // Piece by piece, packed or not: neither the stored bytes nor the text are held whole.
-    UnpackingReader reader(channels, now);
+    UnpackingReader reader(channels, now, pastSeconds);
     std::string piece(kFilePiece, '\0');
     while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));

@@ -114,7 +114,7 @@ std::vector<std::string> KeptCopyNames(const std::vector<std::string>& playlists
 
 Guide LoadGuides(const std::vector<std::string>& addresses,
                  const std::filesystem::path& runDirectory,
-                 const std::vector<GuideChannel>& channels, int64_t now) {
+                 const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds) {
     Guide guide;
     guide.listOf.assign(channels.size(), -1);
     for (const std::string& address : addresses) {
@@ -124,7 +124,7 @@ Guide LoadGuides(const std::vector<std::string>& addresses,
         std::error_code error;
         if (place->remote && !std::filesystem::exists(place->file, error))
             continue;  // not fetched yet
-        GuideRead read = ReadGuideFile(place->file, channels, now);
+        GuideRead read = ReadGuideFile(place->file, channels, now, pastSeconds);
         if (!read.complete)
             LogEvent("guide", address + ": " + read.fault);
         guide.FillFrom(std::move(read.guide));

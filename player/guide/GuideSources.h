@@ -54,6 +54,6 @@ std::vector<std::string> KeptCopyNames(const std::vector<std::string>& playlists
 // has its programmes. Faults go to the diagnostics log.
 Guide LoadGuides(const std::vector<std::string>& addresses,
                  const std::filesystem::path& runDirectory,
-                 const std::vector<GuideChannel>& channels, int64_t now);
+                 const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds = 0);
 
 }  // namespace norla

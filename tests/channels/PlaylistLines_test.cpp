@@ -307,3 +307,27 @@ TEST(OpenLocalFileTest, ChannelListsAreListedStreamsAndMediaPlayAndOthersAreRefu
 
 }  // namespace
 }  // namespace norla
+
+namespace norla {
+namespace {
+
+TEST(ExpandPlaylistsTest, AMergedChannelTakesTheFirstSourceThatNamesCatchup) {
+    test::TempDir run;
+    test::WriteFile(run / "a.m3u",
+                    "#EXTM3U\n#EXTINF:-1 tvg-shift=\"2\",One\nhttp://a/1\n"
+                    "#EXTINF:-1,One\nhttp://a/2\n"
+                    "#EXTINF:-1 catchup=\"shift\",One\nhttp://a/3\n"
+                    "#EXTINF:-1 catchup=\"xc\",One\nhttp://a/4\n");
+    std::vector<ChannelCategory> categories =
+        ParseCustomList("L\nlist,m3u:" + (run / "a.m3u").string() + "\n");
+    ExpandPlaylists(categories, run.Path());
+    ASSERT_EQ(categories.size(), 1u);
+    const ChannelEntry& one = categories[0].entries.at(0);
+    EXPECT_EQ(one.address, "http://a/1#http://a/2#http://a/3#http://a/4");
+    ASSERT_NE(one.catchup, nullptr);
+    EXPECT_EQ(one.catchup->mode, CatchupMode::Shift);
+    EXPECT_EQ(one.catchupSource, 2);
+}
+
+}  // namespace
+}  // namespace norla

@@ -240,3 +240,36 @@ TEST(SourceOptionsTest, AnAddressWithABarButNoOptionsStaysWhole) {
 
 }  // namespace
 }  // namespace norla
+
+namespace norla {
+namespace {
+
+TEST(ReadPlaylistTest, EntriesKeepTheirCatchupWithTheHeadersDefaults) {
+    const PlaylistRead read = ReadPlaylist(
+        "#EXTM3U url-tvg=\"http://g/e.xml\" catchup=\"append\" catchup-days=\"3\" tvg-shift=\"1\"\n"
+        "#EXTINF:-1 tvg-id=\"a\" catchup-source=\"?utc={utc}&lutc={lutc}\",A\nhttp://h/a\n"
+        "#EXTINF:-1 catchup=\"default\" catchup-source=\"http://arc/{utc}\" catchup-days=7 "
+        "catchup-correction=\"-0.5\",B\nhttp://h/b\n"
+        "#EXTINF:-1,C\nhttp://h/c\n"
+        "#EXTINF:-1,D\nhttp://h/d\n");
+    ASSERT_EQ(read.kind, PlaylistKind::Channels);
+    EXPECT_EQ(read.list.catchupDefaults.mode, "append");
+    const auto& entries = read.list.entries;
+    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_NE(entries[0].catchup, nullptr);
+    EXPECT_EQ(*entries[0].catchup,
+              (CatchupSpec{CatchupMode::Append, "?utc={utc}&lutc={lutc}", 3, 0, 3600}));
+    ASSERT_NE(entries[1].catchup, nullptr);
+    EXPECT_EQ(*entries[1].catchup,
+              (CatchupSpec{CatchupMode::Default, "http://arc/{utc}", 7, -1800, 3600}));
+    // Entries without attributes of their own share the header's.
+    ASSERT_NE(entries[2].catchup, nullptr);
+    EXPECT_EQ(entries[2].catchup, entries[3].catchup);
+    EXPECT_EQ(entries[2].catchup->mode, CatchupMode::Append);
+    // Without any catch-up in the list, nothing is kept.
+    EXPECT_EQ(ReadPlaylist("#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n").list.entries.at(0).catchup,
+              nullptr);
+}
+
+}  // namespace
+}  // namespace norla

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include "player/core/Text.h"
 
@@ -127,6 +128,38 @@ TEST_F(GuideBoardTest, PropertiesAndLinkLinesAreInLocalTime) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+}  // namespace
+}  // namespace norla
+
+namespace norla {
+namespace {
+
+TEST(GuideBoardShift, AChannelsTvgShiftMovesItsTimesOnly) {
+    auto shifted = std::make_shared<CatchupSpec>();
+    shifted->shift = 3600;
+    std::vector<ChannelEntry> shown = {{1, "A", "http://a/1", "", "a.id", ""},
+                                       {2, "B", "http://a/2", "", "a.id", "", shifted}};
+    const std::vector<GuideChannel> asked = GuideBoard::ChannelsOf(shown);
+    ASSERT_EQ(asked.size(), 2u);  // the shifted one is asked for on its own
+    Guide guide;
+    guide.lists = {{{kNoon, kNoon + 1800, "News"}, {kNoon + 1800, kNoon + 3600, "Film"}}};
+    guide.listOf = {0, 0};
+    GuideBoard board;
+    board.Take(shown, std::move(guide));
+    EXPECT_EQ(board.ListOf(shown[0])->front().start, kNoon);
+    EXPECT_EQ(board.ListOf(shown[1])->front().start, kNoon + 3600);
+    // The status line and the page's line follow: at 13:10 the shifted channel shows "News".
+    EXPECT_EQ(ProgrammeNowText(board.ListNamed("B"), kNoon + 4200), "News");
+    EXPECT_EQ(ProgrammeNowText(board.ListNamed("A"), kNoon + 4200), "");
+    const std::string script = board.ShowScript(shown, kNoon + 600);
+    EXPECT_NE(script.find("2\x1F"
+                          "3000\x1F"
+                          "4800\x1F"
+                          "News"),
+              std::string::npos)
+        << script;
 }
 
 }  // namespace

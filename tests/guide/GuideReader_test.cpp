@@ -218,3 +218,51 @@ TEST(GuideReader, BoundsWhatOneChannelKeeps) {
 
 }  // namespace
 }  // namespace norla
+
+namespace norla {
+namespace {
+
+TEST(GuideReader, KeepsTheArchivesPastAndEachProgrammesDetails) {
+    const std::string guide =
+        "<tv>" + Show("c", "0800", "0900", "Yesterday's morning") +
+        "<programme start=\"20261216100000 +0000\" stop=\"20261216110000 +0000\" channel=\"c\" "
+        "catchup-id=\"arc/77\"><title>News</title><sub-title>Evening</sub-title>"
+        "<desc>  </desc><desc>The day's news.</desc><category>News</category>"
+        "<category>Talk</category><episode-num system=\"onscreen\">Ep. 5</episode-num>"
+        "<episode-num system=\"xmltv_ns\">1.4/10.</episode-num></programme>"
+        "<programme start=\"20261216110000 +0000\" stop=\"20261216113000 +0000\" channel=\"c\">"
+        "<title>Show</title><episode-num system=\"onscreen\">S01 E02</episode-num></programme>" +
+        Show("c", "1200", "1300", "On now") + "</tv>";
+    // Three hours back: the morning at 08:00 is over before that.
+    const GuideRead read = ReadGuide(guide, {{"c", "", ""}}, kNoon, 3 * 3600);
+    ASSERT_TRUE(read.complete) << read.fault;
+    ASSERT_EQ(Titles(read)[0], "News,Show,On now");
+    const ProgrammeList& list = *read.guide.ListOf(0);
+    const ProgrammeDetails news = DetailsOf(list[0]);
+    EXPECT_EQ(news.subTitle, "Evening");
+    EXPECT_EQ(news.description, "The day's news.");
+    EXPECT_EQ(news.category, "News");
+    EXPECT_EQ(news.episode, "S2E5");  // xmltv_ns counts from 0 and wins over onscreen
+    EXPECT_EQ(news.catchupId, "arc/77");
+    const ProgrammeDetails show = DetailsOf(list[1]);
+    EXPECT_EQ(show.episode, "S01 E02");
+    EXPECT_EQ(show.catchupId, "");
+    EXPECT_EQ(DetailsOf(list[2]).description, "x");
+    // Without a past, only what is on from now.
+    EXPECT_EQ(Titles(ReadGuide(guide, {{"c", "", ""}}, kNoon))[0], "On now");
+}
+
+TEST(ProgrammeDetails, PackAndUnpackEveryField) {
+    const ProgrammeDetails details{"sub", "desc\x1Fwith mark", "", "E1", "id"};
+    Programme p{0, 0, "t", PackDetails(details)};
+    const ProgrammeDetails back = DetailsOf(p);
+    EXPECT_EQ(back.subTitle, "sub");
+    EXPECT_EQ(back.description, "desc with mark");
+    EXPECT_EQ(back.category, "");
+    EXPECT_EQ(back.episode, "E1");
+    EXPECT_EQ(back.catchupId, "id");
+    EXPECT_EQ(PackDetails({}), "");
+}
+
+}  // namespace
+}  // namespace norla

@@ -31,6 +31,7 @@
 #include "player/core/Settings.h"
 #include "player/core/Text.h"
 #include "player/p2p/CodecInstaller.h"
+#include "player/platform/qt/DesktopNotifications.h"
 #include "player/platform/qt/MpvEngine.h"
 #include "player/platform/qt/MpvVideo.h"
 #include "player/platform/qt/QtChannelBrowser.h"
@@ -49,6 +50,8 @@
 #include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/PlaylistFiles.h"
 #include "player/ui/app/PrivateRunFiles.h"
+#include "player/ui/app/ProgrammeGuide.h"
+#include "player/ui/app/ReminderAlerts.h"
 #include "player/ui/app/WorkerPorts.h"
 #include "player/ui/app/XtreamFiles.h"
 #include "player/ui/dialogs/QtDialogs.h"
@@ -137,6 +140,9 @@ Application::~Application() {
     commands_.reset();
     extras_.reset();
     playlists_.reset();
+    programmeGuide_.reset();
+    reminders_.reset();
+    notifications_.reset();
     guide_.reset();
     links_.reset();
     options_.reset();
@@ -287,6 +293,22 @@ void Application::BuildFeatures() {
         *extras_, *links_, *playlists_, paths_, record_, *store_});
     zapping_ = std::make_unique<ChannelZapping>(
         ChannelZappingParts{window, *pages_, *intake_, *store_, record_, *this});
+    const auto play = [this](const std::string& address, const std::string& title) {
+        PlayAddress(address, title);
+    };
+    notifications_ = std::make_unique<DesktopNotifications>();
+    reminders_ = std::make_unique<ReminderAlerts>(
+        ReminderParts{*this, *this, *notifications_, play}, paths_.runDirectory);
+    ProgrammeGuideParts guideParts{window, *pages_, *guide_, *this, play, {}, {}};
+    guideParts.playing = [this] {
+        return PlayingAddress().empty() ? std::string() : record_.title;
+    };
+    guideParts.remind = [this](const GuideGrid& grid, GuideSpot spot) {
+        reminders_->Remind(grid, spot);
+    };
+    programmeGuide_ = std::make_unique<ProgrammeGuide>(std::move(guideParts));
+    commands_->SetGuideCommands([this] { programmeGuide_->Open(); },
+                                [this] { programmeGuide_->StartOver(); });
 }
 
 void Application::FinishSetUp() {

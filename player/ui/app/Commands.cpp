@@ -94,6 +94,14 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
     };
     handlers.chooseSubtitleFile = [this] { targets_.extras.ChooseSubtitleFile(); };
     handlers.chooseSubtitleItem = [this](int32_t id) { targets_.extras.ChooseSubtitleItem(id); };
+    handlers.openGuide = [this] {
+        if (openGuide_)
+            openGuide_();
+    };
+    handlers.startOver = [this] {
+        if (startOver_)
+            startOver_();
+    };
     menus.SetHandlers(std::move(handlers));
 
     QObject::connect(window.SourcesButton(), &ImageButton::clicked, &window,
@@ -105,6 +113,10 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
     actions.pasteAddress = [this] { PasteAddress(); };
     actions.enterFullscreen = [this] { fullscreen_->EnterFullscreen(); };
     actions.openUrlWindow = [this] { urlDialog_->OpenUrlWindow(); };
+    actions.openGuide = [this] {
+        if (openGuide_)
+            openGuide_();
+    };
     actions.togglePlayPause = [&controller] { controller.TogglePlayPause(); };
     actions.fullscreenActive = [this] { return fullscreen_->Active(); };
     actions.leaveFullscreen = [this] { ToggleFullscreen(); };

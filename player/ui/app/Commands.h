@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace norla {
@@ -62,6 +63,12 @@ class Commands {
     // The channel page, once the browser exists: the page menu's shortcut works inside it.
     void SetChannelPage(QWidget* page) { channelPage_ = page; }
 
+    // The programme guide's commands (Ctrl+G and the menus), once the guide exists.
+    void SetGuideCommands(std::function<void()> openGuide, std::function<void()> startOver) {
+        openGuide_ = std::move(openGuide);
+        startOver_ = std::move(startOver);
+    }
+
     void ToggleFullscreen();
     void OpenLocalFile();
     void PasteAddress();
@@ -76,6 +83,8 @@ class Commands {
     std::unique_ptr<OpenUrlDialog> urlDialog_;
     QPointer<PlaylistManagerWindow> manager_;
     std::unique_ptr<InputShortcuts> shortcuts_;
+    std::function<void()> openGuide_;
+    std::function<void()> startOver_;
 };
 
 }  // namespace norla

@@ -9,6 +9,7 @@
 #include "player/channels/ChannelPage.h"
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/RunPaths.h"
+#include "player/guide/GuideGrid.h"
 #include "player/guide/GuideSources.h"
 #include "player/guide/KeptCopies.h"
 #include "player/platform/qt/WorkerWait.h"
@@ -108,6 +109,8 @@ void GuideFiles::Read(bool fetchAll) {
         return;
     }
     const std::vector<GuideChannel> channels = GuideBoard::ChannelsOf(shown);
+    // The guide window shows the past as deep as the channels' archives reach.
+    const int64_t past = GuidePastSeconds(shown);
     const std::filesystem::path run = parts_.paths.runDirectory;
     // The kept copies first, so what is known shows at once; then the copies due are fetched.
     for (const bool fetching : {false, true}) {
@@ -133,7 +136,7 @@ void GuideFiles::Read(bool fetchAll) {
                     }
                 }
                 if (changed->load() && !stop.stop_requested())
-                    *guide = LoadGuides(addresses, run, channels, now);
+                    *guide = LoadGuides(addresses, run, channels, now, past);
             },
             kReadIdle, stop_);
         if (!finished || stop_.stop_requested())

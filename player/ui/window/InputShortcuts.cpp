@@ -99,6 +99,8 @@ void InputShortcuts::KeyPressed(int key, Qt::KeyboardModifiers modifiers) {
         Call(actions_.enterFullscreen);
     } else if (control && key == Qt::Key_U) {
         Call(actions_.openUrlWindow);
+    } else if (control && key == Qt::Key_G) {
+        Call(actions_.openGuide);
     } else if (key == Qt::Key_Space) {
         if (!TypingIntoText())
             Call(actions_.togglePlayPause);

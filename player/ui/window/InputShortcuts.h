@@ -15,6 +15,7 @@ struct ShortcutActions {
     std::function<void()> pasteAddress;     // Ctrl+V, outside text fields
     std::function<void()> enterFullscreen;  // Ctrl+Enter
     std::function<void()> openUrlWindow;    // Ctrl+U
+    std::function<void()> openGuide;        // Ctrl+G
     std::function<void()> togglePlayPause;  // Space, outside text fields
     std::function<bool()> fullscreenActive;
     std::function<void()> leaveFullscreen;    // Esc while fullscreen is active

@@ -80,11 +80,13 @@ void Menus::BuildMenus() {
     main->addSeparator();
     Add(main, "播放列表管理", command::kPlaylistManager, false);
     Add(main, "属性(&R)", command::kProperties, false);
+    Add(main, "从头播放", command::kStartOver, false);
     main->addSeparator();
     Add(main, "启动时播放上次的频道", command::kPlayLast, true);
 
     page_ = std::make_unique<QMenu>();
     Add(page_.get(), "刷新(&R)", command::kRefreshPage, false);
+    Add(page_.get(), "节目指南", command::kProgrammeGuide, false);
     page_->addSeparator();
     Add(page_.get(), "编辑自定义列表", command::kEditCustomList, false);
     Add(page_.get(), "播放列表管理", command::kPlaylistManager, false);
@@ -171,6 +173,12 @@ void Menus::RunCommand(int32_t id) {
             break;
         case command::kSwitchList:
             call(h.switchList);
+            break;
+        case command::kProgrammeGuide:
+            call(h.openGuide);
+            break;
+        case command::kStartOver:
+            call(h.startOver);
             break;
         case command::kPlayLast:
             call(h.setPlayLast, !IsChecked(command::kPlayLast));

@@ -41,6 +41,8 @@ struct CommandHandlers {
     std::function<void()> switchList;  // between the local and the service's list
     std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;
+    std::function<void()> openGuide;  // the programme guide window
+    std::function<void()> startOver;  // the programme on now from its start
     // "off" or a listed track.
     std::function<void(int32_t command)> chooseSubtitleItem;
 };

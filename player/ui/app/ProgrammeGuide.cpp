@@ -1,0 +1,67 @@
+#include "player/ui/app/ProgrammeGuide.h"
+
+#include <chrono>
+
+#include "player/channels/ChannelPage.h"
+#include "player/core/DiagnosticsLog.h"
+#include "player/core/Text.h"
+#include "player/platform/StatusLine.h"
+#include "player/ui/app/GuideFiles.h"
+#include "player/ui/dialogs/GuideWindow.h"
+
+namespace norla {
+namespace {
+
+int64_t SystemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+ProgrammeGuide::ProgrammeGuide(ProgrammeGuideParts parts, Clock clock)
+    : parts_(std::move(parts)), clock_(clock ? std::move(clock) : Clock(SystemSeconds)) {}
+
+ProgrammeGuide::~ProgrammeGuide() = default;
+
+std::shared_ptr<const GuideGrid> ProgrammeGuide::MakeGrid() const {
+    return std::make_shared<const GuideGrid>(parts_.pages.ListedChannels(), parts_.guide.Board(),
+                                             clock_());
+}
+
+void ProgrammeGuide::Open() {
+    const auto began = std::chrono::steady_clock::now();
+    if (!window_) {
+        GuideWindowActions actions;
+        actions.play = parts_.play;
+        actions.hint = [this](const std::string& hint) { parts_.status.ShowStatus(hint); };
+        actions.remind = parts_.remind;
+        window_ = std::make_unique<GuideWindow>(std::move(actions), &parts_.owner);
+    }
+    std::shared_ptr<const GuideGrid> grid = MakeGrid();
+    const size_t rows = grid->Rows();
+    window_->Show(std::move(grid), parts_.playing(), clock_());
+    LogEvent("guide", "window opened with " + std::to_string(rows) + " channels in " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - began)
+                                             .count()) +
+                          " ms");
+}
+
+void ProgrammeGuide::StartOver() {
+    const std::string playing = parts_.playing();
+    const std::shared_ptr<const GuideGrid> grid = MakeGrid();
+    const GuideSpot spot = grid->Initial(playing);
+    const bool found = spot.row < grid->Rows() && grid->Channel(spot.row).name == playing;
+    const int64_t now = clock_();
+    const GuidePlay play =
+        found ? grid->FromStart(spot, now, SystemTimeZone()) : GuidePlay{GuideUse::NoArchive, {}};
+    if (play.use == GuideUse::Archive) {
+        parts_.play(play.address, playing + Gbk(" · ") + Gbk(grid->At(spot)->title));
+        return;
+    }
+    parts_.status.ShowStatus(NoArchiveHint());
+}
+
+}  // namespace norla
