@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 constexpr size_t kReadPiece = size_t{1} << 20;
 constexpr size_t kCopyNameLength = 32;  // the MD5 of an address, in hexadecimal
 constexpr mode_t kCopyMode = 0600;      // addresses and lists may carry credentials
+// A new copy still being written after this long was left by a player that stopped.
+constexpr auto kStaleNewCopy = std::chrono::hours(1);
+constexpr std::string_view kNewCopyMark = ".tmp-";
 
 struct DigestFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -139,7 +143,15 @@ void PruneKeptCopies(const fs::path& runDirectory, const std::vector<std::string
              it.increment(error)) {
             const std::string name = it->path().filename().string();
             std::error_code entryError;
-            if (!IsCopyName(name) || !it->is_regular_file(entryError))
+            if (!it->is_regular_file(entryError))
+                continue;
+            if (name.find(kNewCopyMark) != std::string::npos) {
+                const auto written = it->last_write_time(entryError);
+                if (!entryError && fs::file_time_type::clock::now() - written > kStaleNewCopy)
+                    fs::remove(it->path(), entryError);
+                continue;
+            }
+            if (!IsCopyName(name))
                 continue;
             if (std::find(keep.begin(), keep.end(), name) == keep.end()) {
                 fs::remove(it->path(), entryError);

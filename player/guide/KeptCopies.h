@@ -49,7 +49,8 @@ std::optional<std::string> FileDigest(const std::filesystem::path& file);
 
 // Removes from `lists/` and `guides/` of the run directory the copies whose names are not in
 // `keep` (file names, the MD5 of an address), then the oldest ones until both folders together
-// are under `most` bytes. Files that are not copies (a download under way) are left alone.
+// are under `most` bytes. A new copy still unfinished after an hour (its download ended with
+// the player) goes too; other files are left alone.
 void PruneKeptCopies(const std::filesystem::path& runDirectory,
                      const std::vector<std::string>& keep,
                      std::uintmax_t most = kMostKeptCopyBytes);

@@ -151,14 +151,17 @@ TEST(KeptCopiesTest, CopiesNoListNamesGoAndTheOldestGoPastTheCap) {
     const fs::path guideA = run / "guides" / DigestHex("http://g/a.xml");
     const fs::path gone = run / "guides" / DigestHex("http://g/old.xml");
     const fs::path partial = run / "guides" / (DigestHex("http://g/a.xml") + ".tmp-abcdef");
+    const fs::path left = run / "guides" / (DigestHex("http://g/b.xml") + ".tmp-abcdef");
     write(listA, 300, 1);
     write(listB, 300, 3);
     write(guideA, 300, 2);
     write(gone, 300, 0);
-    write(partial, 300, 5);
+    write(partial, 300, 0);
+    write(left, 300, 5);
     PruneKeptCopies(run.Path(), keep, 1000);
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(fs::exists(partial));  // a download under way
+    EXPECT_FALSE(fs::exists(left));    // one a stopped player left
     EXPECT_TRUE(fs::exists(listA) && fs::exists(listB) && fs::exists(guideA));
     // 900 bytes kept; a cap of 700 takes the oldest copy.
     PruneKeptCopies(run.Path(), keep, 700);
