@@ -210,6 +210,28 @@ TEST_F(ChannelPagesTest, APageAdditionEndsEachLocalPageAndRefreshAsksForTheGuide
     EXPECT_EQ(browser.calls.back(), "refresh");
 }
 
+// The seam of other sources (accounts): their categories and guides join the page's, and the
+// page asks for them anew when it is shown with its fetches and, forced, on a refresh.
+TEST_F(ChannelPagesTest, AListExpansionAddsCategoriesAndGuidesAndIsRefreshed) {
+    std::vector<bool> refreshes;
+    pages.SetListExpansion(
+        [](std::vector<ChannelCategory>& categories, std::vector<std::string>& guides) {
+            categories.push_back({"X", 1 << 25, {{0, "x", "tvbus://9", {}}}});
+            guides.push_back("http://g/x.xml");
+            return true;
+        },
+        [&refreshes](bool forced) { refreshes.push_back(forced); });
+    pages.ShowLocalChannelPage(false);
+    EXPECT_TRUE(refreshes.empty());
+    ASSERT_EQ(pages.ShownChannels().size(), 4u);
+    EXPECT_EQ(pages.ShownChannels()[3].address, "tvbus://9");
+    EXPECT_EQ(pages.GuideAddresses(), std::vector<std::string>{"http://g/x.xml"});
+    pages.ShowLocalChannelPage();
+    settings.mytv = 1;
+    pages.RefreshChannelPage();
+    EXPECT_EQ(refreshes, (std::vector<bool>{false, true}));
+}
+
 TEST_F(ChannelPagesTest, ListModeAndAddresses) {
     EXPECT_EQ(pages.StartPageAddress(), "https://m.example.invalid/list.html");
 

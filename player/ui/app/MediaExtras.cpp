@@ -8,6 +8,7 @@
 #include "player/ui/dialogs/PropertiesWindow.h"
 #include "player/ui/window/MainWindow.h"
 #include "player/ui/window/Menus.h"
+#include "player/xtream/XtreamLines.h"
 
 namespace norla {
 
@@ -50,8 +51,11 @@ void MediaExtras::ShowProperties() {
         ReadPropertiesValues(parts_.engine, parts_.identity.deviceId, parts_.record.title);
     if (guideLines_)
         values.guide = guideLines_();
-    auto* window = new PropertiesWindow(&parts_.window, BuildPropertiesReport(values),
-                                        parts_.record.address);  // what was opened, not clicked
+    // What was opened, not clicked; but an account's item stays an item: the opened address
+    // carries the account's password.
+    const std::string& shown =
+        ParseXtreamItem(parts_.lastAddress) ? parts_.lastAddress : parts_.record.address;
+    auto* window = new PropertiesWindow(&parts_.window, BuildPropertiesReport(values), shown);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
