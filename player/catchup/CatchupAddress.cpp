@@ -162,6 +162,9 @@ CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view str
     Built built = ByMode(spec, bare, out.times, programme.catchupId, zone);
     if (!built.ok)
         return out;
+    // The fragment first: what follows a "#" never reaches the server, options included.
+    if (const size_t hash = built.address.find('#'); hash != std::string::npos)
+        built.address.resize(hash);
     // A template may name options of its own; they win over the stream's.
     SourceOptions own = TakeSourceOptions(built.address);
     if (!MakePlayable(built.address))

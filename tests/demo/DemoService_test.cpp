@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/CodeSignature.h"
+#include "player/catchup/CatchupAddress.h"
 #include "player/channels/Playlist.h"
 #include "player/core/Text.h"
 #include "player/guide/GuideReader.h"
@@ -309,6 +310,38 @@ TEST(DemoMediaTest, LivePlaylistNamesSegmentsThatAreServed) {
     EXPECT_EQ(client.Get("/vod/film.mp4")->status, 200);
     service.Stop();
     thread.join();
+}
+
+}  // namespace
+}  // namespace norla::demo
+
+namespace norla::demo {
+namespace {
+
+// The playlist names catch-up in three forms, and the archive answers the default form's address
+// for a programme of the last three days with a film.
+TEST_F(DemoServiceTest, PlaylistNamesCatchupAndTheArchiveAnswers) {
+    const PlaylistRead read = ReadPlaylist(client_->Get(std::string(kPlaylistPath))->body);
+    ASSERT_EQ(read.kind, PlaylistKind::Channels);
+    std::vector<CatchupMode> modes;
+    for (const PlaylistEntry& entry : read.list.entries)
+        modes.push_back(entry.catchup != nullptr ? entry.catchup->mode : CatchupMode::None);
+    EXPECT_EQ(modes, (std::vector<CatchupMode>{CatchupMode::Default, CatchupMode::None,
+                                               CatchupMode::Shift, CatchupMode::Append,
+                                               CatchupMode::None, CatchupMode::None}));
+    const PlaylistEntry& publicEntry = read.list.entries[0];
+    EXPECT_EQ(publicEntry.catchup->days, 3);
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    const CatchupAddress archive = BuildCatchupAddress(
+        *publicEntry.catchup, publicEntry.address,
+        {now - 2 * 24 * 3600, now - 2 * 24 * 3600 + 1800, {}}, now, SystemTimeZone());
+    ASSERT_EQ(archive.play, CatchupPlay::Archive);
+    const std::string path = archive.address.substr(service_->Base().size());
+    EXPECT_EQ(path.rfind(std::string(kArchivePath) + "public?start=", 0), 0u) << path;
+    const auto answer = client_->Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 302);
+    EXPECT_EQ(answer->get_header_value("Location"), service_->Base() + "/vod/film.mp4");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stream's address keep its scheme and host; the others read back from a playlist as the same
 // entry. Input lines: mode, stream address, catch-up source, catch-up id, then the numbers
 // "start stop now zone shift correction" (seconds).
+#include <algorithm>
 #include <charconv>
 #include <regex>
 #include <string>
@@ -97,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the stream's scheme and host stay");
             break;
         default: {
+            // The reader decodes a list's text (UTF-8 or GBK): only plain ASCII reads back as is.
+            const bool ascii = std::all_of(built.address.begin(), built.address.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            });
+            if (!ascii)
+                break;
             const norla::PlaylistRead read =
                 norla::ReadPlaylist("#EXTM3U\n#EXTINF:-1,x\n" + built.address + "\n");
             Check(read.list.entries.size() == 1 && read.list.entries[0].address == built.address,

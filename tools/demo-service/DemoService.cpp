@@ -169,6 +169,16 @@ void DemoService::AddRoutes() {
                     response.set_header("Cache-Control", "no-cache");
                     response.set_content(ChannelPlaylist(Base()), "audio/x-mpegurl");
                 });
+    // The archive of the default catch-up form: the demo film stands for every programme.
+    server_.Get(std::string(kArchivePath) + "([A-Za-z0-9_-]+)",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    if (FindLiveChannel(request.matches[1].str()) == nullptr ||
+                        !request.has_param("start")) {
+                        response.status = 404;
+                        return;
+                    }
+                    response.set_redirect(Base() + "/vod/film.mp4");
+                });
     // Its programme guide, placed around the time it is asked for.
     server_.Get(std::string(kGuidePath), [](const httplib::Request&, httplib::Response& response) {
         response.set_header("Cache-Control", "no-cache");

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int64_t kSlot = 30 * 60;
 constexpr int64_t kOffset = 8 * 3600;  // the times are written in UTC+8
+constexpr int64_t kPastDays = 3;       // as deep as the playlist's archive
 
 std::string GuideTime(int64_t at) {
     const auto shifted = static_cast<std::time_t>(at + kOffset);
@@ -41,7 +42,7 @@ std::string DemoGuide(int64_t now) {
         out += std::string("  <channel id=\"") + channel.id + "\"><display-name lang=\"zh\">" +
                channel.name + "</display-name></channel>\n";
     }
-    const int64_t first = now / kSlot * kSlot - 2 * kSlot;
+    const int64_t first = now / kSlot * kSlot - kPastDays * 24 * 3600;
     for (const DemoChannel& channel : kChannels) {
         for (int64_t i = 0, start = first; start < now + 24 * 3600; ++i, start += kSlot) {
             out += "  <programme start=\"" + GuideTime(start) + "\" stop=\"" +

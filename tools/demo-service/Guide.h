@@ -1,7 +1,7 @@
 #pragma once
 // The demo's programme guide (XMLTV), served at /lists/demo.xml and named by the playlist's
-// header: half-hour programmes from an hour before the moment it is asked for to a day after,
-// so a demo run always shows what is on now.
+// header: half-hour programmes from three days before the moment it is asked for (the archive's
+// depth) to a day after, so a demo run always shows what is on now and what can be played back.
 #include <cstdint>
 #include <string>
 #include <string_view>
