@@ -391,8 +391,8 @@ class GuideReader::State {
 
     int64_t now_;
     int64_t fed_ = 0;
-    int64_t lastEvent_ = 0;        // where the parser last reported anything: what follows is held
-    int64_t keepFrom_;  // programmes over by then are not kept
+    int64_t lastEvent_ = 0;  // where the parser last reported anything: what follows is held
+    int64_t keepFrom_;       // programmes over by then are not kept
     size_t mostProgrammes_;
     std::vector<int> rank_;        // per channel asked for: how it was matched so far
     std::vector<int32_t> slotOf_;  // per channel asked for: its slot
@@ -437,9 +437,9 @@ constexpr std::string_view kTooLarge = "larger than a guide may be";
 class UnpackingReader {
   public:
     UnpackingReader(const std::vector<GuideChannel>& channels, int64_t now, int64_t pastSeconds)
-        : reader_(channels, now, pastSeconds), unpacker_(kLargestGuideText, [this](std::string_view text) {
-              return reader_.Feed(text);
-          }) {}
+        : reader_(channels, now, pastSeconds),
+          unpacker_(kLargestGuideText,
+                    [this](std::string_view text) { return reader_.Feed(text); }) {}
 
     bool Feed(std::string_view bytes) { return unpacker_.Feed(bytes); }
 

@@ -48,7 +48,7 @@ struct HttpRequest {
     // undone, no conversion), and the reply's body stays empty: a large file never sits in
     // memory. False from it ends the transfer, failed.
     std::function<bool(std::string_view piece)> sink{};
-    std::string logAs{};     // the address as the log shows it (secrets hidden); empty: url
+    std::string logAs{};  // the address as the log shows it (secrets hidden); empty: url
 };
 
 struct HttpReply {
