@@ -38,18 +38,21 @@ void DropVideoOutputLines(const std::filesystem::path& file) {
     const FileContent content = ReadFileContent(file);
     if (!content.whole || content.bytes.empty())
         return;
+    // Lines joined again as they were split: a final line break stays as it was.
     std::string kept;
     bool dropped = false;
+    bool first = true;
     for (const std::string& line : SplitText(content.bytes, "\n")) {
         const std::string text = Trim(line);
         if (text.starts_with("vo=") || text.starts_with("vo =")) {
             dropped = true;
             continue;
         }
-        kept += line + "\n";
+        if (!first)
+            kept += '\n';
+        kept += line;
+        first = false;
     }
-    if (!content.bytes.ends_with('\n') && !kept.empty())
-        kept.pop_back();
     std::error_code error;
     const auto permissions = std::filesystem::status(file, error).permissions();
     if (dropped && !error)
