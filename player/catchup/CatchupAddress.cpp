@@ -167,6 +167,10 @@ CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view str
         built.address.resize(hash);
     // A template may name options of its own; they win over the stream's.
     SourceOptions own = TakeSourceOptions(built.address);
+    // What still reads as options would be taken off by the next reader of the address.
+    if (std::string again = built.address;
+        !TakeSourceOptions(again).Empty() || again != built.address)
+        return out;
     if (!MakePlayable(built.address))
         return out;
     const bool extendsStream = spec.mode != CatchupMode::Default && spec.mode != CatchupMode::Vod;
