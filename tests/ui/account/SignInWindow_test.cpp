@@ -180,6 +180,13 @@ TEST_F(AccountWindowsTest, SignInThroughThePageStoresTheSessionAndClosesTheWindo
 // The session cookie the browser gets is out of the pages' scripts' reach, and an https
 // service's never goes out in the clear.
 TEST(QtCookieJarTest, SessionCookieIsHttpOnlyAndSecureForHttps) {
+    // The store reports cookies once the profile's network side runs: a page brings it up, as
+    // the player's channel page does (this test may run alone in its process).
+    QWebEnginePage page(QWebEngineProfile::defaultProfile());
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    page.setHtml(QStringLiteral("<p>up</p>"), QUrl(QStringLiteral("about:blank")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, kWaitMs));
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
     std::vector<QNetworkCookie> added;
     const QMetaObject::Connection watch =
