@@ -15,6 +15,9 @@
 namespace norla {
 namespace {
 
+// How long after leaving full screen the window keeps to the centre of its screen.
+constexpr qint64 kCentringAfterRestoreMs = 1000;
+
 void Place(QWidget* widget, const Box& box) {
     widget->setGeometry(box.x, box.y, box.width, box.height);
 }
@@ -146,7 +149,8 @@ void MainWindow::CentreOnScreen() {
         return;
     QRect frame(QPoint(), frameGeometry().size());
     frame.moveCenter(display->availableGeometry().center());
-    move(frame.topLeft());
+    if (frameGeometry().topLeft() != frame.topLeft())
+        move(frame.topLeft());
 }
 
 int MainWindow::SeekBarTop() const {
@@ -175,12 +179,21 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutMainWindow();
     // Back from full screen the window comes centred on its screen, once the desktop has given
-    // it its normal size again (a move before that is undone by the desktop's own restore).
+    // it its normal size again.
     if (centreWhenRestored_ && !isFullScreen() && screen() != nullptr &&
         size() != screen()->size()) {
         centreWhenRestored_ = false;
+        restored_.start();
         QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
     }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The desktop may put the window back where it was before full screen after our move:
+    // for a moment after the restore, the centre wins.
+    if (restored_.isValid() && restored_.elapsed() < kCentringAfterRestoreMs)
+        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

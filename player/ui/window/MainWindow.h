@@ -3,6 +3,7 @@
 // area, the control strip with its seven picture buttons and two labels, the three overlays and
 // the seven timers. It lays itself out and reports what the user does; the playback, option and
 // command logic live elsewhere.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +62,7 @@ class MainWindow : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -88,6 +90,7 @@ class MainWindow : public QWidget {
     MainTimers timers_;
     bool fullscreenActive_ = false;
     bool centreWhenRestored_ = false;
+    QElapsedTimer restored_;  // since the window came back from full screen
     bool closed_ = false;
     std::function<void()> hoverTipHidden_;
     std::function<void()> closing_;
