@@ -63,6 +63,7 @@ TEST(MenusTest, BuildsTheSevenMenusWithTheirItemsInOrder) {
                                                         "-",
                                                         "播放列表管理 20004",
                                                         "属性(&R) 10010",
+                                                        "从头播放 10070",
                                                         "-",
                                                         "启动时播放上次的频道 10060"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::SoundChannel)),
@@ -70,8 +71,8 @@ TEST(MenusTest, BuildsTheSevenMenusWithTheirItemsInOrder) {
     EXPECT_EQ(Describe(menus.Menu(Menus::Ratio)),
               (Lines{"4:3 10015", "16:9 10016", "自动适应 10017"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Page)),
-              (Lines{"刷新(&R) 20001", "-", "编辑自定义列表 20002", "播放列表管理 20004",
-                     "切到内置列表 20003"}));
+              (Lines{"刷新(&R) 20001", "节目指南 20005", "-", "编辑自定义列表 20002",
+                     "播放列表管理 20004", "切到内置列表 20003"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Subtitle)),
               (Lines{"关闭 29999 *", "-", "选择外挂字幕 30000"}));
     EXPECT_EQ(Describe(menus.Menu(Menus::Hardware)), (Lines{"关闭 10051", "开启 10052"}));
