@@ -178,14 +178,23 @@ void MainWindow::PlacePopups() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutMainWindow();
+    CentreWhenRestored();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        CentreWhenRestored();
+}
+
+void MainWindow::CentreWhenRestored() {
     // Back from full screen the window comes centred on its screen, once the desktop has given
-    // it its normal size again.
-    if (centreWhenRestored_ && !isFullScreen() && screen() != nullptr &&
-        size() != screen()->size()) {
-        centreWhenRestored_ = false;
-        restored_.start();
-        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
-    }
+    // it its normal state and size again (which come in either order).
+    if (!centreWhenRestored_ || isFullScreen() || screen() == nullptr || size() == screen()->size())
+        return;
+    centreWhenRestored_ = false;
+    restored_.start();
+    QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -63,6 +63,7 @@ class MainWindow : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -70,6 +71,7 @@ class MainWindow : public QWidget {
     ImageButton* MakeButton(const char* picture);
     QLabel* MakeLabel(const QString& text);
     void CentreOnScreen();
+    void CentreWhenRestored();
 
     MainWindowLayout layout_;
     QWidget* player_;

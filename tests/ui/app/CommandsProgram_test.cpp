@@ -68,13 +68,18 @@ TEST_F(CommandsProgramTest, CtrlEnterFillsTheScreenAndEscGivesTheWindowBack) {
         back = QTest::qWaitFor([&] { return player.MainWindowGeometry().width() == 1024; }, 5000);
     }
     ASSERT_TRUE(back);
-    const QRect geometry = player.MainWindowGeometry();
+    // Centred on the screen, give or take the window manager's frame, once the desktop has given
+    // the window its normal size back.
+    QRect geometry;
+    const auto centred = [&] {
+        geometry = player.MainWindowGeometry();
+        const int left = (screen.section(u' ', 0, 0).toInt() - 1024) / 2;
+        const int top = (screen.section(u' ', 1, 1).toInt() - geometry.height()) / 2;
+        return std::abs(geometry.x() - left) <= 30 && std::abs(geometry.y() - top) <= 30;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(centred, 5000)) << geometry.x() << "," << geometry.y() << " "
+                                                << geometry.width() << "x" << geometry.height();
     EXPECT_EQ(geometry.width(), 1024);
-    // Centred on the screen, give or take the window manager's frame.
-    const int left = (screen.section(u' ', 0, 0).toInt() - 1024) / 2;
-    const int top = (screen.section(u' ', 1, 1).toInt() - geometry.height()) / 2;
-    EXPECT_NEAR(geometry.x(), left, 30);
-    EXPECT_NEAR(geometry.y(), top, 30);
     Close();
 }
 
