@@ -72,14 +72,14 @@ Built Xtream(const std::string& stream, const CatchupTimes& times, std::string_v
                 catchupId, zone);
 }
 
-Built ByMode(const CatchupSpec& spec, const std::string& stream, const CatchupTimes& times,
+Built ByMode(const CatchupRule& rule, const std::string& stream, const CatchupTimes& times,
              std::string_view catchupId, const TimeZone& zone) {
-    switch (spec.mode) {
+    switch (rule.mode) {
         case CatchupMode::Default:
         case CatchupMode::Vod:
-            return Join({}, spec.source, {}, times, catchupId, zone);
+            return Join({}, rule.source, {}, times, catchupId, zone);
         case CatchupMode::Append:
-            return Join(stream, spec.source, {}, times, catchupId, zone);
+            return Join(stream, rule.source, {}, times, catchupId, zone);
         case CatchupMode::Shift:
             return Join(
                 stream,
@@ -117,49 +117,49 @@ std::string_view Origin(std::string_view address) {
     return address.substr(0, address.find_first_of("/?#|", scheme + 3));
 }
 
-int64_t ProviderStart(const CatchupSpec& spec, int64_t shownStart) {
-    return shownStart - spec.shift - spec.correction;
+int64_t ProviderStart(const CatchupRule& rule, int64_t shownStart) {
+    return shownStart - rule.shift - rule.correction;
 }
 
 }  // namespace
 
-int64_t CatchupDepth(const CatchupSpec& spec) {
-    return spec.mode == CatchupMode::None ? 0 : int64_t{spec.days} * kSecondsPerDay;
+int64_t CatchupDepth(const CatchupRule& rule) {
+    return rule.mode == CatchupMode::None ? 0 : int64_t{rule.days} * kSecondsPerDay;
 }
 
-bool InCatchupWindow(const CatchupSpec& spec, int64_t shownStart, int64_t now) {
-    if (spec.mode == CatchupMode::None || shownStart > now)
+bool InCatchupWindow(const CatchupRule& rule, int64_t shownStart, int64_t now) {
+    if (rule.mode == CatchupMode::None || shownStart > now)
         return false;
-    const int64_t start = ProviderStart(spec, shownStart);
-    return start <= now - kLiveMargin && start >= now - CatchupDepth(spec);
+    const int64_t start = ProviderStart(rule, shownStart);
+    return start <= now - kLiveMargin && start >= now - CatchupDepth(rule);
 }
 
-CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view stream,
+CatchupAddress BuildCatchupAddress(const CatchupRule& rule, std::string_view stream,
                                    const CatchupProgramme& programme, int64_t now,
                                    const TimeZone& zone) {
     CatchupAddress out;
-    if (spec.mode == CatchupMode::None || stream.size() > kLongestCatchupAddress ||
-        spec.source.size() > kLongestCatchupAddress || HasControlCharacter(stream) ||
-        HasControlCharacter(spec.source) || now <= 0 || now > kLatestInstant ||
+    if (rule.mode == CatchupMode::None || stream.size() > kLongestCatchupAddress ||
+        rule.source.size() > kLongestCatchupAddress || HasControlCharacter(stream) ||
+        HasControlCharacter(rule.source) || now <= 0 || now > kLatestInstant ||
         programme.start <= 0 || programme.start > now) {
         return out;
     }
     std::string bare(stream);
     const SourceOptions options = TakeSourceOptions(bare);
     out.times.now = now;
-    out.times.start = ProviderStart(spec, programme.start);
+    out.times.start = ProviderStart(rule, programme.start);
     if (out.times.start > now - kLiveMargin) {
         out.play = CatchupPlay::Live;
         out.address = stream;
         return out;
     }
-    if (out.times.start < now - CatchupDepth(spec))
+    if (out.times.start < now - CatchupDepth(rule))
         return out;
     out.times.duration = programme.stop > programme.start && programme.stop <= kLatestInstant
                              ? programme.stop - programme.start
                              : kDefaultProgrammeSeconds;
     out.times.duration = std::min(out.times.duration, now - out.times.start);
-    Built built = ByMode(spec, bare, out.times, programme.catchupId, zone);
+    Built built = ByMode(rule, bare, out.times, programme.catchupId, zone);
     if (!built.ok)
         return out;
     // The fragment first: what follows a "#" never reaches the server, options included.
@@ -173,7 +173,7 @@ CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view str
         return out;
     if (!MakePlayable(built.address))
         return out;
-    const bool extendsStream = spec.mode != CatchupMode::Default && spec.mode != CatchupMode::Vod;
+    const bool extendsStream = rule.mode != CatchupMode::Default && rule.mode != CatchupMode::Vod;
     if (extendsStream && (Origin(bare).empty() || Origin(built.address) != Origin(bare)))
         return out;
     if (own.userAgent.empty())

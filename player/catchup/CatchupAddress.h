@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "player/catchup/CatchupSpec.h"
+#include "player/catchup/CatchupRule.h"
 #include "player/catchup/CatchupTemplate.h"
 #include "player/catchup/TimeZone.h"
 
@@ -42,15 +42,15 @@ struct CatchupAddress {
 
 // `stream` is one source of the channel: the address its catch-up attributes came with, with
 // its "|" options when it has them. `now` in Unix seconds; `zone` is the provider's.
-CatchupAddress BuildCatchupAddress(const CatchupSpec& spec, std::string_view stream,
+CatchupAddress BuildCatchupAddress(const CatchupRule& rule, std::string_view stream,
                                    const CatchupProgramme& programme, int64_t now,
                                    const TimeZone& zone);
 
 // True when the programme began at least kLiveMargin ago and not before the archive's depth:
 // the guide marks it as one that plays back.
-bool InCatchupWindow(const CatchupSpec& spec, int64_t shownStart, int64_t now);
+bool InCatchupWindow(const CatchupRule& rule, int64_t shownStart, int64_t now);
 
 // How far back the archive reaches, in seconds (0 without catch-up).
-int64_t CatchupDepth(const CatchupSpec& spec);
+int64_t CatchupDepth(const CatchupRule& rule);
 
 }  // namespace norla

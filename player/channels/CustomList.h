@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/catchup/CatchupSpec.h"
+#include "player/catchup/CatchupRule.h"
 
 namespace norla {
 
@@ -25,7 +25,7 @@ struct ChannelEntry {
     // From a playlist: the catch-up and guide shift of the first of its entries that names
     // catch-up (else of the first with a guide shift), and the index of that entry's source
     // among the "#" sources of `address`.
-    std::shared_ptr<const CatchupSpec> catchup{};
+    std::shared_ptr<const CatchupRule> catchup{};
     int32_t catchupSource = 0;
 };
 

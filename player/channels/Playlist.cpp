@@ -278,11 +278,11 @@ class Reader {
         extGroup_ = {};
     }
 
-    std::shared_ptr<const CatchupSpec> CatchupOf(const CatchupAttributes& attributes) const {
-        CatchupSpec spec;
-        if (!ResolveCatchup(attributes, list_.catchupDefaults, spec))
+    std::shared_ptr<const CatchupRule> CatchupOf(const CatchupAttributes& attributes) const {
+        CatchupRule rule;
+        if (!ResolveCatchup(attributes, list_.catchupDefaults, rule))
             return nullptr;
-        return std::make_shared<const CatchupSpec>(std::move(spec));
+        return std::make_shared<const CatchupRule>(std::move(rule));
     }
 
     uint32_t GroupIndex(std::string_view text) {
@@ -312,7 +312,7 @@ class Reader {
     EntryInfo info_;
     std::string_view extGroup_;
     SourceOptions pending_;
-    std::shared_ptr<const CatchupSpec> headerCatchup_;
+    std::shared_ptr<const CatchupRule> headerCatchup_;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/catchup/CatchupSpec.h"
+#include "player/catchup/CatchupRule.h"
 
 namespace norla {
 
@@ -30,7 +30,7 @@ struct PlaylistEntry {
     uint32_t group = 0;   // index into Playlist::groups
     // Its catch-up and guide shift, the header's defaults filled in; null when it has neither.
     // Entries without attributes of their own share the header's.
-    std::shared_ptr<const CatchupSpec> catchup{};
+    std::shared_ptr<const CatchupRule> catchup{};
 };
 
 struct Playlist {

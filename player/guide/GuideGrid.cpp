@@ -95,8 +95,8 @@ GuideSpot GuideGrid::Move(GuideSpot from, GuideMove move) const {
 
 bool GuideGrid::CanPlayBack(GuideSpot spot, int64_t now) const {
     const Programme* p = At(spot);
-    const std::shared_ptr<const CatchupSpec>& spec = channels_[spot.row].catchup;
-    return p != nullptr && spec != nullptr && InCatchupWindow(*spec, p->start, now);
+    const std::shared_ptr<const CatchupRule>& rule = channels_[spot.row].catchup;
+    return p != nullptr && rule != nullptr && InCatchupWindow(*rule, p->start, now);
 }
 
 GuidePlay GuideGrid::Play(GuideSpot spot, int64_t now, const TimeZone& zone) const {

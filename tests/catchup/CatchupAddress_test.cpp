@@ -16,20 +16,20 @@ const FixedTimeZone kUtc(0);
 const FixedTimeZone kBeijing(8 * kHour);
 const FixedTimeZone kKolkataWest(-(5 * kHour + 30 * 60));  // -05:30
 
-CatchupSpec Spec(CatchupMode mode, std::string source = {}, int64_t shift = 0,
+CatchupRule Rule(CatchupMode mode, std::string source = {}, int64_t shift = 0,
                  int64_t correction = 0) {
-    CatchupSpec spec;
-    spec.mode = mode;
-    spec.source = std::move(source);
-    spec.days = kDefaultCatchupDays;
-    spec.shift = shift;
-    spec.correction = correction;
-    return spec;
+    CatchupRule rule;
+    rule.mode = mode;
+    rule.source = std::move(source);
+    rule.days = kDefaultCatchupDays;
+    rule.shift = shift;
+    rule.correction = correction;
+    return rule;
 }
 
 struct AddressCase {
     const char* what;
-    CatchupSpec spec;
+    CatchupRule rule;
     const char* stream;
     CatchupProgramme programme;
     const TimeZone* zone;
@@ -41,116 +41,116 @@ TEST(CatchupAddress, BuildsEveryModeAndPlaceholder) {
     const char* live = "http://live.example:8080/ch1/index.m3u8";
     const AddressCase cases[] = {
         {"default: start, end and now",
-         Spec(CatchupMode::Default, "http://arc.example/ch1/{utc}-{utcend}.ts?n={lutc}"), live,
+         Rule(CatchupMode::Default, "http://arc.example/ch1/{utc}-{utcend}.ts?n={lutc}"), live,
          evening, &kUtc, "http://arc.example/ch1/1797451200-1797454800.ts?n=1797508800"},
         {"default: every spelling of the times",
-         Spec(CatchupMode::Default,
+         Rule(CatchupMode::Default,
               "http://a.example/x?s=${start}&e=${end}&n=${now}&t=${timestamp}&s2={start}&e2={end}"
               "&n2={now}&t2={timestamp}"),
          live, evening, &kUtc,
          "http://a.example/x?s=1797451200&e=1797454800&n=1797508800&t=1797508800&s2=1797451200"
          "&e2=1797454800&n2=1797508800&t2=1797508800"},
         {"local fields east of UTC",
-         Spec(CatchupMode::Default, "http://a.example/{Y}/{m}/{d}/{H}-{M}-{S}.ts"), live, evening,
+         Rule(CatchupMode::Default, "http://a.example/{Y}/{m}/{d}/{H}-{M}-{S}.ts"), live, evening,
          &kBeijing, "http://a.example/2026/12/17/04-00-00.ts"},
         {"local fields west of UTC, half hours",
-         Spec(CatchupMode::Default, "http://a.example/{Y}{m}{d}{H}{M}.ts"), live, evening,
+         Rule(CatchupMode::Default, "http://a.example/{Y}{m}{d}{H}{M}.ts"), live, evening,
          &kKolkataWest, "http://a.example/202612161430.ts"},
         {"format arguments",
-         Spec(CatchupMode::Default, "http://a.example/p?s={utc:YmdHM}&e=${end:Y-m-dTH:M:S}"), live,
+         Rule(CatchupMode::Default, "http://a.example/p?s={utc:YmdHM}&e=${end:Y-m-dTH:M:S}"), live,
          evening, &kBeijing, "http://a.example/p?s=202612170400&e=2026-12-17T05:00:00"},
         {"duration, divider and offsets",
-         Spec(CatchupMode::Default,
+         Rule(CatchupMode::Default,
               "http://a.example/p?d={duration}&m={duration:60}&o={offset:1}&om={offset:60}"
               "&oo={offset}"),
          live, evening, &kUtc, "http://a.example/p?d=3600&m=60&o=57600&om=960&oo=57600"},
         {"guide shift and correction move the provider's start",
-         Spec(CatchupMode::Default, "http://a.example/p?s={utc}&e={utcend}", kHour, kHour / 2),
+         Rule(CatchupMode::Default, "http://a.example/p?s={utc}&e={utcend}", kHour, kHour / 2),
          live,
          {kEvening + kHour, kEvening + 2 * kHour, {}},
          &kUtc,
          "http://a.example/p?s=1797449400&e=1797453000"},
-        {"append keeps the options suffix", Spec(CatchupMode::Append, "?utc={utc}&lutc={lutc}"),
+        {"append keeps the options suffix", Rule(CatchupMode::Append, "?utc={utc}&lutc={lutc}"),
          "http://live.example:8080/ch1/index.m3u8|User-Agent=Foo%2F1.0&Referer=http%3A%2F%2Fr%2F",
          evening, &kUtc,
          "http://live.example:8080/ch1/index.m3u8?utc=1797451200&lutc=1797508800"
          "|User-Agent=Foo/1.0&Referer=http://r/"},
-        {"shift without a query", Spec(CatchupMode::Shift), live, evening, &kUtc,
+        {"shift without a query", Rule(CatchupMode::Shift), live, evening, &kUtc,
          "http://live.example:8080/ch1/index.m3u8?utc=1797451200&lutc=1797508800"},
-        {"shift with a query", Spec(CatchupMode::Shift),
+        {"shift with a query", Rule(CatchupMode::Shift),
          "https://cdn.example/hls/ch9.m3u8?token=ab12", evening, &kUtc,
          "https://cdn.example/hls/ch9.m3u8?token=ab12&utc=1797451200&lutc=1797508800"},
-        {"flussonic mpegts", Spec(CatchupMode::Flussonic),
+        {"flussonic mpegts", Rule(CatchupMode::Flussonic),
          "http://fs.example:8081/channel1/mpegts?token=abc", evening, &kUtc,
          "http://fs.example:8081/channel1/timeshift_abs-1797451200.ts?token=abc"},
-        {"flussonic index.m3u8", Spec(CatchupMode::Flussonic),
+        {"flussonic index.m3u8", Rule(CatchupMode::Flussonic),
          "https://fs.example/sport/hd/index.m3u8?token=t1", evening, &kUtc,
          "https://fs.example/sport/hd/timeshift_rel-57600.m3u8?token=t1"},
-        {"flussonic named playlist", Spec(CatchupMode::Flussonic),
+        {"flussonic named playlist", Rule(CatchupMode::Flussonic),
          "http://fs.example/news/mono.m3u8", evening, &kUtc,
          "http://fs.example/news/mono-timeshift_rel-57600.m3u8"},
-        {"flussonic other stream", Spec(CatchupMode::Flussonic),
+        {"flussonic other stream", Rule(CatchupMode::Flussonic),
          "http://fs.example/news/manifest.mpd", evening, &kUtc, nullptr},
-        {"xc live hls", Spec(CatchupMode::Xc), "http://xc.example:8000/live/user1/pass1/1234.m3u8",
+        {"xc live hls", Rule(CatchupMode::Xc), "http://xc.example:8000/live/user1/pass1/1234.m3u8",
          evening, &kBeijing,
          "http://xc.example:8000/timeshift/user1/pass1/60/2026-12-17:04-00/1234.m3u8"},
-        {"xc without extension", Spec(CatchupMode::Xc), "http://xc.example:8000/user1/pass1/1234",
+        {"xc without extension", Rule(CatchupMode::Xc), "http://xc.example:8000/user1/pass1/1234",
          evening, &kUtc,
          "http://xc.example:8000/timeshift/user1/pass1/60/2026-12-16:20-00/1234.ts"},
-        {"xc ts, percent-encoded password", Spec(CatchupMode::Xc),
+        {"xc ts, percent-encoded password", Rule(CatchupMode::Xc),
          "http://xc.example/live/u%40x/p%2Fw/77.ts", evening, &kUtc,
          "http://xc.example/timeshift/u%40x/p%2Fw/60/2026-12-16:20-00/77.ts"},
-        {"xc of another shape", Spec(CatchupMode::Xc), "http://xc.example/live/u/p/x/77.ts",
+        {"xc of another shape", Rule(CatchupMode::Xc), "http://xc.example/live/u/p/x/77.ts",
          evening, &kUtc, nullptr},
         {"vod plays the catch-up id",
-         Spec(CatchupMode::Vod, "{catchup-id}"),
+         Rule(CatchupMode::Vod, "{catchup-id}"),
          live,
          {kEvening, kEvening + kHour, "http://vod.example/archive/777.m3u8"},
          &kUtc,
          "http://vod.example/archive/777.m3u8"},
         {"vod id encoded where it would split the address",
-         Spec(CatchupMode::Vod, "http://vod.example/play/{catchup-id}.m3u8"),
+         Rule(CatchupMode::Vod, "http://vod.example/play/{catchup-id}.m3u8"),
          live,
          {kEvening, kEvening + kHour, "a b#c$d|e"},
          &kUtc,
          "http://vod.example/play/a%20b%23c%24d%7Ce.m3u8"},
-        {"vod without an id", Spec(CatchupMode::Vod, "{catchup-id}"), live, evening, &kUtc,
+        {"vod without an id", Rule(CatchupMode::Vod, "{catchup-id}"), live, evening, &kUtc,
          nullptr},
         {"a template's own options win",
-         Spec(CatchupMode::Default, "http://a.example/{utc}.ts|User-Agent=Arc"),
+         Rule(CatchupMode::Default, "http://a.example/{utc}.ts|User-Agent=Arc"),
          "http://l.example/1.m3u8|User-Agent=Live&Referer=http%3A%2F%2Fr%2F", evening, &kUtc,
          "http://a.example/1797451200.ts|User-Agent=Arc&Referer=http://r/"},
         {"a fragment goes, a dollar is encoded",
-         Spec(CatchupMode::Default, "http://a.example/$x/{utc}.ts#part"), live, evening, &kUtc,
+         Rule(CatchupMode::Default, "http://a.example/$x/{utc}.ts#part"), live, evening, &kUtc,
          "http://a.example/%24x/1797451200.ts"},
-        {"unknown braces stay", Spec(CatchupMode::Default, "http://a.example/{foo}/{utc}"), live,
+        {"unknown braces stay", Rule(CatchupMode::Default, "http://a.example/{foo}/{utc}"), live,
          evening, &kUtc, "http://a.example/{foo}/1797451200"},
-        {"a stream's own placeholders", Spec(CatchupMode::Append, "&e={utcend}"),
+        {"a stream's own placeholders", Rule(CatchupMode::Append, "&e={utcend}"),
          "http://l.example/a.m3u8?s={utc}", evening, &kUtc,
          "http://l.example/a.m3u8?s=1797451200&e=1797454800"},
-        {"an empty format", Spec(CatchupMode::Default, "http://a.example/{{utc:}utc}"), live,
+        {"an empty format", Rule(CatchupMode::Default, "http://a.example/{{utc:}utc}"), live,
          evening, &kUtc, nullptr},
-        {"a zero divider", Spec(CatchupMode::Default, "http://a.example/{duration:0}"), live,
+        {"a zero divider", Rule(CatchupMode::Default, "http://a.example/{duration:0}"), live,
          evening, &kUtc, nullptr},
-        {"a divider that is no number", Spec(CatchupMode::Default, "http://a.example/{offset:x}"),
+        {"a divider that is no number", Rule(CatchupMode::Default, "http://a.example/{offset:x}"),
          live, evening, &kUtc, nullptr},
-        {"a field with a format", Spec(CatchupMode::Default, "http://a.example/{Y:m}"), live,
+        {"a field with a format", Rule(CatchupMode::Default, "http://a.example/{Y:m}"), live,
          evening, &kUtc, nullptr},
-        {"default without a source", Spec(CatchupMode::Default), live, evening, &kUtc, nullptr},
-        {"an engine protocol", Spec(CatchupMode::Default, "edl://{utc}"), live, evening, &kUtc,
+        {"default without a source", Rule(CatchupMode::Default), live, evening, &kUtc, nullptr},
+        {"an engine protocol", Rule(CatchupMode::Default, "edl://{utc}"), live, evening, &kUtc,
          nullptr},
         {"a local file",
-         Spec(CatchupMode::Vod, "/srv/{catchup-id}.ts"),
+         Rule(CatchupMode::Vod, "/srv/{catchup-id}.ts"),
          live,
          {kEvening, kEvening + kHour, "a"},
          &kUtc,
          nullptr},
-        {"no mode", Spec(CatchupMode::None, "http://a.example/{utc}"), live, evening, &kUtc,
+        {"no mode", Rule(CatchupMode::None, "http://a.example/{utc}"), live, evening, &kUtc,
          nullptr},
     };
     for (const AddressCase& c : cases) {
         const CatchupAddress built =
-            BuildCatchupAddress(c.spec, c.stream, c.programme, kNow, *c.zone);
+            BuildCatchupAddress(c.rule, c.stream, c.programme, kNow, *c.zone);
         if (c.expected == nullptr) {
             EXPECT_EQ(built.play, CatchupPlay::Unavailable) << c.what << ": " << built.address;
         } else {
@@ -161,7 +161,7 @@ TEST(CatchupAddress, BuildsEveryModeAndPlaceholder) {
 }
 
 TEST(CatchupAddress, TimeRulesNearNowAndAtTheArchiveEdge) {
-    const CatchupSpec spec = Spec(CatchupMode::Default, "http://a.example/{utc}/{duration}");
+    const CatchupRule rule = Rule(CatchupMode::Default, "http://a.example/{utc}/{duration}");
     const std::string stream = "http://l.example/1.m3u8|User-Agent=UA";
     struct Case {
         const char* what;
@@ -198,26 +198,26 @@ TEST(CatchupAddress, TimeRulesNearNowAndAtTheArchiveEdge) {
          ""},
     };
     for (const Case& c : cases) {
-        const CatchupAddress built = BuildCatchupAddress(spec, stream, c.programme, kNow, kUtc);
+        const CatchupAddress built = BuildCatchupAddress(rule, stream, c.programme, kNow, kUtc);
         EXPECT_EQ(built.play, c.play) << c.what;
         EXPECT_EQ(built.address, c.address) << c.what;
-        EXPECT_EQ(InCatchupWindow(spec, c.programme.start, kNow), c.play == CatchupPlay::Archive)
+        EXPECT_EQ(InCatchupWindow(rule, c.programme.start, kNow), c.play == CatchupPlay::Archive)
             << c.what;
     }
 }
 
 TEST(CatchupAddress, TheProvidersStartDecidesLiveAndDepth) {
     // Shown at 21:00 with a one-hour shift: the provider's programme began 20:00.
-    CatchupSpec spec = Spec(CatchupMode::Shift, {}, kHour);
-    spec.days = 1;
+    CatchupRule rule = Rule(CatchupMode::Shift, {}, kHour);
+    rule.days = 1;
     const int64_t shownStart = kNow - 24 * kHour + 1800;  // provider: 24.5 h ago
-    EXPECT_FALSE(InCatchupWindow(spec, shownStart, kNow));
-    EXPECT_EQ(BuildCatchupAddress(spec, "http://l.example/a", {shownStart, 0, {}}, kNow, kUtc).play,
+    EXPECT_FALSE(InCatchupWindow(rule, shownStart, kNow));
+    EXPECT_EQ(BuildCatchupAddress(rule, "http://l.example/a", {shownStart, 0, {}}, kNow, kUtc).play,
               CatchupPlay::Unavailable);
     // A negative correction puts the provider's start after the shown one.
-    spec.shift = 0;
-    spec.correction = -60;
-    EXPECT_EQ(BuildCatchupAddress(spec, "http://l.example/a", {kNow - 30, 0, {}}, kNow, kUtc).play,
+    rule.shift = 0;
+    rule.correction = -60;
+    EXPECT_EQ(BuildCatchupAddress(rule, "http://l.example/a", {kNow - 30, 0, {}}, kNow, kUtc).play,
               CatchupPlay::Live);
 }
 

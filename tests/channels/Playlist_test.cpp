@@ -258,10 +258,10 @@ TEST(ReadPlaylistTest, EntriesKeepTheirCatchupWithTheHeadersDefaults) {
     ASSERT_EQ(entries.size(), 4u);
     ASSERT_NE(entries[0].catchup, nullptr);
     EXPECT_EQ(*entries[0].catchup,
-              (CatchupSpec{CatchupMode::Append, "?utc={utc}&lutc={lutc}", 3, 0, 3600}));
+              (CatchupRule{CatchupMode::Append, "?utc={utc}&lutc={lutc}", 3, 0, 3600}));
     ASSERT_NE(entries[1].catchup, nullptr);
     EXPECT_EQ(*entries[1].catchup,
-              (CatchupSpec{CatchupMode::Default, "http://arc/{utc}", 7, -1800, 3600}));
+              (CatchupRule{CatchupMode::Default, "http://arc/{utc}", 7, -1800, 3600}));
     // Entries without attributes of their own share the header's.
     ASSERT_NE(entries[2].catchup, nullptr);
     EXPECT_EQ(entries[2].catchup, entries[3].catchup);

@@ -70,15 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t defaults[] = {1797451200, 1797454800, 1797508800, 0, 0, 0};
     for (size_t i = numbers.size(); i < std::size(defaults); ++i)
         numbers.push_back(defaults[i]);
-    norla::CatchupSpec spec;
-    spec.mode = norla::CatchupModeNamed(lines[0]);
-    spec.source = lines[2];
-    spec.days = norla::kMostCatchupDays;
-    spec.shift = numbers[4] % (24 * 3600);
-    spec.correction = numbers[5] % (24 * 3600);
+    norla::CatchupRule rule;
+    rule.mode = norla::CatchupModeNamed(lines[0]);
+    rule.source = lines[2];
+    rule.days = norla::kMostCatchupDays;
+    rule.shift = numbers[4] % (24 * 3600);
+    rule.correction = numbers[5] % (24 * 3600);
     const norla::FixedTimeZone zone(numbers[3] % (24 * 3600));
     const norla::CatchupAddress built = norla::BuildCatchupAddress(
-        spec, lines[1], {numbers[0], numbers[1], lines[3]}, numbers[2], zone);
+        rule, lines[1], {numbers[0], numbers[1], lines[3]}, numbers[2], zone);
     if (built.play == norla::CatchupPlay::Unavailable) {
         Check(built.address.empty(), "nothing to play has no address");
         return 0;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(!HasPlaceholder(built.address), "no placeholder is left");
-    switch (spec.mode) {
+    switch (rule.mode) {
         case norla::CatchupMode::Append:
         case norla::CatchupMode::Shift:
         case norla::CatchupMode::Flussonic:

@@ -137,7 +137,7 @@ namespace norla {
 namespace {
 
 TEST(GuideBoardShift, AChannelsTvgShiftMovesItsTimesOnly) {
-    auto shifted = std::make_shared<CatchupSpec>();
+    auto shifted = std::make_shared<CatchupRule>();
     shifted->shift = 3600;
     std::vector<ChannelEntry> shown = {{1, "A", "http://a/1", "", "a.id", ""},
                                        {2, "B", "http://a/2", "", "a.id", "", shifted}};

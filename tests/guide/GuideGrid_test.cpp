@@ -14,7 +14,7 @@ const FixedTimeZone kUtc(0);
 class GuideGridTest : public testing::Test {
   protected:
     GuideGridTest() {
-        auto archive = std::make_shared<CatchupSpec>();
+        auto archive = std::make_shared<CatchupRule>();
         archive->mode = CatchupMode::Default;
         archive->source = "http://arc.example/{utc}-{utcend}.ts";
         archive->days = 2;

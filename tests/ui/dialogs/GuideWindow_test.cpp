@@ -30,7 +30,7 @@ void DoubleClick(GuideGridView* view, QPoint at) {
 class GuideWindowTest : public testing::Test {
   protected:
     GuideWindowTest() : now(Now() / kHour * kHour + 1800) {
-        auto archive = std::make_shared<CatchupSpec>();
+        auto archive = std::make_shared<CatchupRule>();
         archive->mode = CatchupMode::Shift;
         archive->days = 1;
         channels = {{1, Gbk("一台"), "http://h/1.m3u8", "", "a", "", archive},
@@ -123,7 +123,7 @@ TEST_F(GuideWindowTest, ClicksSelectADoubleClickPlaysAndWhatIsToComeOnlyHints) {
 // 2 000 channels over a week: the window shows within the budget, however long the lists.
 TEST(GuideWindowScale, OpensQuicklyForTwoThousandChannelsOverAWeek) {
     const int64_t now = Now();
-    auto archive = std::make_shared<CatchupSpec>();
+    auto archive = std::make_shared<CatchupRule>();
     archive->mode = CatchupMode::Shift;
     archive->days = 7;
     std::vector<ChannelEntry> channels;

@@ -1,4 +1,4 @@
-#include "player/catchup/CatchupSpec.h"
+#include "player/catchup/CatchupRule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ CatchupAttributes Attributes(std::initializer_list<std::pair<const char*, const 
     return out;
 }
 
-TEST(CatchupSpec, ModesByName) {
+TEST(CatchupRule, ModesByName) {
     const std::pair<const char*, CatchupMode> cases[] = {
         {"default", CatchupMode::Default},
         {"APPEND", CatchupMode::Append},
@@ -31,13 +31,13 @@ TEST(CatchupSpec, ModesByName) {
         EXPECT_EQ(CatchupModeNamed(name), mode) << name;
 }
 
-TEST(CatchupSpec, EntryAttributesOverTheHeaders) {
+TEST(CatchupRule, EntryAttributesOverTheHeaders) {
     struct Case {
         const char* what;
         CatchupAttributes entry;
         CatchupAttributes header;
         bool named;
-        CatchupSpec expected;
+        CatchupRule expected;
     };
     const Case cases[] = {
         {"an entry of its own",
@@ -100,15 +100,15 @@ TEST(CatchupSpec, EntryAttributesOverTheHeaders) {
         {"nothing", {}, {}, false, {}},
     };
     for (const Case& c : cases) {
-        CatchupSpec spec;
-        EXPECT_EQ(ResolveCatchup(c.entry, c.header, spec), c.named) << c.what;
+        CatchupRule rule;
+        EXPECT_EQ(ResolveCatchup(c.entry, c.header, rule), c.named) << c.what;
         if (c.named) {
-            EXPECT_EQ(spec, c.expected) << c.what;
+            EXPECT_EQ(rule, c.expected) << c.what;
         }
     }
 }
 
-TEST(CatchupSpec, TakesOnlyItsAttributes) {
+TEST(CatchupRule, TakesOnlyItsAttributes) {
     CatchupAttributes attributes;
     EXPECT_FALSE(attributes.Take("tvg-id", "x"));
     EXPECT_TRUE(attributes.Empty());

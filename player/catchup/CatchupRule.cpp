@@ -1,4 +1,4 @@
-#include "player/catchup/CatchupSpec.h"
+#include "player/catchup/CatchupRule.h"
 
 #include <charconv>
 #include <cmath>
@@ -91,7 +91,7 @@ CatchupMode CatchupModeNamed(std::string_view text) {
 }
 
 bool ResolveCatchup(const CatchupAttributes& entry, const CatchupAttributes& header,
-                    CatchupSpec& out) {
+                    CatchupRule& out) {
     out = {};
     out.mode = CatchupModeNamed(Either(entry.mode, header.mode));
     const std::optional<int> otherDays = Days(Either(entry.otherDays, header.otherDays));

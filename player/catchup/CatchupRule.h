@@ -40,14 +40,14 @@ struct CatchupAttributes {
     bool Take(std::string_view key, std::string_view value);
 };
 
-struct CatchupSpec {
+struct CatchupRule {
     CatchupMode mode = CatchupMode::None;
     std::string source;      // "catchup-source"; for Vod "{catchup-id}" when none
     int days = 0;            // archive depth
     int64_t correction = 0;  // "catchup-correction", seconds
     int64_t shift = 0;       // "tvg-shift", seconds: guide times move by this
 
-    bool operator==(const CatchupSpec&) const = default;
+    bool operator==(const CatchupRule&) const = default;
 };
 
 // The mode a "catchup" value names; None for an unknown one.
@@ -57,6 +57,6 @@ CatchupMode CatchupModeNamed(std::string_view text);
 // mode of either, "timeshift" or "tvg-rec" days name the shift mode. False when neither names a
 // catch-up mode nor a guide shift: the entry has nothing of this.
 bool ResolveCatchup(const CatchupAttributes& entry, const CatchupAttributes& header,
-                    CatchupSpec& out);
+                    CatchupRule& out);
 
 }  // namespace norla
