@@ -33,6 +33,25 @@ constexpr const char* kRenderApiOutput = "libmpv";
 constexpr const char* kNullOutput = "null";
 // How long creation waits for a GL widget that was added to a window already shown.
 constexpr int kVideoReadyWaitMs = 2000;
+// The entry of an open that mpv has not answered yet.
+constexpr int64_t kEntryAsked = -1;
+
+// What an answer of mpv's is to: the low byte says which request, the rest which open.
+enum ReplyKind : uint64_t {
+    kPlainReply = 0,
+    kLoadFileReply = 1,
+    kDurationReply = 2,
+    kSeekableReply = 3,
+    kTracksReply = 4,
+};
+constexpr int kReplyKindBits = 8;
+constexpr uint64_t kReplyKindMask = (uint64_t{1} << kReplyKindBits) - 1;
+// The media's length, whether it can be sought in, and its tracks: the answers a load waits for.
+constexpr int kLoadAnswers = 3;
+
+uint64_t ReplyTag(ReplyKind kind, uint64_t open) {
+    return (open << kReplyKindBits) | kind;
+}
 
 // A configuration file is read only when nobody else can have written it: the file and its
 // folder belong to this user and are writable by nobody else.
@@ -180,15 +199,13 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     if (mpv_initialize(mpv.get()) < 0)
         return false;
 
-    mpv_observe_property(mpv.get(), 0, mpvname::kPause, MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv.get(), 0, mpvname::kPausedForCache, MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv.get(), 0, mpvname::kCacheBufferingState, MPV_FORMAT_INT64);
-    mpv_observe_property(mpv.get(), 0, mpvname::kDisplayWidth, MPV_FORMAT_INT64);
-    mpv_observe_property(mpv.get(), 0, mpvname::kDisplayHeight, MPV_FORMAT_INT64);
-    // Reading the decoder in use waits for mpv's core while it sets the decoder up; observed,
-    // the window's thread gets it once known.
-    mpv_observe_property(mpv.get(), 0, mpvname::kHwdecCurrent, MPV_FORMAT_STRING);
+    MpvWatched::Observe(mpv.get());
     mpv_request_log_messages(mpv.get(), "error");
+    // Read now, while no picture can be waiting to be drawn.
+    if (char* version = mpv_get_property_string(mpv.get(), mpvname::kVersion)) {
+        version_ = version;
+        mpv_free(version);
+    }
 
     MpvVideo* surface = preparedVideo_ != nullptr ? preparedVideo_ : MakeMpvVideo(area);
     preparedVideo_ = nullptr;
@@ -245,8 +262,7 @@ void MpvEngine::WaitForVideo() {
 
 void MpvEngine::VideoReady() {
     // A window even for sound: lyrics and subtitles need somewhere to show.
-    if (mpv_)
-        mpv_set_property_string(mpv_.get(), mpvname::kForceWindow, "yes");
+    SetText(mpvname::kForceWindow, "yes");
 }
 
 NativeWindow MpvEngine::GetWindow() const {
@@ -275,6 +291,10 @@ void MpvEngine::Destroy() {
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
+    loadAnswersDue_ = false;
+    restartDue_ = false;
+    watched_ = MpvWatched();
+    version_.clear();
     stopQueued_ = false;
     logoQueued_ = false;
     hwdec_.clear();
@@ -318,24 +338,34 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
             break;
         }
         case MPV_EVENT_FILE_LOADED:
-            if (entry_ == 0 || startedEntry_ != entry_)
+            if (entry_ <= 0 || startedEntry_ != entry_)
                 break;
             // A usable length is one the media declares and can be sought in. For a live
             // stream mpv estimates a length from what it has buffered, which is none at all.
-            declaredLength_ =
-                NumberProperty(mpvname::kDuration) > 0 && FlagProperty(mpvname::kSeekable);
-            ChangeState(StateValue(EngineState::Preparing));
-            // The state handler may have opened something else meanwhile.
-            if (listener_ != nullptr && entry_ == startedEntry_)
-                listener_->OpenSucceeded();
+            // Both are asked as of now, and the tracks; the open succeeds once mpv answered.
+            loadAnswersDue_ = true;
+            loadAnswers_ = 0;
+            restartDue_ = false;
+            mpv_get_property_async(mpv_.get(), ReplyTag(kDurationReply, opens_), mpvname::kDuration,
+                                   MPV_FORMAT_DOUBLE);
+            mpv_get_property_async(mpv_.get(), ReplyTag(kSeekableReply, opens_), mpvname::kSeekable,
+                                   MPV_FORMAT_FLAG);
+            mpv_get_property_async(mpv_.get(), ReplyTag(kTracksReply, opens_), mpvname::kTrackList,
+                                   MPV_FORMAT_NODE);
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (entry_ == 0 || startedEntry_ != entry_)
+            if (entry_ <= 0 || startedEntry_ != entry_)
                 break;
-            if (videoSurface_ != nullptr && LogEnabled())
-                videoSurface_->ReportNextFrames();
-            ChangeState(StateValue(FlagProperty(mpvname::kPause) ? EngineState::Paused
-                                                                 : EngineState::Playing));
+            if (loadAnswersDue_) {
+                restartDue_ = true;  // reported once the open has succeeded
+                break;
+            }
+            ReportRestart();
+            break;
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_GET_PROPERTY_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY:
+            HandleReply(event);
             break;
         case MPV_EVENT_END_FILE:
             HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -354,8 +384,69 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
     }
 }
 
+void MpvEngine::ReportRestart() {
+    if (videoSurface_ != nullptr && LogEnabled())
+        videoSurface_->ReportNextFrames();
+    ChangeState(StateValue(watched_.pause ? EngineState::Paused : EngineState::Playing));
+}
+
+void MpvEngine::HandleReply(const mpv_event& event) {
+    const uint64_t kind = event.reply_userdata & kReplyKindMask;
+    const uint64_t open = event.reply_userdata >> kReplyKindBits;
+    if (kind == kPlainReply) {
+        if (event.error < 0)
+            qCDebug(lcEngine) << "mpv refused a request:" << mpv_error_string(event.error);
+        return;
+    }
+    if (open != opens_)
+        return;  // an earlier open's answer
+    if (kind == kLoadFileReply) {
+        if (entry_ != kEntryAsked)
+            return;  // closed meanwhile
+        const auto* reply = static_cast<const mpv_event_command*>(event.data);
+        entry_ =
+            event.error >= 0 ? NodeInt(MapMember(reply->result, mpvname::kPlaylistEntryId)) : 0;
+        if (entry_ > 0)
+            return;
+        entry_ = 0;
+        LogEvent("engine", std::string("end error ") + mpv_error_string(event.error));
+        ChangeState(StateValue(EngineState::Stopped));
+        return;
+    }
+    if (!loadAnswersDue_)
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool known = event.error >= 0 && property->data != nullptr;
+    if (kind == kDurationReply) {
+        loadedDuration_ = known && property->format == MPV_FORMAT_DOUBLE
+                              ? *static_cast<const double*>(property->data)
+                              : 0;
+    } else if (kind == kSeekableReply) {
+        loadedSeekable_ = known && property->format == MPV_FORMAT_FLAG &&
+                          *static_cast<const int*>(property->data) != 0;
+    } else if (kind == kTracksReply && known && property->format == MPV_FORMAT_NODE) {
+        watched_.TakeTracks(*static_cast<const mpv_node*>(property->data));
+    }
+    if (++loadAnswers_ == kLoadAnswers)
+        FinishLoad();
+}
+
+void MpvEngine::FinishLoad() {
+    loadAnswersDue_ = false;
+    declaredLength_ = loadedDuration_ > 0 && loadedSeekable_;
+    watched_.duration = loadedDuration_;  // mpv may report the change after this
+    ChangeState(StateValue(EngineState::Preparing));
+    // The state handler may have opened something else meanwhile.
+    if (listener_ != nullptr && entry_ == startedEntry_)
+        listener_->OpenSucceeded();
+    if (restartDue_ && entry_ > 0 && entry_ == startedEntry_) {
+        restartDue_ = false;
+        ReportRestart();
+    }
+}
+
 void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
-    if (entry_ == 0 || end.playlist_entry_id != entry_)
+    if (entry_ <= 0 || end.playlist_entry_id != entry_)
         return;  // an earlier open's end
     if (end.reason == MPV_END_FILE_REASON_REDIRECT) {
         followRedirect_ = true;  // a playlist: its first entry is what plays
@@ -368,12 +459,15 @@ void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
     }
     LogEvent("engine", line);
     entry_ = 0;
+    loadAnswersDue_ = false;
+    restartDue_ = false;
     buffering_ = false;
     Command({mpvname::kStop});  // drop further playlist entries: one open plays one media
     ChangeState(StateValue(EngineState::Stopped));
 }
 
 void MpvEngine::HandleProperty(const mpv_event_property& property) {
+    watched_.Take(property);
     const std::string_view name = property.name;
     if (name == mpvname::kHwdecCurrent) {
         // No value (no picture decoded) reads as empty.
@@ -398,10 +492,10 @@ void MpvEngine::HandleProperty(const mpv_event_property& property) {
             if (on == buffering_)
                 return;
             buffering_ = on;
-            if (on) {
+            // Starved, the cache is not full: a level of 100 is from before, not reported anew yet.
+            if (on)
                 bufferPercent_ =
-                    static_cast<int64_t>(NumberProperty(mpvname::kCacheBufferingState));
-            }
+                    watched_.cacheBufferingState < 100 ? watched_.cacheBufferingState : 0;
             if (listener_ != nullptr) {
                 listener_->BufferProgress(on ? static_cast<int32_t>(bufferPercent_) : 100);
             }
@@ -418,8 +512,8 @@ void MpvEngine::HandleProperty(const mpv_event_property& property) {
         if (buffering_ && listener_ != nullptr)
             listener_->BufferProgress(int32_t(value));
     } else if (name == mpvname::kDisplayWidth || name == mpvname::kDisplayHeight) {
-        const int64_t width = static_cast<int64_t>(NumberProperty(mpvname::kDisplayWidth));
-        const int64_t height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
+        const int64_t width = watched_.displayWidth;
+        const int64_t height = watched_.displayHeight;
         if (width <= 0 || height <= 0 || (width == shownWidth_ && height == shownHeight_))
             return;
         shownWidth_ = width;
@@ -521,10 +615,13 @@ int32_t MpvEngine::OpenA(std::string_view address) {
         return -1;
     const std::string target = ToUtf8(address);
     const char* args[] = {mpvname::kLoadFile, target.c_str(), "replace", nullptr};
-    MpvNode result;
-    if (mpv_command_ret(mpv_.get(), args, result.Out()) < 0)
+    if (mpv_command_async(mpv_.get(), ReplyTag(kLoadFileReply, opens_ + 1), args) < 0)
         return -1;
-    entry_ = NodeInt(MapMember(result.Get(), mpvname::kPlaylistEntryId));
+    ++opens_;
+    entry_ = kEntryAsked;  // mpv names the entry in its answer, before the media starts
+    loadAnswersDue_ = false;
+    restartDue_ = false;
+    watched_.ForgetMedia();
     stopQueued_ = false;  // the new media replaced the closed one
     followRedirect_ = false;
     declaredLength_ = false;
@@ -543,6 +640,8 @@ void MpvEngine::RefuseOpen(std::string_view address) {
         shown.begin(), shown.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     LogEvent("engine", "refused " + shown);
+    loadAnswersDue_ = false;
+    restartDue_ = false;
     qCWarning(lcEngine) << "refused to open an address of a kind the engine may not open";
     // What played stops, as an open replaces it; the open fails on the next turn of the event
     // loop, so retry and failover run as for a source that cannot be read.
@@ -571,6 +670,8 @@ int32_t MpvEngine::Close() {
     // Synchronous, as callers expect: once Close returns, nothing is loaded and the stop
     // has been reported; the end of the stopped entry that mpv reports later is ignored.
     entry_ = 0;
+    loadAnswersDue_ = false;
+    restartDue_ = false;
     buffering_ = false;
     ChangeState(StateValue(EngineState::Closing));
     // mpv's stop turns the video output into its idle picture, which the next open must build
@@ -603,7 +704,7 @@ int32_t MpvEngine::Pause() {
 }
 
 std::string MpvEngine::GetVersion() const {
-    return Gbk(TextProperty(mpvname::kVersion));
+    return Gbk(version_);
 }
 
 int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
@@ -621,46 +722,51 @@ int32_t MpvEngine::SetCustomLogo(std::string_view pictureBytes) {
 int32_t MpvEngine::GetDuration() const {
     if (entry_ == 0 || !declaredLength_)
         return 0;
-    return ToMilliseconds(NumberProperty(mpvname::kDuration));
+    return ToMilliseconds(watched_.duration);
 }
 
 int32_t MpvEngine::GetPosition() const {
-    return entry_ != 0 ? ToMilliseconds(NumberProperty(mpvname::kTimePos)) : 0;
+    return entry_ != 0 ? ToMilliseconds(watched_.timePos) : 0;
 }
 
 int32_t MpvEngine::SetPosition(int32_t milliseconds) {
     LogEvent("engine", "SetPosition " + std::to_string(milliseconds));
     if (!mpv_ || entry_ == 0)
         return -1;
-    double seconds = milliseconds / 1000.0;
-    return mpv_set_property(mpv_.get(), mpvname::kTimePos, MPV_FORMAT_DOUBLE, &seconds) < 0 ? -1
-                                                                                            : 0;
+    const double seconds = milliseconds / 1000.0;
+    if (!SetNumber(mpvname::kTimePos, seconds))
+        return -1;
+    watched_.timePos = seconds;  // until mpv reports where the seek landed
+    return 0;
 }
 
 int32_t MpvEngine::GetVideoWidth() const {
     if (entry_ == 0)
         return 0;
-    const double shown = NumberProperty(mpvname::kDisplayWidth);
-    return static_cast<int32_t>(shown > 0 ? shown : double(TrackPictureSize().first));
+    const int64_t shown = watched_.displayWidth;
+    return static_cast<int32_t>(shown > 0 ? shown : TrackPictureSize().first);
 }
 
 int32_t MpvEngine::GetVideoHeight() const {
     if (entry_ == 0)
         return 0;
-    const double shown = NumberProperty(mpvname::kDisplayHeight);
-    return static_cast<int32_t>(shown > 0 ? shown : double(TrackPictureSize().second));
+    const int64_t shown = watched_.displayHeight;
+    return static_cast<int32_t>(shown > 0 ? shown : TrackPictureSize().second);
 }
 
 int32_t MpvEngine::GetVolume() const {
-    return static_cast<int32_t>(std::lround(NumberProperty(mpvname::kVolume)));
+    return static_cast<int32_t>(std::lround(watched_.volume));
 }
 
 int32_t MpvEngine::SetVolume(int32_t volume) {
     LogEvent("engine", "SetVolume " + std::to_string(volume));
     if (!mpv_)
         return -1;
-    double level = std::clamp(volume, 0, 100);
-    return mpv_set_property(mpv_.get(), mpvname::kVolume, MPV_FORMAT_DOUBLE, &level) < 0 ? -1 : 0;
+    const double level = std::clamp(volume, 0, 100);
+    if (!SetNumber(mpvname::kVolume, level))
+        return -1;
+    watched_.volume = level;
+    return 0;
 }
 
 int32_t MpvEngine::GetBufferProgress() const {
@@ -674,7 +780,7 @@ bool MpvEngine::Command(std::initializer_list<const char*> args) {
         return false;
     std::vector<const char*> list(args);
     list.push_back(nullptr);
-    return mpv_command(mpv_.get(), list.data()) >= 0;
+    return mpv_command_async(mpv_.get(), kPlainReply, list.data()) >= 0;
 }
 
 std::string MpvEngine::TextProperty(const char* name) const {
@@ -688,46 +794,27 @@ std::string MpvEngine::TextProperty(const char* name) const {
     return copy;
 }
 
-double MpvEngine::NumberProperty(const char* name) const {
-    double value = 0;
-    if (!mpv_ || mpv_get_property(mpv_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return 0;
-    return value;
-}
-
-bool MpvEngine::FlagProperty(const char* name) const {
-    int flag = 0;
-    return mpv_ && mpv_get_property(mpv_.get(), name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
-}
-
 bool MpvEngine::SetText(const char* name, const std::string& value) {
-    return mpv_ && mpv_set_property_string(mpv_.get(), name, value.c_str()) >= 0;
+    const char* text = value.c_str();
+    return mpv_ &&
+           mpv_set_property_async(mpv_.get(), kPlainReply, name, MPV_FORMAT_STRING, &text) >= 0;
 }
 
 bool MpvEngine::SetFlag(const char* name, bool value) {
     int flag = value ? 1 : 0;
-    return mpv_ && mpv_set_property(mpv_.get(), name, MPV_FORMAT_FLAG, &flag) >= 0;
+    return mpv_ &&
+           mpv_set_property_async(mpv_.get(), kPlainReply, name, MPV_FORMAT_FLAG, &flag) >= 0;
+}
+
+bool MpvEngine::SetNumber(const char* name, double value) {
+    return mpv_ &&
+           mpv_set_property_async(mpv_.get(), kPlainReply, name, MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
 std::pair<int64_t, int64_t> MpvEngine::TrackPictureSize() const {
-    if (!mpv_)
-        return {0, 0};
-    MpvNode tracks;
-    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
-        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
-        return {0, 0};
-    }
-    const mpv_node_list* list = tracks.Get().u.list;
-    for (int i = 0; i < list->num; ++i) {
-        const mpv_node& track = list->values[i];
-        if (NodeText(MapMember(track, mpvname::kTrackType)) != "video")
-            continue;
-        if (NodeFlag(MapMember(track, mpvname::kTrackAlbumArt)))
-            continue;
-        if (!NodeFlag(MapMember(track, mpvname::kTrackSelected)))
-            continue;
-        return {NodeInt(MapMember(track, mpvname::kTrackDemuxWidth)),
-                NodeInt(MapMember(track, mpvname::kTrackDemuxHeight))};
+    for (const MpvTrack& track : watched_.tracks) {
+        if (track.type == "video" && !track.albumArt && track.selected)
+            return {track.demuxWidth, track.demuxHeight};
     }
     return {0, 0};
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The media engine on libmpv. mpv renders the picture through its render API into a widget of
 // the player area (MpvVideo); its events are woken on mpv's thread and handled on the Qt thread,
-// one drain per wake-up.
+// one drain per wake-up. That thread draws mpv's frames, so it never waits for mpv's core (which
+// may be waiting for a frame to be drawn): requests go asynchronously, in order, and what the
+// engine reads comes from the properties mpv reports as they change (MpvWatched).
 //
 // The caller must set LC_NUMERIC to "C" after the QApplication exists (Qt resets it, and mpv
 // refuses any other numeric locale); Create sets it again as a safeguard. Destroy the engine
@@ -22,6 +24,7 @@
 #include "player/platform/MediaEngine.h"
 #include "player/platform/qt/MpvHandle.h"
 #include "player/platform/qt/MpvVideo.h"
+#include "player/platform/qt/MpvWatched.h"
 
 namespace norla {
 
@@ -93,6 +96,9 @@ class MpvEngine : public QObject, public MediaEngine {
     void HandleEvent(const mpv_event& event);
     void HandleEndFile(const mpv_event_end_file& end);
     void HandleProperty(const mpv_event_property& property);
+    void HandleReply(const mpv_event& event);
+    // The open's media is loaded and its length known: Preparing, then what waited for it.
+    void FinishLoad();
     void ChangeState(int32_t state);
     // The mpv stop that Close leaves to the event loop.
     void FinishClose();
@@ -127,15 +133,17 @@ class MpvEngine : public QObject, public MediaEngine {
     std::string AspectRatio() const;
     std::string HardwareStatus() const;
 
-    // Typed access to mpv; failures read as empty or 0.
+    // Requests to mpv, answered later (failures are logged then); false when not even sent.
     bool Command(std::initializer_list<const char*> args);
-    std::string TextProperty(const char* name) const;
-    double NumberProperty(const char* name) const;
-    bool FlagProperty(const char* name) const;
     bool SetText(const char* name, const std::string& value);
     bool SetFlag(const char* name, bool value);
+    bool SetNumber(const char* name, double value);
+    // Waits for mpv's core: only where no frame can be waiting to be drawn (creation, tests).
+    std::string TextProperty(const char* name) const;
     // The selected picture track's size from the demuxer (before the first frame is decoded).
     std::pair<int64_t, int64_t> TrackPictureSize() const;
+    // The picture state once mpv restarted playback.
+    void ReportRestart();
 
     Options extraOptions_;
     std::filesystem::path configFile_;
@@ -149,8 +157,18 @@ class MpvEngine : public QObject, public MediaEngine {
     MediaEngineListener* listener_ = nullptr;
     std::atomic<bool> drainQueued_{false};
 
+    MpvWatched watched_;
+    std::string version_;
+
     int32_t state_ = 0;
-    int64_t entry_ = 0;         // playlist entry of the current open; 0 when none
+    // Playlist entry of the current open; 0 when none, kEntryAsked until mpv answers the open.
+    int64_t entry_ = 0;
+    uint64_t opens_ = 0;           // counts opens: an answer to an earlier one is ignored
+    bool loadAnswersDue_ = false;  // the media is loaded; its length is being asked
+    int loadAnswers_ = 0;
+    double loadedDuration_ = 0;
+    bool loadedSeekable_ = false;
+    bool restartDue_ = false;   // mpv's playback restart came before the length was known
     int64_t startedEntry_ = 0;  // entry of mpv's latest start-file
     bool followRedirect_ = false;
     uint64_t refusals_ = 0;        // counts refused opens; a later call outdates a pending failure

@@ -20,9 +20,6 @@ namespace {
 // Subtitle file kinds mpv reads; the first is the one looked for beside a file.
 constexpr const char* kSubtitleKinds = "srt;ass;ssa;vtt;sub;idx;sup;smi;lrc";
 
-// The shown subtitle track: its id, or "no".
-constexpr const char* kSubtitleId = "sid";
-
 // Header values come from outside: a line break would start a header of its own.
 std::string OneLine(std::string_view text) {
     std::string line(text);
@@ -75,6 +72,8 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
     switch (static_cast<EngineConfig>(id)) {
         case EngineConfig::Mute:
             ok = SetFlag(mpvname::kMute, value == "1");
+            if (ok)
+                watched_.mute = value == "1";  // until mpv reports it
             break;
         case EngineConfig::AspectOverride: {
             const std::vector<std::string> parts = SplitText(value, ";");
@@ -155,18 +154,17 @@ int32_t MpvEngine::SetConfigA(int32_t id, std::string_view value) {
 
 std::string MpvEngine::GetConfigA(int32_t id) {
     switch (static_cast<EngineConfig>(id)) {
-        case EngineConfig::FileSize: {
-            const std::string size = TextProperty(mpvname::kFileSize);
-            return entry_ != 0 ? size : std::string();
-        }
+        case EngineConfig::FileSize:
+            return entry_ != 0 && watched_.fileSize >= 0 ? std::to_string(watched_.fileSize)
+                                                         : std::string();
         case EngineConfig::Mute:
-            return FlagProperty(mpvname::kMute) ? "1" : "0";
+            return watched_.mute ? "1" : "0";
         case EngineConfig::FrameRate: {
             if (entry_ == 0)
                 return {};
-            double fps = NumberProperty(mpvname::kEstimatedFps);
+            double fps = watched_.estimatedFps;
             if (fps <= 0)
-                fps = NumberProperty(mpvname::kContainerFps);
+                fps = watched_.containerFps;
             if (fps <= 0)
                 return {};
             char text[32];
@@ -220,7 +218,8 @@ void MpvEngine::ApplyHeaders() {
     mpv_node node{};
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
-    mpv_set_property(mpv_.get(), mpvname::kHeaderFields, MPV_FORMAT_NODE, &node);
+    // mpv copies the node: the texts need not outlive the call.
+    mpv_set_property_async(mpv_.get(), 0, mpvname::kHeaderFields, MPV_FORMAT_NODE, &node);
 
     // ffmpeg follows redirects by itself and takes the header fields along to whatever host
     // they lead to, from https down to http too: a source that carries a cookie or an extra
@@ -264,34 +263,30 @@ void MpvEngine::ApplySoundChannel(std::string_view value) {
 void MpvEngine::AddSubtitle(const std::string& utf8Source, const char* title) {
     if (entry_ == 0)
         return;
-    if (title != nullptr) {
-        Command({mpvname::kSubAdd, utf8Source.c_str(), "select", title});
-    } else {
-        Command({mpvname::kSubAdd, utf8Source.c_str(), "select"});
-    }
+    // Waits for mpv, unlike the engine's other requests: the caller lists the tracks right after,
+    // and adding one happens on the user's word or for a local file's own subtitle, not while a
+    // stream's first frame is due.
+    const char* args[] = {mpvname::kSubAdd, utf8Source.c_str(), "select", title, nullptr};
+    if (mpv_command(mpv_.get(), args) < 0)
+        return;
+    MpvNode tracks;
+    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) >= 0)
+        watched_.TakeTracks(tracks.Get());
 }
 
 std::vector<MpvEngine::SubtitleTrack> MpvEngine::SubtitleTracks() const {
     if (!mpv_ || entry_ == 0)
         return {};
-    MpvNode tracks;
-    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
-        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
-        return {};
-    }
     std::vector<SubtitleTrack> found;
-    const mpv_node_list* list = tracks.Get().u.list;
-    for (int i = 0; i < list->num; ++i) {
-        const mpv_node& track = list->values[i];
-        if (NodeText(MapMember(track, mpvname::kTrackType)) != "sub")
+    for (const MpvTrack& track : watched_.tracks) {
+        if (track.type != "sub")
             continue;
-        const int64_t id = NodeInt(MapMember(track, mpvname::kTrackId));
-        std::string name = NodeText(MapMember(track, mpvname::kTrackTitle));
+        std::string name = track.title;
         if (name.empty())
-            name = NodeText(MapMember(track, mpvname::kTrackLang));
+            name = track.lang;
         if (name.empty())
-            name = "#" + std::to_string(id);
-        found.push_back({id, Gbk(name)});
+            name = "#" + std::to_string(track.id);
+        found.push_back({track.id, Gbk(name)});
     }
     return found;
 }
@@ -317,13 +312,16 @@ bool MpvEngine::ChooseSubtitleStream(std::string_view value) {
     int64_t number = 0;
     if (value != "0" && !ParsePositive(value, number))
         return false;
-    if (number == 0)
-        return SetText(kSubtitleId, "no");
     // The n-th listed track, by the id mpv gave it.
     const std::vector<int64_t> ids = SubtitleTrackIds();
     if (number > static_cast<int64_t>(ids.size()))
         return false;
-    return SetText(kSubtitleId, std::to_string(ids[static_cast<size_t>(number - 1)]));
+    const std::string id =
+        number == 0 ? std::string("no") : std::to_string(ids[static_cast<size_t>(number - 1)]);
+    if (!SetText(mpvname::kSubtitleId, id))
+        return false;
+    watched_.sid = id;  // until mpv reports it
+    return true;
 }
 
 // The position of the shown subtitle track among SubtitleStreams, "0" for none, empty while
@@ -331,7 +329,7 @@ bool MpvEngine::ChooseSubtitleStream(std::string_view value) {
 std::string MpvEngine::ChosenSubtitleStream() const {
     if (!mpv_ || entry_ == 0)
         return {};
-    const std::string shown = TextProperty(kSubtitleId);
+    const std::string& shown = watched_.sid;
     const std::vector<int64_t> ids = SubtitleTrackIds();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (std::to_string(ids[i]) == shown)
@@ -343,22 +341,13 @@ std::string MpvEngine::ChosenSubtitleStream() const {
 std::string MpvEngine::SoundOnly() const {
     if (!mpv_ || entry_ == 0)
         return "0";
-    MpvNode tracks;
-    if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) < 0 ||
-        tracks.Get().format != MPV_FORMAT_NODE_ARRAY) {
-        return "0";
-    }
     bool sound = false;
     bool picture = false;
-    const mpv_node_list* list = tracks.Get().u.list;
-    for (int i = 0; i < list->num; ++i) {
-        const mpv_node& track = list->values[i];
-        const std::string type = NodeText(MapMember(track, mpvname::kTrackType));
-        if (type == "audio")
+    for (const MpvTrack& track : watched_.tracks) {
+        if (track.type == "audio")
             sound = true;
-        if (type == "video" && !NodeFlag(MapMember(track, mpvname::kTrackAlbumArt))) {
+        if (track.type == "video" && !track.albumArt)
             picture = true;
-        }
     }
     return sound && !picture ? "1" : "0";
 }
@@ -366,8 +355,8 @@ std::string MpvEngine::SoundOnly() const {
 std::string MpvEngine::AspectRatio() const {
     if (entry_ == 0)
         return {};
-    const auto width = static_cast<int64_t>(NumberProperty(mpvname::kDisplayWidth));
-    const auto height = static_cast<int64_t>(NumberProperty(mpvname::kDisplayHeight));
+    const int64_t width = watched_.displayWidth;
+    const int64_t height = watched_.displayHeight;
     if (width <= 0 || height <= 0)
         return {};
     // Shown sizes are rounded to whole pixels: name the common ratio they stand for.

@@ -56,6 +56,7 @@ inline constexpr const char* kHwdecCurrent = "hwdec-current";
 inline constexpr const char* kDeband = "deband";
 inline constexpr const char* kAudioFilters = "af";
 inline constexpr const char* kTrackList = "track-list";
+inline constexpr const char* kSubtitleId = "sid";
 inline constexpr const char* kUserAgent = "user-agent";
 inline constexpr const char* kReferrer = "referrer";
 inline constexpr const char* kHeaderFields = "http-header-fields";
