@@ -164,6 +164,33 @@ TEST_F(LocalMedia, CloseThenOpenReplacesTheMediaAndCloseAloneStopsThePicture) {
     EXPECT_EQ(listener.states.back(), kStopped);
 }
 
+// The window's thread draws mpv's frames. If it waits for mpv's core while the core waits for a
+// frame to be drawn, mpv gives up after its own time-out and says so in its log; every open then
+// took that long.
+TEST_F(LocalMedia, OpensAndZapsNeverLeaveMpvWaitingForAFrame) {
+    TempDir logs;
+    const std::string log = (logs / "mpv.log").string();
+    engine.reset();
+    engine = std::make_unique<MpvEngine>(MpvEngine::Options{{"ao", "null"}, {"log-file", log}});
+    ASSERT_TRUE(engine->Create(area->winId(), 0, 0, 320, 240, &listener));
+    for (int zap = 0; zap < 6; ++zap) {
+        engine->Close();
+        ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+        ASSERT_TRUE(WaitForState(kPlaying, 10000)) << "zap " << zap;
+        // What the player reads on a zap.
+        engine->GetDuration();
+        engine->GetVideoWidth();
+        engine->GetConfigA(int32_t(EngineConfig::AspectRatio));
+    }
+    engine.reset();  // mpv writes its log to the end
+    std::string written = ReadFile(log);
+    // Up to the last zap's first frame: the engine's end may leave a frame undrawn.
+    const size_t lastFrame = written.rfind("playback restart complete");
+    ASSERT_NE(lastFrame, std::string::npos);
+    written.resize(lastFrame);
+    EXPECT_EQ(written.find("not being called or stuck"), std::string::npos);
+}
+
 TEST_F(LocalMedia, PauseAndPlayChangeTheState) {
     ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
     ASSERT_TRUE(WaitForState(kPlaying, 10000));
