@@ -2,11 +2,17 @@
 // The media engine as the player sees it: a handle-style interface with states, events and
 // configuration identifiers. Texts are in code page 936. The implementation delivers every
 // event on the user-interface thread.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace norla {
+
+// A network source that sends nothing for this long ends with a stop. A failure reported sooner
+// is a fast one (refused, an error answer, not media): it says nothing about the wait a second
+// try would cost.
+inline constexpr std::chrono::milliseconds kEngineNetworkTimeout{10000};
 
 // A native window id of the desktop (an X11 window on Linux); 0 is no window.
 using NativeWindow = uint64_t;

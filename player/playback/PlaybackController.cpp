@@ -1,5 +1,6 @@
 #include "player/playback/PlaybackController.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "player/core/DiagnosticsLog.h"
@@ -15,6 +16,12 @@ constexpr int kProgressEveryMs = 1000;
 
 std::string TwoDigits(int64_t value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int64_t Round(double value) {
@@ -43,8 +50,13 @@ std::string FormatClock(int64_t seconds) {
 }
 
 PlaybackController::PlaybackController(PlayerEngine& engine, PlaybackView& view, TimerPort& timers,
-                                       PlayRecord& record, std::string& lastAddress)
-    : engine_(engine), view_(view), timers_(timers), record_(record), lastAddress_(lastAddress) {}
+                                       PlayRecord& record, std::string& lastAddress, Clock clock)
+    : engine_(engine),
+      view_(view),
+      timers_(timers),
+      record_(record),
+      lastAddress_(lastAddress),
+      clock_(clock ? std::move(clock) : Clock(SteadyMilliseconds)) {}
 
 void PlaybackController::ShowStatus(std::string_view text) {
     view_.SetStatusText(text);
@@ -136,9 +148,10 @@ void PlaybackController::HandleStopped(bool wasLive) {
         ShowStatus(WelcomeText());
         return;
     }
-    // A source that never opened (refused, an error answer, not media) fails the same way
-    // again at once: only media that played gets the retry, and a dead source costs nothing.
-    if (retryAllowed_ && opened_) {
+    // Media that played gets its retry; so does a source that failed fast, since a host that
+    // guards its links may answer once its own address is the referer. A source that timed
+    // out goes straight to the next: a second try would wait as long again.
+    if (retryAllowed_ && (opened_ || FailedFast())) {
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
         if (UsesP2pEngine(lastAddress_)) {
@@ -162,6 +175,10 @@ void PlaybackController::HandleStopped(bool wasLive) {
     }
     ShowStatus(Gbk("播放失败,没有可用的源"));
     Call(hooks_.markPlayFailed);
+}
+
+bool PlaybackController::FailedFast() const {
+    return clock_() - openAskedAt_ < kEngineNetworkTimeout.count();
 }
 
 void PlaybackController::OnBufferProgress(int32_t percent) {
@@ -265,6 +282,7 @@ void PlaybackController::OpenResolved() {
     userStopped_ = false;
     retryAllowed_ = !retryingRequest_;
     opened_ = false;
+    openAskedAt_ = clock_();
     engine_.OpenSource(record_,
                        [](std::string_view address) { return TitleFromAddress(address, false); });
 }

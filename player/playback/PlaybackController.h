@@ -1,7 +1,8 @@
 #pragma once
 // Playback status and recovery: turns the engine's states and events into the status line, the
 // buttons and the seek bar, owns the play/pause and stop commands and the source switch, and
-// recovers from a stop nobody asked for: one retry of media that had opened, then the next
+// recovers from a stop nobody asked for: one retry of media that had opened or of a source that
+// failed fast (the address as its own referer), none after a network time-out, then the next
 // source, then a failure text.
 #include <cstdint>
 #include <functional>
@@ -49,9 +50,11 @@ struct PlaybackHooks {
 class PlaybackController : public StatusLine {
   public:
     using SourcesGetter = std::function<const std::vector<SourceEntry>&()>;
+    // Milliseconds of a monotonic clock; empty: the steady clock.
+    using Clock = std::function<int64_t()>;
 
     PlaybackController(PlayerEngine& engine, PlaybackView& view, TimerPort& timers,
-                       PlayRecord& record, std::string& lastAddress);
+                       PlayRecord& record, std::string& lastAddress, Clock clock = {});
 
     void SetHooks(PlaybackHooks hooks) { hooks_ = std::move(hooks); }
     void SetSources(SourcesGetter sources) { sources_ = std::move(sources); }
@@ -70,7 +73,8 @@ class PlaybackController : public StatusLine {
     void PlayButton();
     // Plays source `number`; a refused source fails at once and the list goes on.
     void SwitchSource(int32_t number);
-    // Opens the resolved record: clears the user-stop mark, allows one retry, then opens.
+    // Opens the resolved record: clears the user-stop mark, allows one retry, notes when the
+    // open was asked, then opens.
     void OpenResolved();
 
     void ShowSeekBar();
@@ -103,6 +107,9 @@ class PlaybackController : public StatusLine {
     std::string PlayingText() const;
     void ResetPlayback();
     void HandleStopped(bool wasLive);
+    // A source that never opened is worth its retry only when it failed before the engine's
+    // network time-out: a silent server would cost a second wait.
+    bool FailedFast() const;
     std::string SourceAddress(int32_t number) const;
     void ShowPlayed(int64_t positionSeconds);
     void HideTipOffBand();
@@ -115,11 +122,13 @@ class PlaybackController : public StatusLine {
     std::string& lastAddress_;
     PlaybackHooks hooks_;
     SourcesGetter sources_;
+    Clock clock_;
 
     bool userStopped_ = false;
     bool retryAllowed_ = false;
     bool retryingRequest_ = false;  // a P2P retry's play request is under way
     bool opened_ = false;           // the current source reached OpenSucceeded
+    int64_t openAskedAt_ = 0;       // clock_ when OpenResolved asked the engine
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;

@@ -33,6 +33,7 @@ class PlaybackTest : public testing::Test {
         hooks.playSource = [this](const std::string& address) {
             requests.push_back(address);
             controller.Stop();
+            now += resolveMs;
             record.address = address;
             record.title = "";
             controller.OpenResolved();
@@ -68,7 +69,10 @@ class PlaybackTest : public testing::Test {
     FakeTimers timers;
     PlayRecord record;
     std::string lastAddress;
-    PlaybackController controller{player, view, timers, record, lastAddress};
+    int64_t now = 0;        // the controller's clock, in milliseconds
+    int64_t resolveMs = 0;  // how long each play request takes before it opens
+    PlaybackController::Clock clock = [this] { return now; };
+    PlaybackController controller{player, view, timers, record, lastAddress, clock};
     PlaybackController* controllerPointer = &controller;
     test::ControllerListener listener{controllerPointer};
     std::vector<SourceEntry> sources;
@@ -165,16 +169,73 @@ TEST_F(PlaybackTest, BrokenP2pStreamIsRetriedByPreparingTheChannelAgain) {
     }
 }
 
-TEST_F(PlaybackTest, SourceThatNeverOpenedGoesStraightToTheNext) {
-    sources = {{1, "http://127.0.0.1:9/dead.m3u8", "源1"},
-               {2, "http://127.0.0.1/live/two.m3u8", "源2"}};
-    controller.SwitchSource(1);
-    engine.End();  // refused while opening
-    EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
-    EXPECT_EQ(engine.opened, (Texts{sources[0].address, sources[1].address}));
-    engine.End();
-    EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
-    EXPECT_EQ(failures, 1);
+// The one retry of a source that stopped by itself: media that had played gets it, and so does a
+// source that failed before the network time-out (refused, an error answer, not media), with
+// its own address as the referer; a source that timed out goes straight to the next, as does
+// nothing after a stop the user asked for. The time counts from the open, not from the click.
+TEST_F(PlaybackTest, OneRetryUnlessTheSourceTimedOutOrTheUserStopped) {
+    struct Case {
+        const char* name;
+        int64_t resolveMs;  // from the click to the open
+        bool played;
+        int64_t endsAfterMs;  // from the open to the stop
+        bool userStops;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"refused at once", 0, false, 0, false, true},
+        {"error answer just inside the time-out", 0, false, 9999, false, true},
+        {"slow to resolve, then refused", 12000, false, 300, false, true},
+        {"silent until the time-out", 0, false, 10000, false, false},
+        {"silent past the time-out", 0, false, 25000, false, false},
+        {"played, then broke", 0, true, 600000, false, true},
+        {"stopped by the user while opening", 0, false, 100, true, false},
+        {"stopped by the user while playing", 0, true, 100, true, false},
+    };
+    const std::string first = "http://127.0.0.1:9/guarded.m3u8";
+    const std::string second = "http://127.0.0.1/live/two.m3u8";
+    sources = {{1, first, "源1"}, {2, second, "源2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        engine.opened.clear();
+        engine.config.clear();
+        view.history.clear();
+        begun = 0;
+        resolveMs = c.resolveMs;
+        controller.ResetSourceNumber();
+
+        controller.SwitchSource(1);
+        EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], "");
+        if (c.played)
+            engine.Start();
+        now += c.endsAfterMs;
+        if (c.userStops)
+            controller.Stop();
+        else
+            engine.End();
+
+        const bool retrying =
+            std::count(view.history.begin(), view.history.end(), Gbk("正在重试当前播放源……")) != 0;
+        EXPECT_EQ(retrying, c.retried);
+        if (c.userStops) {
+            EXPECT_EQ(engine.opened, Texts{first});
+            EXPECT_EQ(view.status, WelcomeText());
+            continue;
+        }
+        if (c.retried) {
+            EXPECT_EQ(engine.opened, (Texts{first, first}));
+            EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], first);
+            EXPECT_EQ(begun, 1);  // the retry is a request of its own
+            EXPECT_EQ(requests, Texts{first});
+            engine.End();  // the retry fails at once too: no second retry
+        }
+        EXPECT_EQ(requests, (Texts{first, second}));
+        EXPECT_EQ(engine.opened.back(), second);
+        EXPECT_EQ(engine.opened.size(), c.retried ? 3u : 2u);
+        EXPECT_TRUE(controller.RetryAllowed());  // the next source has its own retry
+        engine.End();
+    }
 }
 
 // A refused source (a web page without a parse module) fails at once, without a request: what
@@ -205,6 +266,7 @@ TEST_F(PlaybackTest, RefusedSourceFailsAtOnceAndTheListGoesOn) {
     controller.ResetSourceNumber();
     controller.SwitchSource(1);
     engine.End();
+    engine.End();  // its retry
     EXPECT_EQ(requests, Texts{sources[0].address});
     EXPECT_EQ(view.status, Gbk("需要模块"));
     EXPECT_EQ(failures, 1);

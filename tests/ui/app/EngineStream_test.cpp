@@ -222,6 +222,47 @@ TEST_F(FailoverTest, DeadFirstSourceFailsAtOnceAndTheBackupPlays) {
     EXPECT_EQ(failures, 0);
 }
 
+// A host that guards its links answers 403 until the referer is its own address: the one retry
+// of the fast failure names it, and the channel's first source plays after all.
+TEST_F(FailoverTest, GuardedHostPlaysOnTheRetryThatNamesItsOwnAddress) {
+    const std::string guarded = server.Url("/guarded/stream.m3u8");
+    const fs::path root = folder.Path();
+    server.On(
+        "GET", "/guarded/(.+)",
+        [root, guarded](const httplib::Request& request, httplib::Response& response) {
+            const fs::path file = root / fs::path(request.matches[1].str()).filename();
+            const bool playlist = file.extension() == ".m3u8";
+            if (!fs::exists(file) || (playlist && request.get_header_value("Referer") != guarded)) {
+                response.status = 403;
+                return;
+            }
+            response.set_content(test::ReadFile(file),
+                                 playlist ? "application/vnd.apple.mpegurl" : "video/mp2t");
+        });
+    sources = {{1, guarded, "源1"}, {2, backup, "源2"}};
+    controller.SwitchSource(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return record.address == guarded &&
+                   engine.GetState() == StateValue(EngineState::Playing);
+        },
+        20000))
+        << view.StatusText();
+
+    std::vector<std::string> referers;
+    for (const test::RecordedRequest& request : server.Requests()) {
+        EXPECT_NE(request.path, "/hls/stream.m3u8");  // the backup was never needed
+        if (request.path == "/guarded/stream.m3u8")
+            referers.push_back(request.Header("Referer"));
+    }
+    // One try without a referer; the engine may read the playlist more than once on the retry.
+    ASSERT_GE(referers.size(), 2u);
+    EXPECT_EQ(referers.front(), "");
+    EXPECT_EQ(std::count(referers.begin(), referers.end(), guarded),
+              static_cast<std::ptrdiff_t>(referers.size() - 1));
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(FailoverTest, SilentSourceEndsWithinTheNetworkTimeOutAndTheChainGoesOn) {
     test::SilentListener silent;
     const qint64 ms = ClickUntilBackupPlays(silent.Url("/live.m3u8"), 30000);
