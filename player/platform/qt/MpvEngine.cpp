@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -140,6 +141,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         else
             LogEvent("engine", "configuration file skipped: others may write to it");
     }
+    const std::string networkTimeout = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(kEngineNetworkTimeout).count());
     const std::pair<const char*, const char*> options[] = {
         {mpvname::kIdle, "yes"},
         {mpvname::kKeepOpen, "no"},
@@ -167,7 +170,7 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kInputCursor, "no"},
         {mpvname::kCursorAutohide, "no"},
         // A server that stops sending without closing ends the read after this many seconds.
-        {mpvname::kNetworkTimeout, "10"},
+        {mpvname::kNetworkTimeout, networkTimeout.c_str()},
         // A live playlist that stops growing ends after a few reloads instead of waiting
         // for new pieces for ever.
         {mpvname::kDemuxerOptions, "m3u8_hold_counters=6"},
