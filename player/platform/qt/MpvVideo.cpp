@@ -103,7 +103,10 @@ MpvVideo* MakeMpvVideo(QWidget* area) {
     return new MpvSoftwareVideo(area);
 }
 
-MpvGlVideo::MpvGlVideo(QWidget* parent) : QOpenGLWidget(parent) {}
+MpvGlVideo::MpvGlVideo(QWidget* parent) : QOpenGLWidget(parent) {
+    // The frame drawn outside paintGL must still be there when Qt shows the widget.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+}
 
 MpvGlVideo::~MpvGlVideo() {
     Release();
@@ -131,6 +134,7 @@ void MpvGlVideo::Release() {
 }
 
 void MpvGlVideo::initializeGL() {
+    framebufferNew_ = true;
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlVideo::ContextGoing,
             Qt::DirectConnection);
     CreateRenderContext();
@@ -169,7 +173,19 @@ void MpvGlVideo::ContextGoing() {
 // On one of mpv's threads: only queue the repaint.
 void MpvGlVideo::OnUpdate(void* self) {
     auto* video = static_cast<MpvGlVideo*>(self);
-    QMetaObject::invokeMethod(video, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(video, &MpvGlVideo::DrawFrame, Qt::QueuedConnection);
+}
+
+void MpvGlVideo::DrawFrame() {
+    if (!render_ || context() == nullptr || !context()->isValid()) {
+        update();
+        return;
+    }
+    makeCurrent();
+    Render();
+    doneCurrent();
+    framebufferNew_ = false;
+    update();
 }
 
 void MpvGlVideo::paintGL() {
@@ -179,6 +195,14 @@ void MpvGlVideo::paintGL() {
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
+    // Otherwise the framebuffer holds mpv's last frame already.
+    if (framebufferNew_) {
+        framebufferNew_ = false;
+        Render();
+    }
+}
+
+void MpvGlVideo::Render() {
     // Device pixels: on a screen with a pixel ratio of 2 the picture keeps its full resolution.
     const qreal ratio = devicePixelRatioF();
     mpv_opengl_fbo target{static_cast<int>(defaultFramebufferObject()),
@@ -203,6 +227,7 @@ void MpvGlVideo::paintGL() {
 }
 
 void MpvGlVideo::resizeGL(int /*width*/, int /*height*/) {
+    framebufferNew_ = true;
     if (LogEnabled())
         ReportNextFrames();
 }

@@ -81,6 +81,11 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
 
   private:
     static void OnUpdate(void* self);
+    // mpv has a frame: drawn at once into the widget's framebuffer, then shown by Qt. Drawn in
+    // paintGL instead, it would wait while the widget is covered (the logo over it after a stop),
+    // and mpv's core waits for the drawing that long.
+    void DrawFrame();
+    void Render();
     void CreateRenderContext();
     // The GL context goes (the widget moved to another top-level window): the render context
     // must go first, and comes back with the next initializeGL.
@@ -89,6 +94,7 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
     mpv_handle* mpv_ = nullptr;
     MpvRenderContext render_;
     bool released_ = false;
+    bool framebufferNew_ = true;  // made anew (size change): paintGL draws the frame again
 };
 
 class MpvSoftwareVideo : public QWidget, public MpvVideo {
