@@ -80,6 +80,9 @@ constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 // The player's hardware decoding setting is on unless the user turns it off; the player sets it
 // at run time, over the configuration file's value.
 constexpr const char* kPlayerHwdec = "hwdec=auto-safe";
+// So is its picture enhancement, which is mpv's debanding; on a display without a graphics
+// processor (llvmpipe) it is most of the processor time spent on a 720p picture.
+constexpr const char* kPlayerEnhancement = "deband=yes";
 
 constexpr int kWidth = 764;
 constexpr int kHeight = 500;
@@ -105,6 +108,7 @@ mpv_handle* CreateMpv(bool render, const char* playerConfig, QWidget* video) {
         if (std::filesystem::exists(kSystemCaFile))
             SetOption(mpv, std::string("tls-ca-file=") + kSystemCaFile);
         SetOption(mpv, kPlayerHwdec);
+        SetOption(mpv, kPlayerEnhancement);
     }
     if (render) {
         SetOption(mpv, "vo=libmpv");
