@@ -167,21 +167,29 @@ std::optional<TypedServer> ParseServerAddress(std::string_view typed) {
             : rest.substr(queryAt + 1, rest.find('#', queryAt) - queryAt - 1);
     while (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
-    for (const std::string_view page : kApiPages) {
-        if (EndsWith(path, page)) {
-            path.remove_suffix(page.size());
-            const auto user = QueryValue(query, "username");
-            if (user && out.account.user.empty())
-                out.account.user = DecodeCredential(*user).value_or(std::string());
-            if (const auto password = QueryValue(query, "password")) {
-                out.account.password = DecodeCredential(*password).value_or(std::string());
-                out.hadPassword = true;
+    // Every API page at the end goes (a pasted address may name one twice): what is left is the
+    // server, which then reads back the same from its shown form.
+    bool page = false;
+    for (bool found = true; found;) {
+        found = false;
+        for (const std::string_view name : kApiPages) {
+            if (EndsWith(path, name)) {
+                path.remove_suffix(name.size());
+                found = page = true;
             }
-            break;
+        }
+        while (!path.empty() && path.back() == '/')
+            path.remove_suffix(1);
+    }
+    if (page) {
+        const auto user = QueryValue(query, "username");
+        if (user && out.account.user.empty())
+            out.account.user = DecodeCredential(*user).value_or(std::string());
+        if (const auto password = QueryValue(query, "password")) {
+            out.account.password = DecodeCredential(*password).value_or(std::string());
+            out.hadPassword = true;
         }
     }
-    while (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
     if (!IsPathText(path))
         return std::nullopt;
     out.account.server = scheme + "://" + ToLowerAscii(host) +

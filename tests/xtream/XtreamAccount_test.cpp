@@ -30,6 +30,7 @@ TEST(ServerAddressTest, TypedFormsGiveServerUserAndPassword) {
          "pw", true},
         {"http://[::1]:8080", "http://[::1]:8080", "", "", false},
         {"http://h/get.php//?username=ann", "http://h", "ann", "", false},
+        {"http://h/panel/get.php/get.php?username=ann", "http://h/panel", "ann", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
