@@ -180,11 +180,15 @@ RegistryFile RegistryFile::Parse(std::string_view bytes, std::string_view sectio
             std::string valueText(rest);
             // A long hex value goes on over lines that end in a backslash.
             if (StartsWithNoCase(TrimStart(rest), "hex")) {
-                while (i + 1 < lines.size()) {
+                for (;;) {
                     const std::string_view trimmed = TrimEnd(valueText);
                     if (trimmed.empty() || trimmed.back() != '\\')
                         break;
                     valueText = std::string(trimmed.substr(0, trimmed.size() - 1)) + "\n";
+                    // A mark on the file's last line ends the value there, as the blank line
+                    // that a later write puts after it does.
+                    if (i + 1 >= lines.size())
+                        break;
                     valueText += lines[++i];
                     entry.raw += '\n';
                     entry.raw += lines[i];

@@ -125,10 +125,14 @@ TEST_F(SettingsStoreTest, DamagedFileGivesWhatCanBeReadAndStaysWritable) {
     EXPECT_EQ(store_.ReadSettingText("phone"), "13800000000");
     EXPECT_EQ(store_.ReadSettingInt("sound", 10011), 10016);
 
-    // A hex value cut off after its continuation mark does not swallow the next value written.
-    WriteFile(File(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n\"x\"=hex(1):41,\\\n");
+    // A hex value cut off after its continuation mark does not swallow the next value written,
+    // and reads the same before and after it.
+    WriteFile(File(),
+              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Norla]\n\"x\"=hex(1):41,\\\n  42\\\n");
+    EXPECT_EQ(store_.ReadSettingText("x"), "AB");
     ASSERT_TRUE(store_.WriteSettingText("phone", "13800000000"));
     EXPECT_EQ(store_.ReadSettingText("phone"), "13800000000");
+    EXPECT_EQ(store_.ReadSettingText("x"), "AB");
     ASSERT_TRUE(store_.WriteSettingInt("volume", 40));
     EXPECT_EQ(store_.ReadSettingInt("volume", 95), 40);
 

@@ -272,6 +272,7 @@ void MpvEngine::AddSubtitle(const std::string& utf8Source, const char* title) {
     MpvNode tracks;
     if (mpv_get_property(mpv_.get(), mpvname::kTrackList, MPV_FORMAT_NODE, tracks.Out()) >= 0)
         watched_.TakeTracks(tracks.Get());
+    watched_.sid = TextProperty(mpvname::kSubtitleId);  // "select" shows the added track
 }
 
 std::vector<MpvEngine::SubtitleTrack> MpvEngine::SubtitleTracks() const {
