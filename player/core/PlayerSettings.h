@@ -1,5 +1,5 @@
 #pragma once
-// The program-wide record of options and of the current source's fields.
+// The program-wide record of options, the account and the outside hosts.
 #include <cstdint>
 #include <string>
 
@@ -23,12 +23,6 @@ struct HostSettings {
 };
 
 struct PlayerSettings {
-    std::string sourceAddress;
-    std::string sourceHost;
-    std::string sourceUserAgent;
-    std::string sourceReferer;
-    std::string sourceCookie;
-    std::string resolvedAddress;
     std::string sessionId;  // stored as "sessionid" (protected)
     int32_t userType = 0;   // "usertype"
     int64_t vipTime = 0;    // "viptime", stored as its low 32 bits
