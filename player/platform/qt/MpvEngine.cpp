@@ -294,8 +294,7 @@ void MpvEngine::Destroy() {
     listener_ = nullptr;
     state_ = 0;
     entry_ = 0;
-    loadAnswersDue_ = false;
-    restartDue_ = false;
+    ForgetLoad();
     watched_ = MpvWatched();
     version_.clear();
     stopQueued_ = false;
@@ -387,6 +386,11 @@ void MpvEngine::HandleEvent(const mpv_event& event) {
     }
 }
 
+void MpvEngine::ForgetLoad() {
+    loadAnswersDue_ = false;
+    restartDue_ = false;
+}
+
 void MpvEngine::ReportRestart() {
     if (videoSurface_ != nullptr && LogEnabled())
         videoSurface_->ReportNextFrames();
@@ -462,8 +466,7 @@ void MpvEngine::HandleEndFile(const mpv_event_end_file& end) {
     }
     LogEvent("engine", line);
     entry_ = 0;
-    loadAnswersDue_ = false;
-    restartDue_ = false;
+    ForgetLoad();
     buffering_ = false;
     Command({mpvname::kStop});  // drop further playlist entries: one open plays one media
     ChangeState(StateValue(EngineState::Stopped));
@@ -622,8 +625,7 @@ int32_t MpvEngine::OpenA(std::string_view address) {
         return -1;
     ++opens_;
     entry_ = kEntryAsked;  // mpv names the entry in its answer, before the media starts
-    loadAnswersDue_ = false;
-    restartDue_ = false;
+    ForgetLoad();
     watched_.ForgetMedia();
     stopQueued_ = false;  // the new media replaced the closed one
     followRedirect_ = false;
@@ -643,8 +645,7 @@ void MpvEngine::RefuseOpen(std::string_view address) {
         shown.begin(), shown.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     LogEvent("engine", "refused " + shown);
-    loadAnswersDue_ = false;
-    restartDue_ = false;
+    ForgetLoad();
     qCWarning(lcEngine) << "refused to open an address of a kind the engine may not open";
     // What played stops, as an open replaces it; the open fails on the next turn of the event
     // loop, so retry and failover run as for a source that cannot be read.
@@ -673,8 +674,7 @@ int32_t MpvEngine::Close() {
     // Synchronous, as callers expect: once Close returns, nothing is loaded and the stop
     // has been reported; the end of the stopped entry that mpv reports later is ignored.
     entry_ = 0;
-    loadAnswersDue_ = false;
-    restartDue_ = false;
+    ForgetLoad();
     buffering_ = false;
     ChangeState(StateValue(EngineState::Closing));
     // mpv's stop turns the video output into its idle picture, which the next open must build

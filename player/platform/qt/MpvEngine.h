@@ -99,6 +99,8 @@ class MpvEngine : public QObject, public MediaEngine {
     void HandleReply(const mpv_event& event);
     // The open's media is loaded and its length known: Preparing, then what waited for it.
     void FinishLoad();
+    // No open waits for mpv's answers any more (a new open, a close, an end).
+    void ForgetLoad();
     void ChangeState(int32_t state);
     // The mpv stop that Close leaves to the event loop.
     void FinishClose();

@@ -75,16 +75,12 @@ bool MpvWatched::Take(const mpv_event_property& property) {
     };
     if (name == mpvname::kPause)
         pause = flag();
-    else if (name == mpvname::kPausedForCache)
-        pausedForCache = flag();
     else if (name == mpvname::kCacheBufferingState)
         cacheBufferingState = whole(0);
     else if (name == mpvname::kDisplayWidth)
         displayWidth = whole(0);
     else if (name == mpvname::kDisplayHeight)
         displayHeight = whole(0);
-    else if (name == mpvname::kHwdecCurrent)
-        hwdecCurrent = text();
     else if (name == mpvname::kDuration)
         duration = number();
     else if (name == mpvname::kTimePos)

@@ -26,7 +26,8 @@ struct MpvWatched {
     // Asks mpv to report every property below as it changes.
     static void Observe(mpv_handle* mpv);
 
-    // Takes a reported change; false when the property is not one of these.
+    // Takes a reported change; false when the property is not kept here (the engine keeps the
+    // state it reports on change itself: buffering, the decoder in use).
     bool Take(const mpv_event_property& property);
 
     // The track list from a node mpv gave (an answer, or a read).
@@ -40,15 +41,13 @@ struct MpvWatched {
     double volume = 100;
     bool mute = false;
     bool pause = false;
-    bool pausedForCache = false;
     int64_t cacheBufferingState = 0;
     int64_t displayWidth = 0;
     int64_t displayHeight = 0;
     int64_t fileSize = -1;  // -1: unknown
     double estimatedFps = 0;
     double containerFps = 0;
-    std::string sid;           // the shown subtitle track's id, or "no"
-    std::string hwdecCurrent;  // the decoder in use; empty while no picture is decoded
+    std::string sid;  // the shown subtitle track's id, or "no"
     std::vector<MpvTrack> tracks;
 };
 
