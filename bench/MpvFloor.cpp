@@ -67,13 +67,26 @@ constexpr const char* kPlayerOptions[] = {
     "input-vo-keyboard=no",
     "input-cursor=no",
     "cursor-autohide=no",
-    "network-timeout=10",
+    "network-timeout=5",
     "demuxer-lavf-o=m3u8_hold_counters=6",
     "audio-display=no",
     "sub-auto=no",
     "audio-file-auto=no",
     "audio-fallback-to-null=yes",
     "reset-on-next-file=pause,sid",
+};
+// Appended to the lists once mpv runs, as the player's engine appends them.
+constexpr const char* kPlayerListItems[][2] = {
+    {"stream-lavf-o", "reconnect=1"},
+    {"stream-lavf-o", "reconnect_streamed=1"},
+    {"stream-lavf-o", "reconnect_on_network_error=1"},
+    {"stream-lavf-o", "reconnect_on_http_error=5xx"},
+    {"stream-lavf-o", "reconnect_delay_max=0"},
+    {"demuxer-lavf-o", "reconnect=1"},
+    {"demuxer-lavf-o", "reconnect_streamed=1"},
+    {"demuxer-lavf-o", "reconnect_on_network_error=1"},
+    {"demuxer-lavf-o", "reconnect_on_http_error=5xx"},
+    {"demuxer-lavf-o", "reconnect_delay_max=0"},
 };
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 
@@ -122,6 +135,10 @@ mpv_handle* CreateMpv(bool render, const char* playerConfig, QWidget* video) {
         return nullptr;
     }
     if (playerConfig != nullptr) {
+        for (const auto& [list, item] : kPlayerListItems) {
+            const char* command[] = {"change-list", list, "append", item, nullptr};
+            mpv_command(mpv, command);
+        }
         mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
         mpv_observe_property(mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
         mpv_observe_property(mpv, 0, "cache-buffering-state", MPV_FORMAT_INT64);

@@ -9,9 +9,9 @@
 
 namespace norla {
 
-// A network source that sends nothing for this long ends with a stop. A failure reported sooner
-// is a fast one (refused, an error answer, not media): it says nothing about the wait a second
-// try would cost.
+// A network source whose server sends nothing ends with a stop within this long. A failure
+// reported sooner is a fast one (refused, an error answer, not media): it says nothing about the
+// wait a second try would cost.
 inline constexpr std::chrono::milliseconds kEngineNetworkTimeout{10000};
 
 // A native window id of the desktop (an X11 window on Linux); 0 is no window.
@@ -128,6 +128,10 @@ class MediaEngine {
     virtual std::string GetConfigA(int32_t id) = 0;
     virtual int32_t SetConfigA(int32_t id, std::string_view value) = 0;
     virtual void Destroy() = 0;
+    // While kept, the last picture of media that stopped stays on show instead of the idle
+    // logo, until an open shows its own first frame, Close, or KeepLastPicture(false): a stream
+    // being reconnected looks held, not ended.
+    virtual void KeepLastPicture(bool keep) { (void)keep; }
 };
 
 }  // namespace norla

@@ -11,8 +11,9 @@ enum class MainTimer {
     Progress = 5,     // the seek bar's clock
     SeekBarHide = 6,  // hides the seek bar; the volume popup shortens it
     VolumeHide = 7,   // hides the volume popup
+    Reconnect = 8,    // the next attempt to reopen a live stream that dropped
 };
 
-inline constexpr int kMainTimerSlots = 7;
+inline constexpr int kMainTimerSlots = 8;
 
 }  // namespace norla

@@ -5,6 +5,7 @@
 
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
+#include "player/platform/MediaAddress.h"
 #include "player/sources/EnginePorts.h"
 #include "player/sources/PlayService.h"
 
@@ -107,12 +108,13 @@ void PlaybackController::OnStateChanged(int32_t state) {
             Call(hooks_.enableStopMenu, false);
             if (!pending)
                 HandleStopped(wasLive);
+            // Between attempts the stream looks held, not stopped.
+            if (reconnecting_ && engine_.GetState() == StateValue(EngineState::Stopped))
+                ShowBusyButtons();
             break;
         case EngineState::Opening:
-            view_.SetStopEnabled(true);
-            view_.ShowPauseButton(true);
-            Call(hooks_.enableStopMenu, true);
-            ShowStatus(Titled("正在连接资源 > "));
+            ShowBusyButtons();
+            ShowStatus(reconnecting_ ? ReconnectText() : Titled("正在连接资源 > "));
             break;
         case EngineState::Pausing:
         case EngineState::Paused:
@@ -126,6 +128,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             ShowStatus(Titled("准备播放 > "));
             break;
         case EngineState::Playing:
+            played_ = true;
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(true);
             ShowStatus(PlayingText());
@@ -145,13 +148,23 @@ void PlaybackController::OnStateChanged(int32_t state) {
 void PlaybackController::HandleStopped(bool wasLive) {
     // A user stop, or the end of media with a duration, is no failure.
     if (userStopped_ || !wasLive) {
+        EndReconnect();
         ShowStatus(WelcomeText());
         return;
     }
-    // Media that played gets its retry; so does a source that failed fast, since a host that
-    // guards its links may answer once its own address is the referer. A source that timed
-    // out goes straight to the next: a second try would wait as long again.
-    if (retryAllowed_ && (opened_ || FailedFast())) {
+    if (ReconnectsOnDrop()) {
+        // Its reconnects take the place of the one retry: once they are spent, the next source.
+        if (!reconnecting_) {
+            backoff_.Dropped(clock_());
+            reconnecting_ = true;
+        }
+        if (ScheduleReconnect())
+            return;
+        EndReconnect();
+    } else if (retryAllowed_ && (opened_ || FailedFast())) {
+        // Media that played gets its retry; so does a source that failed fast, since a host
+        // that guards its links may answer once its own address is the referer. A source that
+        // timed out goes straight to the next: a second try would wait as long again.
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
         if (UsesP2pEngine(lastAddress_)) {
@@ -177,6 +190,61 @@ void PlaybackController::HandleStopped(bool wasLive) {
     Call(hooks_.markPlayFailed);
 }
 
+bool PlaybackController::ReconnectsOnDrop() const {
+    // A P2P engine's local stream dies with its channel: that retry prepares the channel again.
+    return played_ && !UsesP2pEngine(lastAddress_) &&
+           ClassifyMediaAddress(record_.address) == MediaAddressKind::Network;
+}
+
+bool PlaybackController::ScheduleReconnect() {
+    const std::optional<int64_t> wait = backoff_.NextAttempt(clock_());
+    if (!wait)
+        return false;
+    engine_.KeepLastPicture(true);
+    ShowStatus(ReconnectText());
+    timers_.Stop(MainTimer::Reconnect);
+    if (*wait <= 0) {
+        Reconnect();
+        return true;
+    }
+    timers_.Start(MainTimer::Reconnect, static_cast<int>(*wait), [this] {
+        timers_.Stop(MainTimer::Reconnect);
+        Reconnect();
+    });
+    return true;
+}
+
+void PlaybackController::Reconnect() {
+    if (!reconnecting_)
+        return;
+    // A newer request owns the player now.
+    if (hooks_.requestPending && hooks_.requestPending()) {
+        EndReconnect();
+        return;
+    }
+    Call(hooks_.beginRequest);
+    // The request settings of the source's open are still in force.
+    engine_.Open(record_.address);
+}
+
+void PlaybackController::EndReconnect() {
+    timers_.Stop(MainTimer::Reconnect);
+    if (!reconnecting_)
+        return;
+    reconnecting_ = false;
+    engine_.KeepLastPicture(false);
+}
+
+std::string PlaybackController::ReconnectText() const {
+    return Gbk("正在重新连接……（第 ") + std::to_string(backoff_.Attempts()) + Gbk(" 次）");
+}
+
+void PlaybackController::ShowBusyButtons() {
+    view_.SetStopEnabled(true);
+    view_.ShowPauseButton(true);
+    Call(hooks_.enableStopMenu, true);
+}
+
 bool PlaybackController::FailedFast() const {
     return clock_() - openAskedAt_ < kEngineNetworkTimeout.count();
 }
@@ -190,6 +258,9 @@ void PlaybackController::OnBufferProgress(int32_t percent) {
 
 void PlaybackController::OnOpenSucceeded() {
     opened_ = true;
+    // Back: the engine drops the held picture at the first frame of the new one.
+    reconnecting_ = false;
+    timers_.Stop(MainTimer::Reconnect);
     soundOnly_ = false;
     liveMode_ = true;
     mediaOpen_ = true;
@@ -217,6 +288,16 @@ void PlaybackController::TogglePlayPause() {
 
 void PlaybackController::Stop() {
     userStopped_ = true;
+    if (reconnecting_ && engine_.GetState() < 1) {
+        // Between attempts: the held picture and the busy buttons go as after any stop.
+        EndReconnect();
+        view_.SetStopEnabled(false);
+        view_.ShowPauseButton(false);
+        Call(hooks_.enableStopMenu, false);
+        ShowStatus(WelcomeText());
+        return;
+    }
+    EndReconnect();
     if (engine_.GetState() < 1) {
         ShowStatus(Gbk("已停止"));
         return;
@@ -249,6 +330,7 @@ std::string PlaybackController::SourceAddress(int32_t number) const {
 }
 
 void PlaybackController::SwitchSource(int32_t number) {
+    EndReconnect();
     // A loop, not a recursion: a list may hold many refused sources in a row.
     for (;;) {
         if (currentSource_ > 0)
@@ -279,9 +361,12 @@ void PlaybackController::SwitchSource(int32_t number) {
 }
 
 void PlaybackController::OpenResolved() {
+    EndReconnect();
+    backoff_.Reset();
     userStopped_ = false;
     retryAllowed_ = !retryingRequest_;
     opened_ = false;
+    played_ = false;
     openAskedAt_ = clock_();
     engine_.OpenSource(record_,
                        [](std::string_view address) { return TitleFromAddress(address, false); });

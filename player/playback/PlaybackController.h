@@ -1,8 +1,9 @@
 #pragma once
 // Playback status and recovery: turns the engine's states and events into the status line, the
 // buttons and the seek bar, owns the play/pause and stop commands and the source switch, and
-// recovers from a stop nobody asked for: one retry of media that had opened or of a source that
-// failed fast (the address as its own referer), none after a network time-out, then the next
+// recovers from a stop nobody asked for. A live network stream that played is reopened with
+// back-off for a while, its last picture held; anything else gets one retry when it had opened
+// or failed fast (the address as its own referer), none after a network time-out. Then the next
 // source, then a failure text.
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "player/platform/StatusLine.h"
 #include "player/playback/PlaybackView.h"
 #include "player/playback/PlayerEngine.h"
+#include "player/playback/ReconnectBackoff.h"
 #include "player/sources/PlayRecord.h"
 #include "player/sources/SourceList.h"
 
@@ -95,6 +97,8 @@ class PlaybackController : public StatusLine {
 
     bool UserStopped() const { return userStopped_; }
     bool RetryAllowed() const { return retryAllowed_; }
+    // A dropped live stream is being opened again.
+    bool Reconnecting() const { return reconnecting_; }
     bool LiveMode() const { return liveMode_; }
     bool SoundOnly() const { return soundOnly_; }
     bool MediaOpen() const { return mediaOpen_; }
@@ -107,6 +111,16 @@ class PlaybackController : public StatusLine {
     std::string PlayingText() const;
     void ResetPlayback();
     void HandleStopped(bool wasLive);
+    // A live network stream that played, not one a P2P engine serves: its drop is reconnected.
+    bool ReconnectsOnDrop() const;
+    // Shows the attempt and opens at once or starts the wait; false once the round is spent.
+    bool ScheduleReconnect();
+    void Reconnect();
+    // No more attempts; the engine may show its idle picture again.
+    void EndReconnect();
+    std::string ReconnectText() const;
+    // The buttons of something loading: the user can stop a reconnect between attempts too.
+    void ShowBusyButtons();
     // A source that never opened is worth its retry only when it failed before the engine's
     // network time-out: a silent server would cost a second wait.
     bool FailedFast() const;
@@ -128,7 +142,10 @@ class PlaybackController : public StatusLine {
     bool retryAllowed_ = false;
     bool retryingRequest_ = false;  // a P2P retry's play request is under way
     bool opened_ = false;           // the current source reached OpenSucceeded
-    int64_t openAskedAt_ = 0;       // clock_ when OpenResolved asked the engine
+    bool played_ = false;           // the current source showed its first frame
+    bool reconnecting_ = false;     // a dropped stream is being reopened
+    ReconnectBackoff backoff_;
+    int64_t openAskedAt_ = 0;  // clock_ when OpenResolved asked the engine
     bool liveMode_ = true;
     bool soundOnly_ = false;
     bool mediaOpen_ = false;

@@ -156,6 +156,11 @@ void PlayerEngine::ReloadCodecs() {
     SetConfig(EngineConfig::ReloadCodecs, "");
 }
 
+void PlayerEngine::KeepLastPicture(bool keep) {
+    if (MediaEngine* engine = Live())
+        engine->KeepLastPicture(keep);
+}
+
 void PlayerEngine::Destroy() {
     if (MediaEngine* engine = Live())
         engine->Destroy();

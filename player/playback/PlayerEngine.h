@@ -61,6 +61,7 @@ class PlayerEngine {
     void SetConfig(EngineConfig id, std::string_view value);
     // Tells the engine to look for its codec files again.
     void ReloadCodecs();
+    void KeepLastPicture(bool keep);
     // Ends the engine at program exit.
     void Destroy();
 

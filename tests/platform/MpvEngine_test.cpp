@@ -143,6 +143,45 @@ TEST_F(LocalMedia, CloseReportsTheStopBeforeItReturnsAndTheEngineIsReused) {
     engine->Close();
 }
 
+// A stream being reconnected keeps its last picture instead of the logo (kept from inside the
+// stop, as the playback controller keeps it); the next media's first frame, or a release, ends
+// that.
+TEST_F(LocalMedia, AKeptPictureOutlivesTheEndOfItsMedia) {
+    QImage logo(45, 23, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    engine->SetCustomLogo(std::string_view(png.constData(), size_t(png.size())));
+    listener.onState = [this](int32_t state) {
+        if (state == kStopped)
+            engine->KeepLastPicture(true);
+    };
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BrightPixels(VideoFrame()) > 1000; }, 3000));
+    ASSERT_TRUE(WaitForState(kStopped, 10000));
+    listener.onState = nullptr;
+    // Long enough for mpv to go idle and for the logo to have come up.
+    QTest::qWait(700);
+    EXPECT_FALSE(engine->LogoLabel()->isVisible());
+    EXPECT_GT(BrightPixels(VideoFrame()), 1000);
+
+    // The next media plays: its own picture, and a later stop shows the logo again.
+    ASSERT_EQ(engine->OpenA(PathOf("clip.mp4")), 0);
+    ASSERT_TRUE(WaitForState(kPlaying, 10000));
+    engine->Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->LogoLabel()->isVisible(); }, 1000));
+
+    // Kept while stopped, then released: the logo comes back.
+    engine->KeepLastPicture(true);
+    QTest::qWait(100);
+    EXPECT_FALSE(engine->LogoLabel()->isVisible());
+    engine->KeepLastPicture(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->LogoLabel()->isVisible(); }, 1000));
+}
+
 // A play request closes and opens at once: the new media replaces the old in one step, and
 // the old one's end changes nothing. A close with no open after it still stops mpv.
 TEST_F(LocalMedia, CloseThenOpenReplacesTheMediaAndCloseAloneStopsThePicture) {

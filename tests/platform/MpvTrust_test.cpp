@@ -129,7 +129,7 @@ TEST(MpvTrustOptions, TheUsersOwnMpvSetUpAndOutsideProgramsStayOff) {
 
 // The run folder's configuration file is the user's to tune playback, read before the engine's
 // own options so that none of the safety ones can be undone by it, and only when nobody else can
-// have written it.
+// have written it. ffmpeg's reconnect options join the file's own, with the engine's values.
 struct ConfigFileCase {
     const char* name;
     fs::perms folder;
@@ -141,7 +141,8 @@ class RunFolderConfig : public testing::TestWithParam<ConfigFileCase> {};
 TEST_P(RunFolderConfig, IsReadOnlyWhenPrivateAndNeverOverTheSafetyOptions) {
     TempDir run;
     WriteFile(run / "mpv.conf",
-              "volume=7\ntls-verify=no\nytdl=yes\nload-scripts=yes\nvo=x11\nosd-level=3\n");
+              "volume=7\ntls-verify=no\nytdl=yes\nload-scripts=yes\nvo=x11\nosd-level=3\n"
+              "stream-lavf-o=user_option=1,reconnect=0\n");
     fs::permissions(run.Path(), GetParam().folder, fs::perm_options::replace);
     QWidget area;
     area.setGeometry(40, 40, 160, 120);
@@ -156,6 +157,14 @@ TEST_P(RunFolderConfig, IsReadOnlyWhenPrivateAndNeverOverTheSafetyOptions) {
     EXPECT_EQ(engine.ReadOption("load-scripts"), "no");
     EXPECT_EQ(engine.ReadOption("vo"), "libmpv");
     EXPECT_EQ(engine.ReadOption("osd-level"), "0");
+    const std::string reconnects =
+        "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,"
+        "reconnect_on_http_error=5xx,reconnect_delay_max=0";
+    EXPECT_EQ(engine.ReadOption("stream-lavf-o"),
+              (GetParam().read ? "user_option=1," : "") + reconnects);
+    EXPECT_EQ(engine.ReadOption("demuxer-lavf-o"), "m3u8_hold_counters=6," + reconnects);
+    // ffmpeg tries a silent server twice: each try gets half the engine's time-out.
+    EXPECT_EQ(engine.ReadOption("network-timeout"), "5.000000");
     fs::permissions(run.Path(), fs::perms::owner_all, fs::perm_options::replace);
 }
 

@@ -111,36 +111,171 @@ TEST_F(PlaybackTest, EachStateSetsTheButtonsAndTheStatus) {
     }
 }
 
-TEST_F(PlaybackTest, BrokenLiveStreamIsRetriedOnceThenTheNextSourceThenGivenUp) {
-    sources = {{1, "http://127.0.0.1/live/one.m3u8", "源1"},
-               {2, "http://127.0.0.1/live/two.m3u8", "源2"}};
+std::string ReconnectText(int attempt) {
+    return Gbk("正在重新连接……（第 ") + std::to_string(attempt) + Gbk(" 次）");
+}
+
+bool Shown(const Texts& history, const char* utf8) {
+    return std::count(history.begin(), history.end(), Gbk(utf8)) != 0;
+}
+
+// A live stream that played and dropped is opened again at once, then after 1, 2, 4 and 8 s,
+// its last picture held and its buttons those of a loading stream; it comes back on the same
+// source. A drop long after begins a new round.
+TEST_F(PlaybackTest, DroppedLiveStreamIsReopenedWithBackOffAndComesBack) {
+    sources = {{1, "http://127.0.0.1/live/one.ts", "源1"},
+               {2, "http://127.0.0.1/live/two.ts", "源2"}};
     controller.SwitchSource(1);
     engine.Start();  // no duration: live
-    EXPECT_TRUE(controller.LiveMode());
-
     view.history.clear();
-    engine.End();
-    EXPECT_EQ(view.history.front(), Gbk("正在重试当前播放源……"));
-    EXPECT_EQ(view.status, Gbk("正在连接资源 > one.m3u8"));
-    EXPECT_EQ(engine.opened.back(), sources[0].address);
-    EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], sources[0].address);
-    EXPECT_FALSE(controller.RetryAllowed());
-    EXPECT_EQ(begun, 1);  // the retry is a request of its own
 
+    engine.End();
+    EXPECT_EQ(engine.opened, (Texts{sources[0].address, sources[0].address}));
+    EXPECT_EQ(view.status, ReconnectText(1));
+    EXPECT_TRUE(engine.pictureKept);
+    EXPECT_EQ(begun, 1);  // each attempt is a request of its own
+    const int64_t waits[] = {1000, 2000, 4000};
+    int attempt = 1;
+    for (const int64_t wait : waits) {
+        engine.End();  // the attempt failed
+        ++attempt;
+        EXPECT_EQ(timers.Interval(MainTimer::Reconnect), wait);
+        EXPECT_EQ(view.status, ReconnectText(attempt));
+        EXPECT_TRUE(view.stopEnabled);  // held, not stopped: the user can still stop it
+        EXPECT_TRUE(view.pauseShown);
+        EXPECT_TRUE(engine.pictureKept);
+        EXPECT_EQ(engine.opened.size(), static_cast<size_t>(attempt));
+        now += wait;
+        timers.Fire(MainTimer::Reconnect);
+        EXPECT_FALSE(timers.IsRunning(MainTimer::Reconnect));
+        EXPECT_EQ(engine.opened.back(), sources[0].address);
+        EXPECT_EQ(view.status, ReconnectText(attempt));
+    }
     engine.Start();
-    engine.End();  // the retry played and broke too: on to source 2, which may be retried again
+    EXPECT_FALSE(controller.Reconnecting());
+    EXPECT_EQ(view.status, Gbk("正在播放中 > one.ts"));
+    EXPECT_EQ(requests, Texts{sources[0].address});
+    EXPECT_FALSE(Shown(view.history, "准备跳转到下一个源"));
+    EXPECT_FALSE(Shown(view.history, "正在重试当前播放源……"));
+    // The open's own request settings stay: nothing was closed or set anew.
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "Close"), 1);
+    EXPECT_EQ(engine.config[static_cast<int32_t>(EngineConfig::Referer)], "");
+
+    now += 60000;
+    engine.End();
+    EXPECT_EQ(view.status, ReconnectText(1));
+    EXPECT_EQ(engine.opened.size(), 6u);
+}
+
+// Attempts at 0, 1, 3, 7, 15, 23 and 30 s of a stream that never comes back, then the next
+// source without the quick retry; that one gets a round of its own, then the failure text.
+TEST_F(PlaybackTest, StreamThatNeverComesBackMovesOnAfterThirtySeconds) {
+    sources = {{1, "http://127.0.0.1/live/one.ts", "源1"}, {2, "rtmp://127.0.0.1/live/two", "源2"}};
+    controller.SwitchSource(1);
+    for (const SourceEntry& source : sources) {
+        SCOPED_TRACE(source.address);
+        engine.Start();
+        view.history.clear();
+        const size_t opensBefore = engine.opened.size();
+        const int64_t droppedAt = now;
+        std::vector<int64_t> attempts;
+        engine.End();
+        while (engine.opened.size() > opensBefore + attempts.size()) {
+            attempts.push_back(now - droppedAt);
+            engine.End();
+            if (!timers.IsRunning(MainTimer::Reconnect))
+                break;
+            now += timers.Interval(MainTimer::Reconnect);
+            timers.Fire(MainTimer::Reconnect);
+        }
+        EXPECT_EQ(attempts, (std::vector<int64_t>{0, 1000, 3000, 7000, 15000, 23000, 30000}));
+        EXPECT_TRUE(Shown(view.history, "准备跳转到下一个源"));
+        EXPECT_FALSE(Shown(view.history, "正在重试当前播放源……"));
+        EXPECT_FALSE(controller.Reconnecting());
+    }
     EXPECT_EQ(requests, (Texts{sources[0].address, sources[1].address}));
-    EXPECT_EQ(checks, (Texts{"1001+", "1001-", "1002+"}));
-    EXPECT_TRUE(controller.RetryAllowed());
-
-    engine.Start();
-    engine.End();
-    engine.Start();
-    engine.End();
     EXPECT_EQ(view.status, Gbk("播放失败,没有可用的源"));
     EXPECT_EQ(failures, 1);
-    EXPECT_EQ(engine.opened.size(), 4u);
-    EXPECT_GE(engineStops, 4);
+    EXPECT_FALSE(engine.pictureKept);
+}
+
+// Only a network stream without a duration that showed a picture, and that no P2P engine
+// serves, is reconnected; every other stop keeps its own recovery.
+TEST_F(PlaybackTest, WhichStopsAreReconnected) {
+    struct Case {
+        const char* name;
+        const char* request;  // what was asked to play
+        const char* address;  // what the engine opened
+        int32_t durationSeconds;
+        bool firstFrame;
+        bool userStops;
+        const char* status;  // the first text after the stop
+    };
+    const Case cases[] = {
+        {"live http stream", "http://h/live.m3u8", "http://h/live.m3u8", 0, true, false,
+         "正在重新连接……（第 1 次）"},
+        {"live rtsp stream", "rtsp://h/live", "rtsp://h/live", 0, true, false,
+         "正在重新连接……（第 1 次）"},
+        {"longer than five hours", "http://h/day.ts", "http://h/day.ts", 20000, true, false,
+         "正在重新连接……（第 1 次）"},
+        {"opened, no picture yet", "http://h/live.m3u8", "http://h/live.m3u8", 0, false, false,
+         "正在重试当前播放源……"},
+        {"a local live file", "/media/pipe.ts", "/media/pipe.ts", 0, true, false,
+         "正在重试当前播放源……"},
+        {"a P2P channel", "tvbus://one", "http://127.0.0.1:8902/one.ts", 0, true, false,
+         "正在重试当前播放源……"},
+        {"a film that ended", "http://h/film.mp4", "http://h/film.mp4", 90, true, false,
+         "欢迎使用“Norla”,有问题请加群报告！"},
+        {"stopped by the user", "http://h/live.m3u8", "http://h/live.m3u8", 0, true, true,
+         "正在停止播放……"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lastAddress = c.request;
+        record.address = c.address;
+        engine.durationMs = c.durationSeconds * 1000;
+        controller.OpenResolved();
+        engine.Enter(EngineState::Preparing);
+        listener.OpenSucceeded();
+        if (c.firstFrame)
+            engine.Enter(EngineState::Playing);
+        view.history.clear();
+        if (c.userStops)
+            controller.Stop();
+        else
+            engine.End();
+        ASSERT_FALSE(view.history.empty());
+        EXPECT_EQ(view.history.front(), Gbk(c.status));
+        EXPECT_EQ(controller.Reconnecting(), view.history.front() == ReconnectText(1));
+        controller.Stop();
+    }
+}
+
+// A stop between attempts ends the round: the held picture goes, the buttons are those of a
+// stop, and no attempt follows. A stop during an attempt ends it the same way.
+TEST_F(PlaybackTest, StopEndsTheReconnects) {
+    for (const bool duringAttempt : {false, true}) {
+        SCOPED_TRACE(duringAttempt ? "during an attempt" : "between attempts");
+        record.address = "http://127.0.0.1/live/one.ts";
+        controller.OpenResolved();
+        engine.Start();
+        engine.End();
+        engine.End();  // the first attempt failed: one second to the next
+        ASSERT_TRUE(timers.IsRunning(MainTimer::Reconnect));
+        const size_t opens = engine.opened.size();
+        if (duringAttempt) {
+            now += 1000;
+            timers.Fire(MainTimer::Reconnect);
+        }
+        controller.Stop();
+        EXPECT_FALSE(controller.Reconnecting());
+        EXPECT_FALSE(timers.IsRunning(MainTimer::Reconnect));
+        EXPECT_FALSE(engine.pictureKept);
+        EXPECT_FALSE(view.stopEnabled);
+        EXPECT_FALSE(view.pauseShown);
+        EXPECT_EQ(view.status, WelcomeText());
+        EXPECT_EQ(engine.opened.size(), opens + (duringAttempt ? 1 : 0));
+    }
 }
 
 // A P2P engine's local stream dies with its channel or its engine: the one retry asks for the
@@ -169,10 +304,10 @@ TEST_F(PlaybackTest, BrokenP2pStreamIsRetriedByPreparingTheChannelAgain) {
     }
 }
 
-// The one retry of a source that stopped by itself: media that had played gets it, and so does a
-// source that failed before the network time-out (refused, an error answer, not media), with
-// its own address as the referer; a source that timed out goes straight to the next, as does
-// nothing after a stop the user asked for. The time counts from the open, not from the click.
+// The one retry of a source that never played: one that failed before the network time-out
+// (refused, an error answer, not media) gets it, with its own address as the referer; a source
+// that timed out goes straight to the next, as does nothing after a stop the user asked for. The
+// time counts from the open, not from the click. (A live stream that played is reconnected.)
 TEST_F(PlaybackTest, OneRetryUnlessTheSourceTimedOutOrTheUserStopped) {
     struct Case {
         const char* name;
@@ -188,7 +323,6 @@ TEST_F(PlaybackTest, OneRetryUnlessTheSourceTimedOutOrTheUserStopped) {
         {"slow to resolve, then refused", 12000, false, 300, false, true},
         {"silent until the time-out", 0, false, 10000, false, false},
         {"silent past the time-out", 0, false, 25000, false, false},
-        {"played, then broke", 0, true, 600000, false, true},
         {"stopped by the user while opening", 0, false, 100, true, false},
         {"stopped by the user while playing", 0, true, 100, true, false},
     };

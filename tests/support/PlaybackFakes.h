@@ -27,6 +27,7 @@ class ScriptedEngine : public MediaEngine {
     }
     int32_t Close() override {
         calls.push_back("Close");
+        pictureKept = false;
         if (state_ == 0)
             return 0;
         Enter(EngineState::Closing);
@@ -61,6 +62,7 @@ class ScriptedEngine : public MediaEngine {
         return 0;
     }
     void Destroy() override {}
+    void KeepLastPicture(bool keep) override { pictureKept = keep; }
 
     // The media plays: Preparing, the open event, Playing.
     void Start() {
@@ -82,6 +84,7 @@ class ScriptedEngine : public MediaEngine {
     std::vector<std::string> opened;
     std::vector<std::string> calls;
     std::map<int32_t, std::string> config;
+    bool pictureKept = false;
 
   private:
     MediaEngineListener* listener_ = nullptr;

@@ -37,6 +37,20 @@ constexpr int kVideoReadyWaitMs = 2000;
 // The entry of an open that mpv has not answered yet.
 constexpr int64_t kEntryAsked = -1;
 
+// ffmpeg's own reconnects of http requests: a stream cut short, a refused or failed connection,
+// a server error. mpv asks for some of them on plain http streams only, never for HLS playlists
+// and segments. No delay before the one try again: a dead source must still fail at once.
+constexpr const char* kLavfReconnects[] = {
+    "reconnect=1",
+    "reconnect_streamed=1",
+    "reconnect_on_network_error=1",
+    "reconnect_on_http_error=5xx",
+    "reconnect_delay_max=0",
+};
+// A silent server is tried that many times before the open fails, so each try gets its share
+// of the network time-out.
+constexpr int kTriesOfASilentServer = 2;
+
 // What an answer of mpv's is to: the low byte says which request, the rest which open.
 enum ReplyKind : uint64_t {
     kPlainReply = 0,
@@ -141,8 +155,10 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         else
             LogEvent("engine", "configuration file skipped: others may write to it");
     }
-    const std::string networkTimeout = std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(kEngineNetworkTimeout).count());
+    const std::string networkTimeout =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kEngineNetworkTimeout /
+                                                                        kTriesOfASilentServer)
+                           .count());
     const std::pair<const char*, const char*> options[] = {
         {mpvname::kIdle, "yes"},
         {mpvname::kKeepOpen, "no"},
@@ -169,7 +185,8 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
         {mpvname::kVoKeyboard, "no"},
         {mpvname::kInputCursor, "no"},
         {mpvname::kCursorAutohide, "no"},
-        // A server that stops sending without closing ends the read after this many seconds.
+        // A server that stops sending without closing ends the read after this many seconds
+        // (twice that while it is being connected to, see kLavfReconnects).
         {mpvname::kNetworkTimeout, networkTimeout.c_str()},
         // A live playlist that stops growing ends after a few reloads instead of waiting
         // for new pieces for ever.
@@ -202,6 +219,14 @@ bool MpvEngine::Create(NativeWindow parent, int32_t x, int32_t y, int32_t width,
     if (mpv_initialize(mpv.get()) < 0)
         return false;
 
+    // Added to what the lists hold, the user's file's entries included; a key given again takes
+    // the new value. Options set before mpv runs replace a list whole, so this waits till now.
+    for (const char* list : {mpvname::kStreamOptions, mpvname::kDemuxerOptions}) {
+        for (const char* item : kLavfReconnects) {
+            const char* command[] = {mpvname::kChangeList, list, "append", item, nullptr};
+            mpv_command(mpv.get(), command);
+        }
+    }
     MpvWatched::Observe(mpv.get());
     mpv_request_log_messages(mpv.get(), "error");
     // Read now, while no picture can be waiting to be drawn.
@@ -299,6 +324,7 @@ void MpvEngine::Destroy() {
     version_.clear();
     stopQueued_ = false;
     logoQueued_ = false;
+    keepPicture_ = false;
     hwdec_.clear();
     hwdecCurrent_.clear();
     // Later, not now: Destroy may run from a handler of one of these widgets' own events.
@@ -392,6 +418,8 @@ void MpvEngine::ForgetLoad() {
 }
 
 void MpvEngine::ReportRestart() {
+    // The new media shows its own picture now.
+    KeepLastPicture(false);
     if (videoSurface_ != nullptr && LogEnabled())
         videoSurface_->ReportNextFrames();
     ChangeState(StateValue(watched_.pause ? EngineState::Paused : EngineState::Playing));
@@ -560,10 +588,20 @@ void MpvEngine::ShowLogoWhenIdle() {
         Qt::QueuedConnection);
 }
 
+void MpvEngine::KeepLastPicture(bool keep) {
+    if (keep == keepPicture_)
+        return;
+    LogEvent("engine", keep ? "KeepLastPicture 1" : "KeepLastPicture 0");
+    keepPicture_ = keep;
+    if (videoSurface_ != nullptr)
+        videoSurface_->HoldPicture(keep);
+    ShowLogoWhenIdle();
+}
+
 void MpvEngine::ApplyLogoOrVideo() {
     if (logo_ == nullptr)
         return;
-    const bool idle = state_ == StateValue(EngineState::Stopped);
+    const bool idle = state_ == StateValue(EngineState::Stopped) && !keepPicture_;
     logo_->setVisible(idle && !logo_->pixmap().isNull());
 }
 
@@ -669,6 +707,7 @@ void MpvEngine::RefuseOpen(std::string_view address) {
 int32_t MpvEngine::Close() {
     LogEvent("engine", "Close");
     ForgetRequestHeaders();
+    KeepLastPicture(false);
     if (!mpv_ || (state_ == StateValue(EngineState::Stopped) && entry_ == 0))
         return 0;
     // Synchronous, as callers expect: once Close returns, nothing is loaded and the stop

@@ -73,6 +73,7 @@ class MpvEngine : public QObject, public MediaEngine {
     std::string GetConfigA(int32_t id) override;
     int32_t SetConfigA(int32_t id, std::string_view value) override;
     void Destroy() override;
+    void KeepLastPicture(bool keep) override;
 
     // The value of an mpv option or property as text; empty when unknown. For tests and reports.
     std::string ReadOption(const char* name) const { return TextProperty(name); }
@@ -176,6 +177,7 @@ class MpvEngine : public QObject, public MediaEngine {
     uint64_t refusals_ = 0;        // counts refused opens; a later call outdates a pending failure
     bool stopQueued_ = false;      // Close has left mpv's stop to the event loop
     bool logoQueued_ = false;      // ShowLogoWhenIdle has left the swap to the event loop
+    bool keepPicture_ = false;     // KeepLastPicture: no logo, the video widget holds its frame
     bool declaredLength_ = false;  // the media has a length and can be sought in
     bool buffering_ = false;
     int64_t bufferPercent_ = 100;

@@ -72,6 +72,16 @@ std::pair<mpv_render_param_type, void*> PlatformDisplay() {
 // The side of the square at the picture's centre whose brightness the log reports.
 constexpr int kSampleSide = 32;
 
+// Lets mpv count a frame as drawn without drawing it.
+int SkipFrame(mpv_render_context* render) {
+    int skip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    return mpv_render_context_render(render, params);
+}
+
 int MeanBrightness(const uchar* pixels, int count) {
     long sum = 0;
     for (int i = 0; i < count; ++i) {
@@ -131,6 +141,14 @@ void MpvGlVideo::Release() {
     render_.reset();
     doneCurrent();
     mpv_ = nullptr;
+}
+
+void MpvGlVideo::HoldPicture(bool hold) {
+    if (hold == held_)
+        return;
+    held_ = hold;
+    if (!hold)
+        DrawFrame();
 }
 
 void MpvGlVideo::initializeGL() {
@@ -197,12 +215,23 @@ void MpvGlVideo::paintGL() {
     }
     // Otherwise the framebuffer holds mpv's last frame already.
     if (framebufferNew_) {
-        framebufferNew_ = false;
         Render();
+        framebufferNew_ = false;
     }
 }
 
 void MpvGlVideo::Render() {
+    if (held_) {
+        // A framebuffer made anew holds no picture to keep.
+        if (framebufferNew_) {
+            QOpenGLFunctions* gl = context()->functions();
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        SkipFrame(render_.get());
+        return;
+    }
     // Device pixels: on a screen with a pixel ratio of 2 the picture keeps its full resolution.
     const qreal ratio = devicePixelRatioF();
     mpv_opengl_fbo target{static_cast<int>(defaultFramebufferObject()),
@@ -261,6 +290,14 @@ void MpvSoftwareVideo::Release() {
     render_.reset();
 }
 
+void MpvSoftwareVideo::HoldPicture(bool hold) {
+    if (hold == held_)
+        return;
+    held_ = hold;
+    if (!hold)
+        update();
+}
+
 void MpvSoftwareVideo::OnUpdate(void* self) {
     auto* video = static_cast<MpvSoftwareVideo*>(self);
     QMetaObject::invokeMethod(video, qOverload<>(&QWidget::update), Qt::QueuedConnection);
@@ -272,6 +309,14 @@ void MpvSoftwareVideo::paintEvent(QPaintEvent* /*event*/) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!render_ || pixels.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    if (held_) {
+        SkipFrame(render_.get());
+        if (frame_.size() == pixels)
+            painter.drawImage(QPointF(0, 0), frame_);
+        else
+            painter.fillRect(rect(), Qt::black);
         return;
     }
     if (frame_.size() != pixels)

@@ -36,6 +36,10 @@ class MpvVideo {
     // is destroyed.
     virtual void Release() = 0;
     virtual bool Software() const = 0;
+    // While held, the widget keeps showing the frame it shows now: mpv's frames are taken (its
+    // core never waits for them) but not drawn. A size change while held shows black. Released,
+    // it draws mpv's current frame again.
+    virtual void HoldPicture(bool hold) = 0;
     // For the log: how bright the next frames drawn are ("video: frames …"), so that a test on
     // any desktop can tell a picture from a black widget. Also after each resize.
     void ReportNextFrames() {
@@ -70,6 +74,7 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
     bool Ready() const override { return render_ != nullptr; }
     void Release() override;
     bool Software() const override { return false; }
+    void HoldPicture(bool hold) override;
 
   Q_SIGNALS:
     void ready();
@@ -95,6 +100,7 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
     MpvRenderContext render_;
     bool released_ = false;
     bool framebufferNew_ = true;  // made anew (size change): paintGL draws the frame again
+    bool held_ = false;
 };
 
 class MpvSoftwareVideo : public QWidget, public MpvVideo {
@@ -108,6 +114,7 @@ class MpvSoftwareVideo : public QWidget, public MpvVideo {
     bool Ready() const override { return render_ != nullptr; }
     void Release() override;
     bool Software() const override { return true; }
+    void HoldPicture(bool hold) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +125,7 @@ class MpvSoftwareVideo : public QWidget, public MpvVideo {
 
     MpvRenderContext render_;
     QImage frame_;
+    bool held_ = false;
 };
 
 }  // namespace norla

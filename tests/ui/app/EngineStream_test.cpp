@@ -1,8 +1,6 @@
 // The player's engine and playback status together on a real stream served over loopback HTTP.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -10,16 +8,7 @@
 #include <filesystem>
 
 #include "player/core/Text.h"
-#include "player/platform/qt/MpvEngine.h"
-#include "player/platform/qt/QtText.h"
-#include "player/playback/PlayRequests.h"
-#include "player/playback/PlaybackController.h"
-#include "player/ui/window/MainWindow.h"
-#include "player/ui/window/MainWindowView.h"
-#include "tests/support/Fakes.h"
-#include "tests/support/FixtureServer.h"
-#include "tests/support/PlaybackFakes.h"
-#include "tests/support/TempDir.h"
+#include "tests/ui/app/EngineStreamFixture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,72 +16,6 @@ namespace norla {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An HLS stream of `seconds` seconds in one-second segments, served from `folder`.
-void ServeHls(test::FixtureServer& server, const test::TempDir& folder, int seconds) {
-    const QString playlist = QString::fromStdString((folder / "stream.m3u8").string());
-    ASSERT_EQ(QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s,
-                                              u"error"_s,
-                                              u"-y"_s,
-                                              u"-f"_s,
-                                              u"lavfi"_s,
-                                              u"-i"_s,
-                                              u"testsrc=size=320x240:rate=25"_s,
-                                              u"-t"_s,
-                                              QString::number(seconds),
-                                              u"-c:v"_s,
-                                              u"libx264"_s,
-                                              u"-g"_s,
-                                              u"25"_s,
-                                              u"-pix_fmt"_s,
-                                              u"yuv420p"_s,
-                                              u"-f"_s,
-                                              u"hls"_s,
-                                              u"-hls_time"_s,
-                                              u"1"_s,
-                                              u"-hls_playlist_type"_s,
-                                              u"vod"_s,
-                                              playlist}),
-              0);
-    const fs::path root = folder.Path();
-    server.On("GET", "/hls/(.+)",
-              [root](const httplib::Request& request, httplib::Response& response) {
-                  const fs::path file = root / fs::path(request.matches[1].str()).filename();
-                  if (!fs::exists(file)) {
-                      response.status = 404;
-                      return;
-                  }
-                  response.set_content(test::ReadFile(file), file.extension() == ".m3u8"
-                                                                 ? "application/vnd.apple.mpegurl"
-                                                                 : "video/mp2t");
-              });
-}
-
-// The main window, the real engine and the playback controller that takes its events, wired as
-// the player wires them. No picture is looked at, so no video output: one less X client to tear
-// down.
-class EngineStreamTest : public testing::Test {
-  protected:
-    EngineStreamTest() { window.show(); }
-    ~EngineStreamTest() override { engine.Destroy(); }
-
-    bool CreateEngine() {
-        QWidget* area = window.PlayerArea();
-        return engine.CreateInPlayerArea(static_cast<NativeWindow>(area->winId()), area->width(),
-                                         area->height(), &listener, "");
-    }
-
-    MainWindow window;
-    MainWindowView view{window};
-    MainTimerPort timers{window.Timers()};
-    MpvEngine mpv{MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}};
-    PlayerEngine engine{&mpv};
-    PlayRecord record;
-    std::string lastAddress;
-    PlaybackController controller{engine, view, timers, record, lastAddress};
-    PlaybackController* pointer = &controller;
-    test::ControllerListener listener{pointer};
-};
 
 TEST_F(EngineStreamTest, StreamPlaysWithTheDefaultAgentAndEndsAtTheWelcomeText) {
     test::TempDir folder;
@@ -153,54 +76,6 @@ TEST_F(EngineStreamTest, EngineProtocolsFailLikeDeadSourcesToTheEndOfTheChain) {
     EXPECT_EQ(played, (std::vector<std::string>{sources[0].address, sources[1].address}));
     EXPECT_EQ(engine.GetState(), StateValue(EngineState::Stopped));
 }
-
-// The player's engine, playback status and play requests over loopback, wired as the player
-// wires them, with a channel of two sources.
-class FailoverTest : public EngineStreamTest {
-  protected:
-    void SetUp() override {
-        ServeHls(server, folder, 20);
-        PlayRequestPorts ports{controller, dialogs, {}, {}, {}, {}, {}, {}};
-        ports.stop = [this] { controller.Stop(); };
-        ports.open = [this] { controller.OpenResolved(); };
-        requests = std::make_unique<PlayRequests>(record, lastAddress, std::move(ports));
-        PlaybackHooks hooks;
-        hooks.playSource = [this](const std::string& address) { requests->PlaySource(address); };
-        hooks.requestPending = [this] { return requests->Pending(); };
-        hooks.beginRequest = [this] { requests->Begin(); };
-        hooks.markPlayFailed = [this] { ++failures; };
-        controller.SetHooks(std::move(hooks));
-        controller.SetSources([this]() -> const std::vector<SourceEntry>& { return sources; });
-        ASSERT_TRUE(CreateEngine());
-    }
-    // The engine goes while the play requests its events reach still exist.
-    void TearDown() override { engine.Destroy(); }
-
-    // Milliseconds from the click on the channel to the backup's first frame; -1 when it
-    // never plays within `limitMs`.
-    qint64 ClickUntilBackupPlays(const std::string& first, int limitMs) {
-        sources = {{1, first, "源1"}, {2, backup, "源2"}};
-        controller.ResetSourceNumber();
-        QElapsedTimer clock;
-        clock.start();
-        controller.SwitchSource(1);
-        const bool played = QTest::qWaitFor(
-            [&] {
-                return record.address == backup &&
-                       engine.GetState() == StateValue(EngineState::Playing);
-            },
-            limitMs);
-        return played ? clock.elapsed() : -1;
-    }
-
-    test::TempDir folder;
-    test::FixtureServer server;
-    const std::string backup = server.Url("/hls/stream.m3u8");
-    test::FakeDialogs dialogs;
-    std::unique_ptr<PlayRequests> requests;
-    std::vector<SourceEntry> sources;
-    int failures = 0;
-};
 
 TEST_F(FailoverTest, DeadFirstSourceFailsAtOnceAndTheBackupPlays) {
     server.Reply("/gone.m3u8", "", "text/plain", 404);
