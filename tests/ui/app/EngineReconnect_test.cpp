@@ -183,8 +183,7 @@ TEST_F(ReconnectTest, DroppedLiveStreamsComeBackOnTheSameSource) {
         EXPECT_TRUE(PlayingOn(c.address)) << view.StatusText();
         const bool reconnected = view.Showed(Gbk("正在重新连接……（第 1 次）"));
         std::printf("%s: %s\n", c.name, reconnected ? "reconnected" : "played through");
-        if (c.mustReconnect)
-            EXPECT_TRUE(reconnected);
+        EXPECT_TRUE(reconnected || !c.mustReconnect);
         EXPECT_FALSE(view.Showed(Gbk("准备跳转到下一个源")));
         EXPECT_FALSE(view.Showed(Gbk("正在重试当前播放源……")));
         EXPECT_EQ(BackupRequests(), 0u);
