@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,7 +105,7 @@ MpvVideo* MakeMpvVideo(QWidget* area) {
 }
 
 MpvGlVideo::MpvGlVideo(QWidget* parent) : QOpenGLWidget(parent) {
-    // The frame drawn outside paintGL must still be there when Qt shows the widget.
+    // A frame drawn outside paintGL must still be there when Qt shows the widget.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
@@ -134,7 +135,7 @@ void MpvGlVideo::Release() {
 }
 
 void MpvGlVideo::initializeGL() {
-    framebufferNew_ = true;
+    drawnAhead_ = false;
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlVideo::ContextGoing,
             Qt::DirectConnection);
     CreateRenderContext();
@@ -176,15 +177,20 @@ void MpvGlVideo::OnUpdate(void* self) {
     QMetaObject::invokeMethod(video, &MpvGlVideo::DrawFrame, Qt::QueuedConnection);
 }
 
+bool MpvGlVideo::PaintComes() const {
+    const QWindow* shown = window()->windowHandle();
+    return !Covered() && isVisible() && shown != nullptr && shown->isExposed();
+}
+
 void MpvGlVideo::DrawFrame() {
-    if (!render_ || context() == nullptr || !context()->isValid()) {
+    if (!render_ || context() == nullptr || !context()->isValid() || PaintComes()) {
         update();
         return;
     }
     makeCurrent();
     Render();
     doneCurrent();
-    framebufferNew_ = false;
+    drawnAhead_ = true;
     update();
 }
 
@@ -195,11 +201,11 @@ void MpvGlVideo::paintGL() {
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    // Otherwise the framebuffer holds mpv's last frame already.
-    if (framebufferNew_) {
-        framebufferNew_ = false;
-        Render();
+    if (drawnAhead_) {
+        drawnAhead_ = false;
+        return;
     }
+    Render();
 }
 
 void MpvGlVideo::Render() {
@@ -227,7 +233,7 @@ void MpvGlVideo::Render() {
 }
 
 void MpvGlVideo::resizeGL(int /*width*/, int /*height*/) {
-    framebufferNew_ = true;
+    drawnAhead_ = false;  // the framebuffer is new
     if (LogEnabled())
         ReportNextFrames();
 }
