@@ -4,27 +4,15 @@
 
 #include "player/core/Text.h"
 #include "player/platform/DesktopOpener.h"
+#include "tests/support/DescribeCategories.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
 namespace norla {
 namespace {
 
-// "category:line{name=address,...}" per category, joined by " | ", in UTF-8 for readable output.
 std::string Describe(const std::vector<ChannelCategory>& categories) {
-    std::string out;
-    for (const ChannelCategory& category : categories) {
-        if (!out.empty())
-            out += " | ";
-        out += ToUtf8(category.name) + ":" + std::to_string(category.line) + "{";
-        for (size_t i = 0; i < category.entries.size(); ++i) {
-            if (i > 0)
-                out += ",";
-            out += ToUtf8(category.entries[i].name) + "=" + ToUtf8(category.entries[i].address);
-        }
-        out += "}";
-    }
-    return out;
+    return test::DescribeCategories(categories, test::CategoryLines::Shown);
 }
 
 struct ParseCase {

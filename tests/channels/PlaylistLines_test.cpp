@@ -7,6 +7,7 @@
 #include "player/channels/ChannelPage.h"
 #include "player/core/PlayerSettings.h"
 #include "player/core/Text.h"
+#include "tests/support/DescribeCategories.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempDir.h"
@@ -16,21 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "category{name=address,...}" per category, joined by " | ", in UTF-8.
 std::string Describe(const std::vector<ChannelCategory>& categories) {
-    std::string out;
-    for (const ChannelCategory& category : categories) {
-        if (!out.empty())
-            out += " | ";
-        out += ToUtf8(category.name) + "{";
-        for (size_t i = 0; i < category.entries.size(); ++i) {
-            if (i > 0)
-                out += ",";
-            out += ToUtf8(category.entries[i].name) + "=" + ToUtf8(category.entries[i].address);
-        }
-        out += "}";
-    }
-    return out;
+    return test::DescribeCategories(categories);
 }
 
 // tv.txt as the user writes it (UTF-8), read, parsed and expanded as the page build does.

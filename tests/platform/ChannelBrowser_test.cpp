@@ -108,8 +108,12 @@ class ChannelBrowserTest : public testing::Test {
         Evaluate(QStringLiteral("document.getElementById('%1').click(); true").arg(id));
     }
 
+    // The router's link pause runs on this clock: a test steps past it instead of waiting.
+    void PassLinkPause() { nowMs += LinkRouter::kLinkPauseMs; }
+
+    int64_t nowMs = 0;
     RecordingLinkActions actions;
-    LinkRouter router{actions};
+    LinkRouter router{actions, [this] { return nowMs; }};
     Recorder recorder;
     QtChannelBrowser browser;
     int loadsOk = 0;
@@ -122,7 +126,7 @@ TEST_F(ChannelBrowserTest, EveryClickOnTheSameLinkArrivesWithItsChineseName) {
 
     Click(QStringLiteral("channel_1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
-    QTest::qWait(1100);
+    PassLinkPause();
     Click(QStringLiteral("channel_1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
 
@@ -154,7 +158,7 @@ TEST_F(ChannelBrowserTest, PageScriptsRunAndPlayErrorMarksTheClickedChannel) {
         kWaitMs));
 
     // The page address now ends in the channel's fragment; refreshing must not play it again.
-    QTest::qWait(1100);
+    PassLinkPause();
     const int before = loadsOk;
     browser.Refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));
@@ -209,12 +213,12 @@ TEST_F(ChannelBrowserTest, ServicePageScriptsPlayWithinTheirOrigin) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [http://127.0.0.1:9/t.ts] [T] from the service");
 
-    QTest::qWait(1100);  // past the link pause
+    PassLinkPause();
     ASSERT_TRUE(test::UserClick(browser, u"#div"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
     EXPECT_EQ(actions.lines[1], "play [http://127.0.0.1:9/d.ts] [D] from the service");
 
-    QTest::qWait(1100);
+    PassLinkPause();
     before = loadsOk;
     ASSERT_TRUE(test::UserClick(browser, u"#away"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.title() == u"ran"_s; }, kWaitMs));
@@ -293,7 +297,7 @@ TEST_F(ChannelBrowserTest, SearchFiltersAsEachKeyIsTypedAndEnterPlaysTheFirstMat
     EXPECT_EQ(Evaluate(u"clickNum"_s).toInt(), 4);
 
     // An Enter the page's script makes plays nothing.
-    QTest::qWait(1100);
+    PassLinkPause();
     Evaluate(
         u"document.getElementById('search').dispatchEvent(new KeyboardEvent('keydown',"_s
         u" {key: 'Enter', bubbles: true})); true"_s);
@@ -376,7 +380,7 @@ TEST_F(ChannelBrowserTest, ServicePageLinksArriveToo) {
     if (loaded) {
         Click(QStringLiteral("mine"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 2; }, kWaitMs));
-        QTest::qWait(1100);
+        PassLinkPause();
         Click(QStringLiteral("vod"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 3; }, kWaitMs));
     }
@@ -429,7 +433,7 @@ TEST_F(ChannelBrowserTest, FramesAndOtherOriginsRouteNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.lines.size() == 1; }, kWaitMs));
     EXPECT_EQ(actions.lines[0], "play [http://127.0.0.1:9/g.ts] [G] from the service");
 
-    QTest::qWait(1100);
+    PassLinkPause();
     before = loadsOk;
     Click(QStringLiteral("away"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadsOk > before; }, kWaitMs));

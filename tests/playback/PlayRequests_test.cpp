@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "player/core/Text.h"
@@ -17,6 +20,14 @@ namespace norla {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A resolver that answers only once its request is abandoned.
+void WaitUntilAbandoned(std::stop_token abandoned) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, abandoned, [] { return false; });
+}
 
 class PlayRequestsTest : public testing::Test {
   protected:
@@ -93,10 +104,11 @@ TEST_F(PlayRequestsTest, AnAddressWithNothingToResolveOpensWithoutAWorker) {
 
 TEST_F(PlayRequestsTest, AbandonedWorkerNeverWritesALaterRequestsRecord) {
     auto lateWriteDone = std::make_shared<std::atomic<bool>>(false);
-    resolver = [lateWriteDone](PlayRecord& own, std::stop_token abandoned) {
-        while (!abandoned.stop_requested())
-            std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(150ms);  // the next request has begun by now
+    auto secondOpened = std::make_shared<std::atomic<bool>>(false);
+    resolver = [lateWriteDone, secondOpened](PlayRecord& own, std::stop_token abandoned) {
+        WaitUntilAbandoned(abandoned);
+        while (!secondOpened->load())  // the late answer comes after the next request's
+            std::this_thread::yield();
         own.address = "http://127.0.0.1/late/answer.m3u8";
         own.cookie = "late";
         lateWriteDone->store(true);
@@ -109,8 +121,9 @@ TEST_F(PlayRequestsTest, AbandonedWorkerNeverWritesALaterRequestsRecord) {
         own.address = "http://127.0.0.1/live/second.m3u8";
     };
     requests->PlaySource("http://127.0.0.1/channel/second");
+    secondOpened->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lateWriteDone->load(); }, 3000));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // anything the late answer queued
     EXPECT_EQ(record.address, "http://127.0.0.1/live/second.m3u8");
     EXPECT_EQ(record.cookie, "");
 }
@@ -119,8 +132,7 @@ TEST_F(PlayRequestsTest, NewestRequestWinsOverASlowerOlderOne) {
     auto olderStopped = std::make_shared<std::atomic<bool>>(false);
     // The older channel resolves only once it is told to stop, and answers even then.
     resolver = [olderStopped](PlayRecord& own, std::stop_token abandoned) {
-        while (!abandoned.stop_requested())
-            std::this_thread::sleep_for(5ms);
+        WaitUntilAbandoned(abandoned);
         olderStopped->store(true);
         own.address = "http://127.0.0.1/live/slow.m3u8";
         own.cookie = "slow";
@@ -159,21 +171,13 @@ TEST_F(PlayRequestsTest, WaitEndsFinishedSupersededOrAbandoned) {
         requests->Begin();
         inner = requests->Wait([](std::stop_token) {}, 1000ms);
     });
-    const WaitEnd superseded = requests->Wait(
-        [](std::stop_token abandoned) {
-            while (!abandoned.stop_requested())
-                std::this_thread::sleep_for(5ms);
-        },
-        1000ms);
+    const WaitEnd superseded =
+        requests->Wait([](std::stop_token abandoned) { WaitUntilAbandoned(abandoned); }, 1000ms);
     EXPECT_EQ(superseded, WaitEnd::Superseded);
     EXPECT_EQ(inner, WaitEnd::Finished);
-    EXPECT_EQ(requests->Wait(
-                  [](std::stop_token abandoned) {
-                      while (!abandoned.stop_requested())
-                          std::this_thread::sleep_for(5ms);
-                  },
-                  100ms),
-              WaitEnd::Abandoned);
+    EXPECT_EQ(
+        requests->Wait([](std::stop_token abandoned) { WaitUntilAbandoned(abandoned); }, 100ms),
+        WaitEnd::Abandoned);
 }
 
 }  // namespace

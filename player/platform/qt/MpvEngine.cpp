@@ -602,7 +602,10 @@ void MpvEngine::ApplyLogoOrVideo() {
     if (logo_ == nullptr)
         return;
     const bool idle = state_ == StateValue(EngineState::Stopped) && !keepPicture_;
-    logo_->setVisible(idle && !logo_->pixmap().isNull());
+    const bool covered = idle && !logo_->pixmap().isNull();
+    logo_->setVisible(covered);
+    if (videoSurface_ != nullptr)
+        videoSurface_->SetCovered(covered);
 }
 
 bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {

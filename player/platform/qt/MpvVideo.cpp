@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,7 +115,7 @@ MpvVideo* MakeMpvVideo(QWidget* area) {
 }
 
 MpvGlVideo::MpvGlVideo(QWidget* parent) : QOpenGLWidget(parent) {
-    // The frame drawn outside paintGL must still be there when Qt shows the widget.
+    // A frame drawn outside paintGL must still be there when Qt shows the widget.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
@@ -152,6 +153,7 @@ void MpvGlVideo::HoldPicture(bool hold) {
 }
 
 void MpvGlVideo::initializeGL() {
+    drawnAhead_ = false;
     framebufferNew_ = true;
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlVideo::ContextGoing,
             Qt::DirectConnection);
@@ -194,15 +196,20 @@ void MpvGlVideo::OnUpdate(void* self) {
     QMetaObject::invokeMethod(video, &MpvGlVideo::DrawFrame, Qt::QueuedConnection);
 }
 
+bool MpvGlVideo::PaintComes() const {
+    const QWindow* shown = window()->windowHandle();
+    return !Covered() && isVisible() && shown != nullptr && shown->isExposed();
+}
+
 void MpvGlVideo::DrawFrame() {
-    if (!render_ || context() == nullptr || !context()->isValid()) {
+    if (!render_ || context() == nullptr || !context()->isValid() || PaintComes()) {
         update();
         return;
     }
     makeCurrent();
     Render();
     doneCurrent();
-    framebufferNew_ = false;
+    drawnAhead_ = true;
     update();
 }
 
@@ -213,11 +220,11 @@ void MpvGlVideo::paintGL() {
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    // Otherwise the framebuffer holds mpv's last frame already.
-    if (framebufferNew_) {
-        Render();
-        framebufferNew_ = false;
+    if (drawnAhead_) {
+        drawnAhead_ = false;
+        return;
     }
+    Render();
 }
 
 void MpvGlVideo::Render() {
@@ -228,10 +235,12 @@ void MpvGlVideo::Render() {
             gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
             gl->glClearColor(0, 0, 0, 1);
             gl->glClear(GL_COLOR_BUFFER_BIT);
+            framebufferNew_ = false;
         }
         SkipFrame(render_.get());
         return;
     }
+    framebufferNew_ = false;
     // Device pixels: on a screen with a pixel ratio of 2 the picture keeps its full resolution.
     const qreal ratio = devicePixelRatioF();
     mpv_opengl_fbo target{static_cast<int>(defaultFramebufferObject()),
@@ -256,6 +265,7 @@ void MpvGlVideo::Render() {
 }
 
 void MpvGlVideo::resizeGL(int /*width*/, int /*height*/) {
+    drawnAhead_ = false;  // the framebuffer is new
     framebufferNew_ = true;
     if (LogEnabled())
         ReportNextFrames();
