@@ -168,25 +168,37 @@ TEST_F(Streams, ALivePlaylistThatStopsGrowingEnds) {
     ASSERT_TRUE(WaitForState(kStopped, 15000));
 }
 
+// A server that stops sending on an open connection: the read gives up after its share of the
+// network time-out and ffmpeg connects again by itself; the server silent there too, it waits
+// for that connection and its one try again, and reads the old connection once more. Then the
+// stream ends and the player's own recovery can begin.
 TEST_F(Streams, AServerThatStopsSendingWithoutClosingEndsTheStream) {
     FixtureServer fixture;
     const std::string clip = Bytes("clip.ts");
     std::atomic<bool> release{false};
+    std::atomic<int> connections{0};
+    const auto silence = [&release] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
     fixture.On("GET", "/stall.ts", [&](const httplib::Request&, httplib::Response& response) {
+        if (++connections > 1) {
+            silence();
+            return;
+        }
         response.set_chunked_content_provider(
             "video/mp2t", [&](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0)
                     return sink.write(clip.data(), clip.size() / 2);
-                // Half of the stream, then silence on an open connection.
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                // Half of the stream, then silence on the open connection.
+                silence();
                 return false;
             });
     });
     QElapsedTimer timer;
     timer.start();
     ASSERT_EQ(engine->OpenA(fixture.Url("/stall.ts")), 0);
-    const bool ended = WaitForState(kStopped, 25000);
+    const bool ended = WaitForState(kStopped, 35000);
     const qint64 elapsed = timer.elapsed();
     release = true;
     ASSERT_TRUE(ended);
@@ -195,9 +207,10 @@ TEST_F(Streams, AServerThatStopsSendingWithoutClosingEndsTheStream) {
     ASSERT_FALSE(listener.buffering.empty());
     EXPECT_LT(listener.buffering.front(), 100);
     EXPECT_EQ(listener.buffering.back(), 100);
-    // Two seconds of media, then ten seconds of silence before the read gives up.
-    EXPECT_GT(elapsed, 9000);
-    EXPECT_LT(elapsed, 16000);
+    // Four waits of five seconds.
+    EXPECT_EQ(connections, 3);
+    EXPECT_GT(elapsed, 19000);
+    EXPECT_LT(elapsed, 26000);
 }
 
 }  // namespace
