@@ -118,6 +118,7 @@ void PlaybackController::OnStateChanged(int32_t state) {
             break;
         case EngineState::Pausing:
         case EngineState::Paused:
+            played_ = true;  // the engine pauses only a shown picture
             view_.SetStopEnabled(true);
             view_.ShowPauseButton(false);
             ShowStatus(Titled("播放已暂停 > "));
@@ -162,9 +163,10 @@ void PlaybackController::HandleStopped(bool wasLive) {
             return;
         EndReconnect();
     } else if (retryAllowed_ && (opened_ || FailedFast())) {
-        // Media that played gets its retry; so does a source that failed fast, since a host
-        // that guards its links may answer once its own address is the referer. A source that
-        // timed out goes straight to the next: a second try would wait as long again.
+        // Media that opened gets its retry (a P2P channel, a local stream, one that showed no
+        // picture); so does a source that failed fast, since a host that guards its links may
+        // answer once its own address is the referer. A source that timed out goes straight to
+        // the next: a second try would wait as long again.
         ShowStatus(Gbk("正在重试当前播放源……"));
         retryAllowed_ = false;
         if (UsesP2pEngine(lastAddress_)) {
