@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "player/channels/ChannelPage.h"
+#include "player/channels/ChannelSearch.h"
 #include "player/core/DiagnosticsLog.h"
 #include "player/core/Text.h"
 #include "player/platform/StatusLine.h"
@@ -25,12 +26,19 @@ ProgrammeGuide::ProgrammeGuide(ProgrammeGuideParts parts, Clock clock)
 
 ProgrammeGuide::~ProgrammeGuide() = default;
 
-std::shared_ptr<const GuideGrid> ProgrammeGuide::MakeGrid() const {
-    return std::make_shared<const GuideGrid>(parts_.pages.ListedChannels(), parts_.guide.Board(),
-                                             clock_());
+std::shared_ptr<const GuideGrid> ProgrammeGuide::MakeGrid(std::string_view search) const {
+    return std::make_shared<const GuideGrid>(
+        ChannelsMatching(parts_.pages.ListedChannels(), search), parts_.guide.Board(), clock_());
 }
 
 void ProgrammeGuide::Open() {
+    parts_.pages.ReadSearchText([this, alive = std::weak_ptr<bool>(alive_)](std::string search) {
+        if (alive.lock())
+            Show(search);
+    });
+}
+
+void ProgrammeGuide::Show(std::string_view search) {
     const auto began = std::chrono::steady_clock::now();
     if (!window_) {
         GuideWindowActions actions;
@@ -39,7 +47,7 @@ void ProgrammeGuide::Open() {
         actions.remind = parts_.remind;
         window_ = std::make_unique<GuideWindow>(std::move(actions), &parts_.owner);
     }
-    std::shared_ptr<const GuideGrid> grid = MakeGrid();
+    std::shared_ptr<const GuideGrid> grid = MakeGrid(search);
     const size_t rows = grid->Rows();
     window_->Show(std::move(grid), parts_.playing(), clock_());
     LogEvent("guide", "window opened with " + std::to_string(rows) + " channels in " +
