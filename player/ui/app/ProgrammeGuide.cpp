@@ -1,5 +1,7 @@
 #include "player/ui/app/ProgrammeGuide.h"
 
+#include <QTimer>
+
 #include <chrono>
 
 #include "player/channels/ChannelPage.h"
@@ -12,6 +14,9 @@
 
 namespace norla {
 namespace {
+
+// The page answers within milliseconds; a page still busy by then gives no filter.
+constexpr int kSearchAnswerMs = 1000;
 
 int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -32,10 +37,17 @@ std::shared_ptr<const GuideGrid> ProgrammeGuide::MakeGrid(std::string_view searc
 }
 
 void ProgrammeGuide::Open() {
-    parts_.pages.ReadSearchText([this, alive = std::weak_ptr<bool>(alive_)](std::string search) {
-        if (alive.lock())
-            Show(search);
-    });
+    const uint64_t request = ++openRequest_;
+    // Whichever comes first opens the window: the page's answer, or the deadline without it.
+    const auto answered = [this, alive = std::weak_ptr<bool>(alive_),
+                           request](std::string_view search) {
+        if (!alive.lock() || request != openRequest_)
+            return;
+        ++openRequest_;
+        Show(search);
+    };
+    parts_.pages.ReadSearchText([answered](std::string search) { answered(search); });
+    QTimer::singleShot(kSearchAnswerMs, &parts_.owner, [answered] { answered({}); });
 }
 
 void ProgrammeGuide::Show(std::string_view search) {

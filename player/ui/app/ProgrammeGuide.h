@@ -40,7 +40,8 @@ class ProgrammeGuide {
     ProgrammeGuide(const ProgrammeGuide&) = delete;
     ProgrammeGuide& operator=(const ProgrammeGuide&) = delete;
 
-    // Opens once the page said what its search field holds.
+    // Opens once the page said what its search field holds (or without its filter when the
+    // page does not answer in time).
     void Open();
     // The programme on now of the playing channel from its start; a hint when it cannot.
     void StartOver();
@@ -56,6 +57,7 @@ class ProgrammeGuide {
     std::unique_ptr<GuideWindow> window_;
     // The page answers after a while: its answer finds out whether this is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    uint64_t openRequest_ = 0;  // the open still waiting for the page, when it has this number
 };
 
 }  // namespace norla
