@@ -163,6 +163,9 @@ struct WriteClock : norla::ChannelBrowser {
     void Navigate(std::string_view address) override { browser.Navigate(address); }
     void Refresh() override { browser.Refresh(); }
     void RunScript(std::string_view script) override { browser.RunScript(script); }
+    void ReadScript(std::string_view script, std::function<void(std::string)> done) override {
+        browser.ReadScript(script, std::move(done));
+    }
 
     norla::QtChannelBrowser& browser;
     QElapsedTimer wall;

@@ -444,6 +444,17 @@ void ChannelPages::RunLocalPageScript(std::string_view script) {
         browser_->RunScript(script);
 }
 
+void ChannelPages::ReadSearchText(std::function<void(std::string)> done) {
+    if (browser_ == nullptr || settings_.mytv != 1 || !listRead_) {
+        done({});
+        return;
+    }
+    browser_->ReadScript(
+        "(function(){var f=document.getElementById('search');"
+        "return f?f.value:'';})()",
+        std::move(done));
+}
+
 void ChannelPages::MarkPlayFailed() {
     if (browser_ != nullptr)
         browser_->Navigate("javascript:playError('#FF0000')");

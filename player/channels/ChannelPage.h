@@ -124,6 +124,9 @@ class ChannelPages {
     void SetRefreshHandler(std::function<void()> handler) { onRefresh_ = std::move(handler); }
     // Runs a script in the local page, when it shows.
     void RunLocalPageScript(std::string_view script);
+    // Hands the text of the local page's search field (GBK) to `done`: at once an empty one
+    // when the local page does not show, else once the page answers.
+    void ReadSearchText(std::function<void(std::string)> done);
     // Adds the channel of that link number on the last local page to the favorites, or takes it
     // out, and shows the page again; a number of no shown channel does nothing.
     void ToggleFavorite(int32_t linkId);

@@ -1,6 +1,8 @@
 #pragma once
 // The embedded browser that shows a channel page, asked through an interface so the channel logic
 // runs without a window. Texts are in code page 936; the implementation converts at its boundary.
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "player/platform/MediaAddress.h"
@@ -29,6 +31,9 @@ class ChannelBrowser {
     virtual void Navigate(std::string_view address) = 0;
     virtual void Refresh() = 0;
     virtual void RunScript(std::string_view script) = 0;
+    // Runs a script and hands its value as text (GBK; empty when it is no text) to `done` once
+    // the page answers. `done` may come after its caller is gone: it must check for that.
+    virtual void ReadScript(std::string_view script, std::function<void(std::string)> done) = 0;
 };
 
 }  // namespace norla

@@ -24,7 +24,12 @@ class FakeChannelBrowser : public ChannelBrowser {
     void RunScript(std::string_view script) override {
         calls.push_back("script " + std::string(script));
     }
+    void ReadScript(std::string_view script, std::function<void(std::string)> done) override {
+        calls.push_back("read " + std::string(script));
+        done(answer);
+    }
     std::vector<std::string> calls;
+    std::string answer;
     std::string page;
 };
 
@@ -328,6 +333,21 @@ TEST_F(ChannelPagesTest, AFavoriteThatCannotBeSavedIsReported) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(browser.calls.size(), 1u);
+}
+
+// The guide reads the search field of the local page only; another page has no search of ours.
+TEST_F(ChannelPagesTest, TheSearchTextComesFromTheLocalPageOnly) {
+    std::vector<std::string> read;
+    const auto keep = [&read](std::string text) { read.push_back(std::move(text)); };
+    browser.answer = Gbk("新闻");
+    pages.ReadSearchText(keep);  // no page built yet
+    pages.ShowLocalChannelPage(false);
+    pages.ReadSearchText(keep);
+    EXPECT_EQ(browser.calls.back().rfind("read ", 0), 0u);
+    pages.ShowServerChannelPage();
+    pages.ReadSearchText(keep);
+    EXPECT_EQ(read, (std::vector<std::string>{"", Gbk("新闻"), ""}));
+    EXPECT_EQ(browser.calls.back().rfind("read ", 0), std::string::npos);
 }
 
 TEST_F(ChannelPagesTest, NothingReachesAMissingBrowser) {

@@ -18,6 +18,7 @@
 #include "player/net/HttpClient.h"
 #include "player/sources/MusicSearch.h"
 #include "tests/support/TempDir.h"
+#include "tools/demo-service/Archive.h"
 #include "tools/demo-service/Catalogue.h"
 #include "tools/demo-service/Guide.h"
 #include "tools/demo-service/Playlists.h"
@@ -194,18 +195,21 @@ TEST_F(DemoServiceTest, ChannelPlaylistReadsAsAListWhoseGuardedEntryNeedsItsOpti
     EXPECT_EQ(client_->Get("/live/agent.m3u8", named)->status, 200);
 }
 
-// The playlist names the demo's guide, and the player's reader finds a programme on now for each
-// of its channels, whatever the time of the run.
+// The playlist names the demo's guide, and the player's reader finds a programme for each of its
+// channels from three days back (the archive) to a day ahead, whatever the time of the run.
 TEST_F(DemoServiceTest, PlaylistNamesAGuideThatShowsWhatIsOnNow) {
     const PlaylistRead read = ReadPlaylist(client_->Get(std::string(kPlaylistPath))->body);
     ASSERT_EQ(read.list.guides,
               std::vector<std::string>{service_->Base() + std::string(kGuidePath)});
     const auto served = client_->Get(std::string(kGuidePath));
     ASSERT_EQ(served->status, 200);
-    const std::vector<GuideChannel> channels = {
-        {"public", "", ""}, {"backup", "", ""}, {"", "", "需要请求头"}};
+    const std::vector<GuideChannel> channels = {{"public", "", ""},
+                                                {"backup", "", ""},
+                                                {"", "", "需要请求头"},
+                                                {"flussonic", "", ""},
+                                                {"xc", "", ""}};
     const auto now = static_cast<int64_t>(std::time(nullptr));
-    for (const int64_t at : {now, now + 23 * 3600}) {
+    for (const int64_t at : {now - 3 * 24 * 3600 + 1800, now, now + 23 * 3600}) {
         const GuideRead guide = ReadGuide(served->body, channels, at);
         ASSERT_TRUE(guide.complete) << guide.fault;
         for (size_t i = 0; i < channels.size(); ++i) {
@@ -318,30 +322,90 @@ TEST(DemoMediaTest, LivePlaylistNamesSegmentsThatAreServed) {
 namespace norla::demo {
 namespace {
 
-// The playlist names catch-up in three forms, and the archive answers the default form's address
-// for a programme of the last three days with a film.
-TEST_F(DemoServiceTest, PlaylistNamesCatchupAndTheArchiveAnswers) {
-    const PlaylistRead read = ReadPlaylist(client_->Get(std::string(kPlaylistPath))->body);
+// The playlist names catch-up in each form, and the archive answers each form's address for a
+// programme of the last three days with a clip of that half hour, made once and kept.
+TEST(DemoArchiveTest, EveryCatchupFormOfThePlaylistPlaysItsHalfHour) {
+    test::TempDir data;
+    ServiceOptions options;
+    options.dataDir = data.Path();
+    options.media = MediaOptions{2, 1, 96, 64, 1, 1};
+    DemoService service(options);
+    ASSERT_TRUE(service.Prepare());
+    ASSERT_GT(service.Bind(0), 0);
+    std::thread thread([&] { service.Listen(); });
+    httplib::Client client(service.Base());
+    const PlaylistRead read = ReadPlaylist(client.Get(std::string(kPlaylistPath))->body);
     ASSERT_EQ(read.kind, PlaylistKind::Channels);
-    std::vector<CatchupMode> modes;
-    for (const PlaylistEntry& entry : read.list.entries)
-        modes.push_back(entry.catchup != nullptr ? entry.catchup->mode : CatchupMode::None);
-    EXPECT_EQ(modes, (std::vector<CatchupMode>{CatchupMode::Default, CatchupMode::None,
-                                               CatchupMode::Shift, CatchupMode::Append,
-                                               CatchupMode::None, CatchupMode::None}));
-    const PlaylistEntry& publicEntry = read.list.entries[0];
-    EXPECT_EQ(publicEntry.catchup->days, 3);
+
     const auto now = static_cast<int64_t>(std::time(nullptr));
-    const CatchupAddress archive = BuildCatchupAddress(
-        *publicEntry.catchup, publicEntry.address,
-        {now - 2 * 24 * 3600, now - 2 * 24 * 3600 + 1800, {}}, now, SystemTimeZone());
-    ASSERT_EQ(archive.play, CatchupPlay::Archive);
-    const std::string path = archive.address.substr(service_->Base().size());
-    EXPECT_EQ(path.rfind(std::string(kArchivePath) + "public?start=", 0), 0u) << path;
-    const auto answer = client_->Get(path);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 302);
-    EXPECT_EQ(answer->get_header_value("Location"), service_->Base() + "/vod/film.mp4");
+    const int64_t slot = now / kArchiveSlot * kArchiveSlot - 2 * 24 * 3600;
+    const CatchupProgramme yesterday{slot, slot + kArchiveSlot, {}};
+    struct Form {
+        CatchupMode mode;
+        const char* clip;  // the archive's name for the channel
+    };
+    const Form forms[] = {{CatchupMode::Default, "public"},
+                          {CatchupMode::Shift, "backup"},
+                          {CatchupMode::Flussonic, "sports"},
+                          {CatchupMode::Xc, "news"},
+                          {CatchupMode::Append, "agent"}};
+    size_t form = 0;
+    for (const PlaylistEntry& entry : read.list.entries) {
+        if (entry.catchup == nullptr)
+            continue;
+        ASSERT_LT(form, std::size(forms));
+        EXPECT_EQ(entry.catchup->mode, forms[form].mode) << form;
+        EXPECT_EQ(entry.catchup->days, 3);
+        const CatchupAddress archive =
+            BuildCatchupAddress(*entry.catchup, entry.address, yesterday, now, SystemTimeZone());
+        ASSERT_EQ(archive.play, CatchupPlay::Archive) << entry.address;
+        // The entry's options go along as headers, as the player sends them.
+        const std::vector<std::string> parts = SplitText(archive.address, "|");
+        httplib::Headers headers;
+        if (parts.size() > 1) {
+            headers = {{"User-Agent", std::string(kPlaylistAgent)},
+                       {"Referer", PlaylistReferer(service.Base())}};
+        }
+        const auto answer = client.Get(parts[0].substr(service.Base().size()), headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 302) << archive.address;
+        const std::string clip =
+            std::string(kArchiveClipPath) + forms[form].clip + "-" + std::to_string(slot) + ".ts";
+        EXPECT_EQ(answer->get_header_value("Location"), service.Base() + clip) << archive.address;
+        const auto served = client.Get(clip);
+        EXPECT_EQ(served ? served->status : 0, 200) << clip;
+        EXPECT_GT(served ? served->body.size() : 0, 0u) << clip;
+        ++form;
+    }
+    EXPECT_EQ(form, std::size(forms));
+
+    // Later in the same half hour: the same clip, not made again; past the archive: nothing.
+    const auto clipFile =
+        data.Path() / "media/archive" / ("public-" + std::to_string(slot) + ".ts");
+    const auto made = std::filesystem::last_write_time(clipFile);
+    const std::string path = std::string(kArchivePath) + "public?start=";
+    EXPECT_EQ(client.Get(path + std::to_string(slot + 600) + "&duration=1800")->status, 302);
+    EXPECT_EQ(std::filesystem::last_write_time(clipFile), made);
+    EXPECT_EQ(client.Get(path + std::to_string(now - 4 * 24 * 3600))->status, 404);
+    EXPECT_EQ(client.Get(path + std::to_string(now + 3600))->status, 404);
+    EXPECT_EQ(client.Get("/timeshift/playlist/demo123/30/2026-13-45:99/news.m3u8")->status, 404);
+    service.Stop();
+    thread.join();
+}
+
+// The picture names the half hour in the time the player's guide shows it in.
+TEST(DemoArchiveTest, TheLabelAndTheXcStartAreLocalTime) {
+    const int64_t slot = 1797422400;
+    const auto at = static_cast<std::time_t>(slot);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d:%H-%M", &local);
+    EXPECT_EQ(LocalArchiveStart(text), slot);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    EXPECT_EQ(ArchiveLabel("news", slot), std::string("news ") + text);
+    EXPECT_EQ(LocalArchiveStart("2026-12-17"), -1);
+    EXPECT_EQ(LocalArchiveStart("2026-12-17:20-00x"), -1);
 }
 
 }  // namespace

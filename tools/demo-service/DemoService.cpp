@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -39,7 +40,8 @@ int CountSegments(const fs::path& folder) {
 
 DemoService::DemoService(ServiceOptions options)
     : options_(std::move(options)),
-      accounts_(options_.signSalt, options_.dataDir / "sessions.txt") {
+      accounts_(options_.signSalt, options_.dataDir / "sessions.txt"),
+      archive_(options_.dataDir / "media" / "archive", options_.media) {
     AddRoutes();
 }
 
@@ -113,6 +115,11 @@ void DemoService::ServeLive(const httplib::Request& request, httplib::Response& 
         response.set_content("wrong user agent or referer\n", kText);
         return;
     }
+    // The shift and append forms of catch-up ask the stream's own address for the archive.
+    if (request.has_param("utc")) {
+        ServeArchive(channel->name, std::atoll(request.get_param_value("utc").c_str()), response);
+        return;
+    }
     LiveWindow window;
     const auto segments = clipSegments_.find(channel->clip);
     window.segmentCount =
@@ -121,6 +128,67 @@ void DemoService::ServeLive(const httplib::Request& request, httplib::Response& 
     response.set_header("Cache-Control", "no-cache");
     response.set_content(LivePlaylist(window, std::time(nullptr), "seg/" + channel->clip + "/"),
                          "application/vnd.apple.mpegurl");
+}
+
+void DemoService::ServeClipLive(std::string_view clip, httplib::Response& response) const {
+    LiveWindow window;
+    const auto segments = clipSegments_.find(std::string(clip));
+    if (segments == clipSegments_.end()) {
+        response.status = 404;
+        return;
+    }
+    window.segmentCount = segments->second;
+    window.segmentSeconds = options_.media.segmentSeconds;
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(
+        LivePlaylist(window, std::time(nullptr), "/live/seg/" + std::string(clip) + "/"),
+        "application/vnd.apple.mpegurl");
+}
+
+void DemoService::ServeArchive(std::string_view channel, int64_t start,
+                               httplib::Response& response) {
+    const int64_t slot = start / kArchiveSlot * kArchiveSlot;
+    const std::string clip = archive_.ClipFor(channel, start, std::time(nullptr));
+    // The tests read which half hour was asked for.
+    if (options_.logRequests) {
+        std::fprintf(stderr, "archive %s %lld (%s)\n", std::string(channel).c_str(),
+                     static_cast<long long>(slot), ArchiveLabel(channel, slot).c_str());
+    }
+    if (clip.empty()) {
+        response.status = 404;
+        return;
+    }
+    response.set_redirect(Base() + std::string(kArchiveClipPath) + clip);
+}
+
+// The flussonic and xc servers of the playlist's catch-up channels; before the Xtream panel,
+// whose stream paths have the xc form's shape.
+void DemoService::AddArchiveRoutes() {
+    const std::string flussonic(kFlussonicPath);
+    server_.Get(flussonic + R"(([A-Za-z0-9_-]+)/index\.m3u8)",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    ServeClipLive(request.matches[1].str(), response);
+                });
+    server_.Get(flussonic + R"(([A-Za-z0-9_-]+)/timeshift_rel-([0-9]{1,9})\.m3u8)",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    ServeArchive(request.matches[1].str(),
+                                 std::time(nullptr) - std::atoll(request.matches[2].str().c_str()),
+                                 response);
+                });
+    server_.Get(std::string(kXcLivePath) + R"(([A-Za-z0-9_-]+)\.m3u8)",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    ServeClipLive(request.matches[1].str(), response);
+                });
+    server_.Get("/timeshift/" + std::string(kXcUser) + "/" + std::string(kXcPassword) +
+                    R"(/[0-9]{1,5}/([0-9:-]{1,20})/([A-Za-z0-9_-]+)\.m3u8)",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    const int64_t start = LocalArchiveStart(request.matches[1].str());
+                    if (start < 0) {
+                        response.status = 404;
+                        return;
+                    }
+                    ServeArchive(request.matches[2].str(), start, response);
+                });
 }
 
 void DemoService::AddRoutes() {
@@ -140,6 +208,11 @@ void DemoService::AddRoutes() {
     server_.set_mount_point("/music", (media / "music").string());
     server_.set_mount_point("/codecs", (publish / "codecs").string());
     server_.set_mount_point("/urlparse", (publish / "urlparse").string());
+    {
+        std::string clips(kArchiveClipPath);
+        clips.pop_back();
+        server_.set_mount_point(clips, archive_.Folder().string());
+    }
     if (options_.logRequests) {
         server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
             std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(),
@@ -169,7 +242,7 @@ void DemoService::AddRoutes() {
                     response.set_header("Cache-Control", "no-cache");
                     response.set_content(ChannelPlaylist(Base()), "audio/x-mpegurl");
                 });
-    // The archive of the default catch-up form: the demo film stands for every programme.
+    // The archive of the default catch-up form.
     server_.Get(std::string(kArchivePath) + "([A-Za-z0-9_-]+)",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     if (FindLiveChannel(request.matches[1].str()) == nullptr ||
@@ -177,8 +250,10 @@ void DemoService::AddRoutes() {
                         response.status = 404;
                         return;
                     }
-                    response.set_redirect(Base() + "/vod/film.mp4");
+                    ServeArchive(request.matches[1].str(),
+                                 std::atoll(request.get_param_value("start").c_str()), response);
                 });
+    AddArchiveRoutes();
     // Its programme guide, placed around the time it is asked for.
     server_.Get(std::string(kGuidePath), [](const httplib::Request&, httplib::Response& response) {
         response.set_header("Cache-Control", "no-cache");

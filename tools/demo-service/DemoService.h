@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/demo-service/Accounts.h"
+#include "tools/demo-service/Archive.h"
 #include "tools/demo-service/LivePlaylist.h"
 #include "tools/demo-service/Media.h"
 #include "tools/demo-service/Music.h"
@@ -47,11 +48,17 @@ class DemoService {
     void AddRoutes();
     std::string SessionPhone(const httplib::Request& request) const;
     void ServeLive(const httplib::Request& request, httplib::Response& response);
+    // A live playlist of `clip` whose segments are named by absolute path.
+    void ServeClipLive(std::string_view clip, httplib::Response& response) const;
+    // The archive's answer for `channel` at `start`: the clip of that half hour, or 404.
+    void ServeArchive(std::string_view channel, int64_t start, httplib::Response& response);
+    void AddArchiveRoutes();
 
     ServiceOptions options_;
     httplib::Server server_;
     AccountBook accounts_;
     XtreamPanel xtream_{XtreamPanelOptions{}};
+    ArchiveClips archive_;
     PublishedFiles published_;
     std::map<std::string, int> clipSegments_;  // clip → number of segments on disk
     int port_ = 0;

@@ -31,6 +31,8 @@ constexpr DemoChannel kChannels[] = {
     {"public", "公共直播", {"早间新闻", "城市漫步", "午间剧场", "纪录片：山川"}},
     {"backup", "失效后换源", {"体育快讯", "足球之夜", "赛事重播", "健身时间"}},
     {"agent", "需要请求头", {"电影天地", "少儿动画", "音乐现场", "晚间访谈"}},
+    {"flussonic", "体育回看", {"篮球集锦", "网球公开赛", "赛车周刊", "围棋讲堂"}},
+    {"xc", "新闻回看", {"整点新闻", "天气预报", "国际观察", "财经夜话"}},
 };
 
 }  // namespace
@@ -44,10 +46,12 @@ std::string DemoGuide(int64_t now) {
     }
     const int64_t first = now / kSlot * kSlot - kPastDays * 24 * 3600;
     for (const DemoChannel& channel : kChannels) {
-        for (int64_t i = 0, start = first; start < now + 24 * 3600; ++i, start += kSlot) {
+        // A half hour keeps its title from one request to the next: the archive plays it.
+        for (int64_t start = first; start < now + 24 * 3600; start += kSlot) {
             out += "  <programme start=\"" + GuideTime(start) + "\" stop=\"" +
                    GuideTime(start + kSlot) + "\" channel=\"" + channel.id +
-                   "\"><title lang=\"zh\">" + channel.titles[static_cast<size_t>(i) % 4] +
+                   "\"><title lang=\"zh\">" +
+                   channel.titles[static_cast<size_t>(start / kSlot) % channel.titles.size()] +
                    "</title></programme>\n";
         }
     }

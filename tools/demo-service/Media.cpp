@@ -29,22 +29,29 @@ std::string Size(const MediaOptions& options) {
     return std::to_string(options.width) + "x" + std::to_string(options.height);
 }
 
-std::string Label(const std::string& text, int height) {
-    return "drawtext=text='" + text + "':fontsize=" + std::to_string(height / 10) +
-           ":fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8:x=(w-tw)/2:y=h-th-" +
-           std::to_string(height / 12);
+// A label at the foot of the picture, or in its middle.
+std::string Label(const std::string& text, int height, bool middle = false) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == ':' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return "drawtext=text='" + escaped + "':fontsize=" + std::to_string(height / 10) +
+           ":fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8:x=(w-tw)/2:y=" +
+           (middle ? std::string("(h-th)/2") : "h-th-" + std::to_string(height / 12));
 }
 
 // Runs ffmpeg with a picture filter; without the label when the drawtext filter fails (no
 // fonts), so the demo still gets its pictures.
 bool Encode(std::vector<std::string> front, const std::string& label, std::vector<std::string> back,
-            int height) {
+            int height, bool middle = false) {
     std::vector<std::string> head = {"ffmpeg",       "-nostdin",  "-y",
                                      "-hide_banner", "-loglevel", "error"};
     front.insert(front.begin(), head.begin(), head.end());
     std::vector<std::string> withLabel = front;
     withLabel.push_back("-vf");
-    withLabel.push_back(Label(label, height));
+    withLabel.push_back(Label(label, height, middle));
     withLabel.insert(withLabel.end(), back.begin(), back.end());
     if (RunProgram(withLabel))
         return true;
@@ -128,6 +135,18 @@ bool MakeAvatar(const fs::path& file) {
 }
 
 }  // namespace
+
+bool MakeLabelledClip(const fs::path& file, const std::string& label, const MediaOptions& options,
+                      int seconds) {
+    const fs::path temp = file.string() + ".part.ts";
+    std::vector<std::string> back = kH264;
+    back.insert(back.end(), {"-f", "mpegts", temp.string()});
+    if (!Encode(VideoInput("testsrc2", options, 370, seconds), label, back, options.height, true))
+        return false;
+    std::error_code error;
+    fs::rename(temp, file, error);
+    return !error;
+}
 
 bool RunProgram(const std::vector<std::string>& argv) {
     if (argv.empty())

@@ -19,6 +19,11 @@ struct MediaOptions {
 // discarded; true when it exits with 0.
 bool RunProgram(const std::vector<std::string>& argv);
 
+// An MPEG-TS clip of `seconds` with `label` drawn in the middle of its picture (plain letters,
+// digits, spaces, '-' and ':'), written under a temporary name first.
+bool MakeLabelledClip(const std::filesystem::path& file, const std::string& label,
+                      const MediaOptions& options, int seconds);
+
 // Makes what is missing under `media`: live/<clip>/segNNN.ts, vod/<film>.mp4 and .html,
 // music/<hash>.mp3 and .lrc, music/<mvhash>.mp4, and css/avatar_big.jpg. Writes each item into a
 // temporary name first, so an interrupted run leaves nothing half made. False when ffmpeg failed.

@@ -11,7 +11,8 @@ std::string PlaylistReferer(std::string_view base) {
 std::string ChannelPlaylist(std::string_view base) {
     const std::string b(base);
     // Catch-up: the archive's days as the header's default; the public channel names its
-    // archive address, the backup channel the shift form and the guarded one the append form.
+    // archive address, the backup channel the shift form, the guarded one the append form, and
+    // two channels of their own the flussonic and xc forms.
     return "#EXTM3U url-tvg=\"" + b + std::string(kGuidePath) +
            "\" catchup-days=\"3\"\n"
            "#EXTINF:-1 tvg-id=\"public\" tvg-name=\"Public\" group-title=\"演示直播\" "
@@ -24,6 +25,11 @@ std::string ChannelPlaylist(std::string_view base) {
            "/live/dead.m3u8\n" +
            "#EXTINF:-1 tvg-id=\"backup\" group-title=\"演示直播\" catchup=\"shift\",失效后换源\n" +
            b + "/live/backup.m3u8\n" +
+           "#EXTINF:-1 tvg-id=\"flussonic\" group-title=\"演示直播\" "
+           "catchup=\"flussonic\",体育回看\n" +
+           b + std::string(kFlussonicPath) + "sports/index.m3u8\n" +
+           "#EXTINF:-1 tvg-id=\"xc\" group-title=\"演示直播\" catchup=\"xc\",新闻回看\n" + b +
+           std::string(kXcLivePath) + "news.m3u8\n" +
            "#EXTINF:-1 tvg-id=\"agent\" group-title=\"请求头频道\" catchup=\"append\" "
            "catchup-source=\"?utc={utc}&lutc={lutc}\",需要请求头\n" +
            "#EXTVLCOPT:http-user-agent=" + std::string(kPlaylistAgent) + "\n" +

@@ -12,6 +12,7 @@
 
 #include "player/core/Text.h"
 #include "player/platform/qt/QtChannelBrowserParts.h"
+#include "player/platform/qt/QtText.h"
 #include "player/platform/qt/WideEscapes.h"
 
 namespace norla {
@@ -243,6 +244,12 @@ void QtChannelBrowser::Refresh() {
 
 void QtChannelBrowser::RunScript(std::string_view script) {
     page()->runJavaScript(FromGbk(script));
+}
+
+void QtChannelBrowser::ReadScript(std::string_view script, std::function<void(std::string)> done) {
+    page()->runJavaScript(FromGbk(script), 0, [done = std::move(done)](const QVariant& value) {
+        done(value.typeId() == QMetaType::QString ? ToLocal(value.toString()) : std::string());
+    });
 }
 
 void QtChannelBrowser::SetPageTrust(const PageTrust& trust) {

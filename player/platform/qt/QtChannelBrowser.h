@@ -60,6 +60,7 @@ class QtChannelBrowser : public QWebEngineView, public ChannelBrowser {
     void Navigate(std::string_view address) override;
     void Refresh() override;
     void RunScript(std::string_view script) override;
+    void ReadScript(std::string_view script, std::function<void(std::string)> done) override;
 
   private:
     // The origin a page counts as, or nothing when it is not trusted.

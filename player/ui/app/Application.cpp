@@ -298,7 +298,11 @@ void Application::BuildFeatures() {
     };
     notifications_ = std::make_unique<DesktopNotifications>();
     reminders_ = std::make_unique<ReminderAlerts>(
-        ReminderParts{*this, *this, *notifications_, play}, paths_.runDirectory);
+        ReminderParts{*this, *this, *notifications_, play,
+                      [&window](const QString& summary, const QString& body) {
+                          window.Osd()->ShowChannel(summary, body);
+                      }},
+        paths_.runDirectory);
     ProgrammeGuideParts guideParts{window, *pages_, *guide_, *this, play, {}, {}};
     guideParts.playing = [this] {
         return PlayingAddress().empty() ? std::string() : record_.title;

@@ -1,7 +1,7 @@
 #pragma once
-// The programme guide window on the window's side: opens it over the local page's channels with
-// the guide read for them, plays what it asks for through the player's play entry, and starts
-// the programme on now over from its start ("从头播放").
+// The programme guide window on the window's side: opens it over the local page's channels (those
+// its search field keeps) with the guide read for them, plays what it asks for through the player's
+// play entry, and starts the programme on now over from its start ("从头播放").
 #include <QObject>
 
 #include <cstdint>
@@ -40,6 +40,8 @@ class ProgrammeGuide {
     ProgrammeGuide(const ProgrammeGuide&) = delete;
     ProgrammeGuide& operator=(const ProgrammeGuide&) = delete;
 
+    // Opens once the page said what its search field holds (or without its filter when the
+    // page does not answer in time).
     void Open();
     // The programme on now of the playing channel from its start; a hint when it cannot.
     void StartOver();
@@ -47,11 +49,15 @@ class ProgrammeGuide {
     GuideWindow* Window() const { return window_.get(); }
 
   private:
-    std::shared_ptr<const GuideGrid> MakeGrid() const;
+    std::shared_ptr<const GuideGrid> MakeGrid(std::string_view search = {}) const;
+    void Show(std::string_view search);
 
     ProgrammeGuideParts parts_;
     Clock clock_;
     std::unique_ptr<GuideWindow> window_;
+    // The page answers after a while: its answer finds out whether this is still there.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    uint64_t openRequest_ = 0;  // the open still waiting for the page, when it has this number
 };
 
 }  // namespace norla

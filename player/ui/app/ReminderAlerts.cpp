@@ -72,7 +72,11 @@ void ReminderAlerts::AlertDue() {
                 if (parts_.play)
                     parts_.play(address, channel);
             },
-            [this, text = ToLocal(summary)] { parts_.status.ShowStatus(text); });
+            [this, summary, body = ReminderBody(due)] {
+                parts_.status.ShowStatus(ToLocal(summary));
+                if (parts_.onScreen)
+                    parts_.onScreen(summary, body);
+            });
     }
     Arm();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Reminders on the window's side: "提醒我" in the guide keeps a reminder (reminders.txt), and at
 // the programme's start the desktop shows a notification whose "观看" plays the channel; without
-// a notification service the status line says it instead.
+// a notification service the status line and the on-screen display say it instead.
 #include <QObject>
 #include <QTimer>
 
@@ -24,6 +24,9 @@ struct ReminderParts {
     DesktopNotifications& notifications;
     // Plays a channel's address text with its title (GBK).
     std::function<void(const std::string& address, const std::string& title)> play;
+    // Shows the reminder over the picture (summary and times) when no notification service
+    // took it.
+    std::function<void(const QString& summary, const QString& body)> onScreen;
 };
 
 class ReminderAlerts {

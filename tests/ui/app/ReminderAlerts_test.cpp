@@ -13,6 +13,7 @@
 #include "player/core/Text.h"
 #include "player/platform/StatusLine.h"
 #include "player/platform/qt/DesktopNotifications.h"
+#include "player/ui/window/OnScreenDisplay.h"
 #include "tests/support/TempDir.h"
 
 using namespace Qt::StringLiterals;
@@ -87,6 +88,9 @@ class ReminderAlertsTest : public testing::Test {
             ReminderParts{context, status, notifications,
                           [this](const std::string& address, const std::string& title) {
                               played.push_back(address + " " + title);
+                          },
+                          [this](const QString& summary, const QString& body) {
+                              osd.ShowChannel(summary, body);
                           }},
             run.Path(), [this] { return now; });
     }
@@ -95,6 +99,8 @@ class ReminderAlertsTest : public testing::Test {
     test::TempDir run;
     QObject context;
     RecordingStatus status;
+    QWidget playerArea;
+    OnScreenDisplay osd{&playerArea};
     std::vector<ChannelEntry> channels;
     GuideBoard board;
     std::vector<std::string> played;
@@ -134,7 +140,7 @@ TEST_F(ReminderAlertsTest, TheDesktopIsToldAtTheStartAndWatchPlaysTheChannel) {
     EXPECT_EQ(played.front(), "http://h/1 " + Gbk("一台"));
 }
 
-TEST_F(ReminderAlertsTest, WithoutANotificationServiceTheStatusLineSaysIt) {
+TEST_F(ReminderAlertsTest, WithoutANotificationServiceTheStatusLineAndThePictureSayIt) {
     DesktopNotifications notifications(bus.Connect(u"player"_s));
     std::unique_ptr<ReminderAlerts> alerts = Alerts(notifications);
     alerts->Remind(GuideGrid(channels, board, now), {0, 0});
@@ -143,6 +149,8 @@ TEST_F(ReminderAlertsTest, WithoutANotificationServiceTheStatusLineSaysIt) {
     const std::string expected = Gbk("一台 · <b>Film</b> & more 开始了");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !status.texts.empty() && status.texts.back() == expected; }, kWaitMs));
+    // Over the picture too, as plain text.
+    EXPECT_EQ(osd.ChannelText(), u"一台 · <b>Film</b> & more 开始了"_s);
     // A programme that has begun takes no reminder.
     alerts->Remind(GuideGrid(channels, board, now), {0, 0});
     EXPECT_TRUE(alerts->Kept().All().empty());
