@@ -184,6 +184,23 @@ std::string EpisodeItemAddress(std::string_view lineName, const XtreamEpisode& e
     return XtreamItemAddress(item);
 }
 
+std::string CoverAddress(const XtreamAccount& account, std::string_view cover) {
+    cover = TrimmedView(cover);
+    if (cover.empty() || cover.size() > kLargestCoverAddress)
+        return {};
+    for (const char c : cover) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return {};
+    }
+    const std::string lower = ToLowerAscii(cover.substr(0, 8));
+    if (StartsWith(lower, "http://") || StartsWith(lower, "https://"))
+        return std::string(cover);
+    if (StartsWith(cover, "/") && !StartsWith(cover, "//"))
+        return account.server + std::string(cover);
+    return {};
+}
+
 std::string EpisodeTitle(std::string_view seriesName, const XtreamEpisode& episode) {
     std::string title(seriesName);
     if (!title.empty())

@@ -51,6 +51,11 @@ bool FetchSeriesInfo(const std::filesystem::path& runDirectory, const XtreamAcco
 std::string FilmItemAddress(std::string_view lineName, const XtreamFilm& film);
 std::string EpisodeItemAddress(std::string_view lineName, const XtreamEpisode& episode);
 
+// Covers come only over http(s): the address as the server gave it, or a path ("/img/1.jpg") on
+// the account's own server. Empty for anything else (file:, other schemes, control characters).
+inline constexpr size_t kLargestCoverAddress = 2048;
+std::string CoverAddress(const XtreamAccount& account, std::string_view cover);
+
 // "<series> 第1季 第2集 <title>" (GBK).
 std::string EpisodeTitle(std::string_view seriesName, const XtreamEpisode& episode);
 

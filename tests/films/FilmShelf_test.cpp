@@ -138,5 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
                     NextCase{"13", "xtream:L/series/21.mkv", "S 第2季 第1集 Fresh"},
                     NextCase{"21", nullptr, nullptr}, NextCase{"99", nullptr, nullptr}));
 
+TEST(FilmShelfTest, CoversComeOnlyOverHttp) {
+    const XtreamAccount account{"http://panel.test:8080", "u", "p"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://img.test/a.jpg", "http://img.test/a.jpg"},
+        {" HTTPS://img.test/a.jpg ", "HTTPS://img.test/a.jpg"},
+        {"/images/a.jpg", "http://panel.test:8080/images/a.jpg"},
+        {"//evil.test/a.jpg", ""},
+        {"file:///etc/passwd", ""},
+        {"ftp://img.test/a.jpg", ""},
+        {"http://img.test/a b.jpg", ""},
+        {"http://img.test/a\nb.jpg", ""},
+        {"a.jpg", ""},
+        {"", ""},
+    };
+    for (const auto& [cover, address] : cases)
+        EXPECT_EQ(CoverAddress(account, cover), address) << cover;
+    EXPECT_EQ(CoverAddress(account, "http://img.test/" + std::string(kLargestCoverAddress, 'a')),
+              "");
+}
+
 }  // namespace
 }  // namespace norla
