@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player/channels/CustomList.h"
+#include "player/sources/SourceList.h"
 #include "player/xtream/XtreamAccount.h"
 
 namespace norla {
@@ -19,7 +20,7 @@ namespace norla {
 class SettingsStore;
 struct PlayRecord;
 
-inline constexpr std::string_view kXtreamScheme = "xtream:";
+inline constexpr std::string_view kXtreamScheme = kAccountItemScheme;
 
 enum class XtreamKind { Live, Film, Episode };
 
