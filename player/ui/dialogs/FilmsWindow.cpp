@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 640;
 constexpr QSize kCoverSize(120, 170);
 constexpr QSize kCoverCell(150, 225);
+constexpr int kCellSpacing = 6;
 constexpr int kCategoriesWidth = 180;
 constexpr int kDetailsWidth = 280;
 constexpr int kIdRole = Qt::UserRole;
@@ -76,6 +78,39 @@ QPixmap Placeholder() {
     painter.drawText(picture.rect(), Qt::AlignCenter, Utf8("影视"));
     return picture;
 }
+
+// A cover with the title under it and the year and rating below that, each line cut to the
+// cell's width (the list's own icon layout wraps titles to a fraction of it).
+class CoverDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        constexpr int kMargin = 4;
+        painter->save();
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        const QPixmap cover = index.data(Qt::DecorationRole).value<QIcon>().pixmap(kCoverSize);
+        const QRect area = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        painter->drawPixmap(area.left() + (area.width() - cover.width()) / 2, area.top(), cover);
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+        const int lineHeight = option.fontMetrics.height();
+        int y = area.top() + kCoverSize.height() + kMargin;
+        painter->setPen(option.palette.color(QPalette::Text));
+        for (const QString& line : lines) {
+            const QString shown = option.fontMetrics.elidedText(line, Qt::ElideRight, area.width());
+            painter->drawText(QRect(area.left(), y, area.width(), lineHeight), Qt::AlignHCenter,
+                              shown);
+            y += lineHeight;
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return kCoverCell - QSize(kCellSpacing, kCellSpacing);
+    }
+};
 
 std::string AccountKey(const XtreamAccount& account) {
     return account.server + "\n" + account.user;
@@ -125,8 +160,7 @@ FilmsWindow::FilmsWindow(QWidget* owner, std::filesystem::path runDirectory,
     items_->setGridSize(kCoverCell);
     items_->setResizeMode(QListView::Adjust);
     items_->setMovement(QListView::Static);
-    items_->setWordWrap(true);
-    items_->setUniformItemSizes(true);
+    items_->setItemDelegate(new CoverDelegate(items_));
     details_->setWordWrap(true);
     details_->setTextFormat(Qt::PlainText);
     details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
