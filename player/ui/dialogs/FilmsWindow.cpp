@@ -40,6 +40,8 @@ constexpr size_t kLargestCover = size_t{4} << 20;
 constexpr std::chrono::seconds kCoverDeadline{15};
 // Covers asked for one list; a category of thousands of films shows the first ones drawn.
 constexpr size_t kMostCoversPerList = 300;
+// Covers kept in memory; past this the cache starts again (a cover shown is fetched anew).
+constexpr qsizetype kMostCoversKept = 2000;
 // A login and six lists, each within its own deadline.
 constexpr std::chrono::milliseconds kListsIdle = kXtreamListDeadline * 6 + std::chrono::seconds(20);
 constexpr std::chrono::milliseconds kInfoIdle{20000};
@@ -536,6 +538,8 @@ void FilmsWindow::FetchCovers() {
                        return;
                    picture =
                        picture.scaled(kCoverSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                   if (covers_.size() >= kMostCoversKept)
+                       covers_.clear();
                    covers_.insert(Text(address), picture);
                    if (shown == shown_)
                        ShowCover(address, picture);
