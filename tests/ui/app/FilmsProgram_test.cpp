@@ -1,6 +1,6 @@
-// Films and episodes of the demo's Xtream account through the real player: opened with the
-// account's credentials (never in the log), resumed where they were left, and an episode's end
-// offers the next one, which the prompt's button plays.
+// Items of the demo's Xtream account through the real player: opened with the account's
+// credentials (never in the log); films and episodes resume where they were left, and an
+// episode's end offers the next one, which the prompt's button plays.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -11,6 +11,7 @@
 #include "player/core/Text.h"
 #include "player/films/FilmShelf.h"
 #include "player/films/ResumePositions.h"
+#include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,29 @@ TEST(FilmsProgramTest, AFilmResumesWhereItWasLeftAndAnEpisodesEndOffersTheNext) 
     EXPECT_TRUE(
         player.LogShows("engine: OpenA " + demo.Base() + "/series/***/***/4003.mp4\n", kWaitMs))
         << player.Log();
+    EXPECT_TRUE(player.Close());
+}
+
+// The account's items reach the engine from the page too: a live channel of the account.
+TEST(FilmsProgramTest, ALiveChannelOfTheAccountPlaysFromThePage) {
+    test::Desktop desktop;
+    test::DemoProfile demo;
+    ASSERT_TRUE(demo.Ready()) << demo.Output();
+    test::PlayerProgram player;
+    test::PageProbe page(player);
+    demo.ApplyTo(player);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitUntilUp()) << player.Log();
+    ASSERT_TRUE(page.Attach(u"page.html"_s));
+    // The account's lists are fetched after the page first showed, then it shows again.
+    ASSERT_TRUE(
+        page.WaitFor(u"document.querySelector(\"a[href*='/live/101']\") != null"_s, kWaitMs))
+        << player.Log();
+    ASSERT_TRUE(page.ClickChannelLink(u"/live/101"_s));
+    EXPECT_TRUE(
+        player.LogShows("engine: OpenA " + demo.Base() + "/live/***/***/101.m3u8\n", kWaitMs))
+        << player.Log();
+    EXPECT_EQ(player.Log().find("demo123"), std::string::npos);
     EXPECT_TRUE(player.Close());
 }
 
