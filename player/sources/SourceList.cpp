@@ -14,7 +14,9 @@ std::vector<SourceEntry> ParseSourceList(std::string_view addressText, const Sou
         const std::vector<std::string> parts = SplitText(piece, "$");
         std::string address = Trim(parts[0]);
         // Checked after trimming: " ://x" names no scheme either.
-        if (!HasSchemeSeparator(address) || (accept && !accept(address)))
+        const bool item =
+            StartsWith(address, kAccountItemScheme) && address.size() > kAccountItemScheme.size();
+        if ((!HasSchemeSeparator(address) && !item) || (accept && !accept(address)))
             continue;
         const int32_t n = static_cast<int32_t>(entries.size()) + 1;
         std::string label = Gbk("源") + std::to_string(n);

@@ -23,8 +23,13 @@ constexpr int32_t SourceMenuId(int32_t index) {
 // True when "://" occurs after the first character: the text may be played as a source.
 bool HasSchemeSeparator(std::string_view text);
 
-// Splits an address text into its accepted sources, numbered from 1. A piece whose address
-// `accept` refuses is skipped like one without a scheme.
+// An item of an account the user listed ("xtream:<line name>/<kind>/<id>"): no "://", yet a
+// source, made into the stream's address only when the engine opens it.
+inline constexpr std::string_view kAccountItemScheme = "xtream:";
+
+// Splits an address text into its accepted sources (addresses with a scheme, and account
+// items), numbered from 1. A piece whose address `accept` refuses is skipped like one without a
+// scheme.
 using SourceFilter = std::function<bool(std::string_view address)>;
 std::vector<SourceEntry> ParseSourceList(std::string_view addressText,
                                          const SourceFilter& accept = nullptr);

@@ -63,7 +63,8 @@ std::optional<XtreamItem> ParseXtreamItem(std::string_view address) {
     if (kindAt == std::string_view::npos || kindAt == 0)
         return std::nullopt;
     XtreamItem item;
-    item.lineName = std::string(address.substr(0, kindAt));
+    // The page's links carry a name's spaces as "%20", as they do a title's.
+    item.lineName = ReplaceAll(address.substr(0, kindAt), "%20", " ");
     const std::string_view kind = address.substr(kindAt + 1, idAt - kindAt - 1);
     std::string_view id = address.substr(idAt + 1);
     if (kind == kLive) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player/channels/CustomList.h"
+#include "player/sources/SourceList.h"
 #include "player/xtream/XtreamAccount.h"
 
 namespace norla {
@@ -19,7 +20,7 @@ namespace norla {
 class SettingsStore;
 struct PlayRecord;
 
-inline constexpr std::string_view kXtreamScheme = "xtream:";
+inline constexpr std::string_view kXtreamScheme = kAccountItemScheme;
 
 enum class XtreamKind { Live, Film, Episode };
 
@@ -33,7 +34,8 @@ struct XtreamItem {
 // "xtream:<line name>/live/<id>", "xtream:<line name>/movie/<id>.<ext>",
 // "xtream:<line name>/series/<id>.<ext>".
 std::string XtreamItemAddress(const XtreamItem& item);
-// nullopt for anything else, a line's server address included.
+// nullopt for anything else, a line's server address included. A "%20" in the line name (as the
+// channel page's links write a space) reads as a space.
 std::optional<XtreamItem> ParseXtreamItem(std::string_view address);
 
 // The account of a list line's address ("xtream:http://user@host:8080"); nullopt when the

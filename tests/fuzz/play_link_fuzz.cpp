@@ -19,7 +19,9 @@ void CheckSources(std::string_view text) {
     for (size_t i = 0; i < sources.size(); ++i) {
         const norla::SourceEntry& source = sources[i];
         Check(source.index == static_cast<int32_t>(i) + 1, "sources are numbered from 1");
-        Check(norla::HasSchemeSeparator(source.address), "a source has a scheme");
+        Check(norla::HasSchemeSeparator(source.address) ||
+                  norla::StartsWith(source.address, norla::kAccountItemScheme),
+              "a source has a scheme or is an account's item");
         Check(norla::Trim(source.address) == source.address, "a source address is trimmed");
         Check(!norla::ContainsText(source.address, "#"), "a source holds no separator");
 

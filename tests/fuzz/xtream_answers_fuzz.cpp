@@ -1,9 +1,13 @@
 // Xtream Codes answers and typed server addresses: no answer makes an address that leaves the
 // account's server or carries a control character, a space or a quote; a typed server address
-// gives a server that reads back the same from its shown form.
+// gives a server that reads back the same from its shown form. Covers are fetched only over
+// http(s), and an item address made of an answer reads back to the same item.
 #include <string>
 
+#include "player/core/Text.h"
+#include "player/films/FilmShelf.h"
 #include "player/xtream/XtreamAccount.h"
+#include "player/xtream/XtreamLines.h"
 #include "player/xtream/XtreamReplies.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -39,21 +43,50 @@ void CheckStream(const std::string& id, const std::string& extension) {
         CheckAddress(norla::TimeshiftAddress(kAccount, id, 1797422400, 8 * 3600, 60, form));
 }
 
+void CheckCover(const std::string& cover) {
+    const std::string address = norla::CoverAddress(kAccount, cover);
+    if (address.empty())
+        return;
+    const std::string scheme = norla::ToLowerAscii(address.substr(0, 8));
+    Check(norla::StartsWith(scheme, "http://") || norla::StartsWith(scheme, "https://"),
+          "a cover comes over http(s)");
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        Check(byte > 0x20 && byte != 0x7F, "a cover address has no control character or space");
+    }
+}
+
+void CheckItem(const std::string& address, norla::XtreamKind kind, const std::string& id) {
+    if (address.empty())
+        return;
+    const auto item = norla::ParseXtreamItem(address);
+    Check(item && item->kind == kind && item->id == id && item->lineName == "L",
+          "an item address reads back to its item");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const auto& stream : norla::ReadLiveStreams(bytes, kEntries).items)
         CheckStream(stream.id, "ts");
-    for (const auto& film : norla::ReadFilms(bytes, kEntries).items)
+    for (const auto& film : norla::ReadFilms(bytes, kEntries).items) {
         CheckStream(film.id, film.extension);
-    for (const auto& series : norla::ReadSeriesList(bytes, kEntries).items)
+        CheckCover(film.cover);
+        CheckItem(norla::FilmItemAddress("L", film), norla::XtreamKind::Film, film.id);
+    }
+    for (const auto& series : norla::ReadSeriesList(bytes, kEntries).items) {
         CheckStream(series.id, "mp4");
+        CheckCover(series.cover);
+    }
     const norla::XtreamFilmInfo film = norla::ReadFilmInfo(bytes);
     CheckStream(film.id, film.extension);
     for (const auto& season : norla::ReadSeriesInfo(bytes).seasons) {
-        for (const auto& episode : season.episodes)
+        for (const auto& episode : season.episodes) {
             CheckStream(episode.id, episode.extension);
+            CheckItem(norla::EpisodeItemAddress("L", episode), norla::XtreamKind::Episode,
+                      episode.id);
+        }
     }
     const norla::XtreamLogin login = norla::ReadLogin(bytes, 1797422400);
     CheckAddress(norla::LiveAddress(kAccount, "1", norla::ChooseLiveFormat(login.formats)));

@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "  http://a $ 高清　#http://b",
                        {{"http://a", "源1-高清"}, {"http://b", "源2"}}},
         SourceListCase{"TwoDollarsDropLabel", "http://a$x$y", {{"http://a", "源1"}}},
+        // An account's item names no "://" and is a source all the same.
+        SourceListCase{"AccountItem",
+                       "xtream:我的 账户/movie/12.mp4$电影#xtream:",
+                       {{"xtream:我的 账户/movie/12.mp4", "源1-电影"}}},
         SourceListCase{"NoSource", "plain text", {}}, SourceListCase{"Empty", "", {}}),
     [](const testing::TestParamInfo<SourceListCase>& info) { return info.param.name; });
 

@@ -33,6 +33,10 @@ TEST(XtreamItemTest, ItemAddressesReadBack) {
           "xtream:P/movie/7", "xtream:P/live/", "m3u:P/live/1", "xtream:P/movie/7.m/kv"}) {
         EXPECT_FALSE(ParseXtreamItem(other)) << other;
     }
+    // As a link of the channel page names it.
+    const auto linked = ParseXtreamItem(Gbk("xtream:演示%20Xtream/live/101"));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->lineName, Gbk("演示 Xtream"));
     EXPECT_TRUE(XtreamLineServer("xtream:http://ann@h:8080"));
     EXPECT_TRUE(XtreamLineServer("xtream:h:8080"));
     EXPECT_FALSE(XtreamLineServer("xtream:P/live/1"));

@@ -45,6 +45,15 @@ constexpr PanelEpisode kEpisodes[] = {
 };
 
 constexpr const char* kFilmIds[] = {"1001", "1002"};
+constexpr const char* kCoverPath = "/images/cover.png";
+
+// A 2x3 PNG: the smallest picture a cover can be.
+constexpr unsigned char kCoverPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x08, 0x02, 0x00, 0x00, 0x00, 0x36,
+    0x88, 0x49, 0xD6, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+    0xCF, 0xC0, 0x00, 0x44, 0x0C, 0x28, 0x14, 0x00, 0x44, 0xD0, 0x05, 0xFB, 0xA4, 0xCF, 0xDE,
+    0x80, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 constexpr const char* kSeriesId = "3001";
 
 std::string ClockText(int64_t at, const char* format) {
@@ -245,6 +254,10 @@ void XtreamPanel::Attach(httplib::Server& server) {
     server.Get(prefix + R"(/(timeshift)/([^/]+)/([^/]+)/([0-9]+)/([0-9:-]+)/([A-Za-z0-9_-]+)\.ts)",
                stream);
     server.Get(prefix + "/streaming/timeshift.php", stream);
+    server.Get(prefix + kCoverPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(reinterpret_cast<const char*>(kCoverPng), sizeof kCoverPng,
+                             "image/png");
+    });
 }
 
 void XtreamPanel::Api(const httplib::Request& request, httplib::Response& response) const {
@@ -293,7 +306,8 @@ void XtreamPanel::Api(const httplib::Request& request, httplib::Response& respon
         answer = {{{"num", 1},
                    {"name", "演示影片一"},
                    {"stream_id", 1001},
-                   {"stream_icon", ""},
+                   {"stream_icon",
+                    "http://" + request.get_header_value("Host") + options_.prefix + kCoverPath},
                    {"rating", "7.5"},
                    {"added", "1700000000"},
                    {"category_id", "10"},
@@ -327,7 +341,7 @@ void XtreamPanel::Api(const httplib::Request& request, httplib::Response& respon
         answer = {{{"num", 1},
                    {"name", "演示剧集"},
                    {"series_id", std::stoi(kSeriesId)},
-                   {"cover", ""},
+                   {"cover", options_.prefix + kCoverPath},
                    {"plot", "两季的演示剧集"},
                    {"releaseDate", "2023-09-01"},
                    {"rating", "8"},

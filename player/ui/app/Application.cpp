@@ -46,6 +46,7 @@
 #include "player/ui/app/ChannelZapping.h"
 #include "player/ui/app/Commands.h"
 #include "player/ui/app/DesktopHookup.h"
+#include "player/ui/app/FilmsView.h"
 #include "player/ui/app/GuideFiles.h"
 #include "player/ui/app/MediaExtras.h"
 #include "player/ui/app/PlaylistFiles.h"
@@ -136,6 +137,7 @@ Application::Application() : paths_(ComputeRunPaths()) {
 
 Application::~Application() {
     // The features first, while the window and the engine they use still exist.
+    films_.reset();
     zapping_.reset();
     commands_.reset();
     extras_.reset();
@@ -313,6 +315,10 @@ void Application::BuildFeatures() {
     programmeGuide_ = std::make_unique<ProgrammeGuide>(std::move(guideParts));
     commands_->SetGuideCommands([this] { programmeGuide_->Open(); },
                                 [this] { programmeGuide_->StartOver(); });
+    films_ = std::make_unique<FilmsView>(FilmsViewParts{window, engine_, *controller_, lastAddress_,
+                                                        *store_, paths_,
+                                                        static_cast<StatusLine&>(*this), play});
+    commands_->SetFilmsCommand([this] { films_->OpenWindow(); });
 }
 
 void Application::FinishSetUp() {
@@ -529,6 +535,7 @@ void Application::ShutdownWork() {
     shutDown_ = true;
     playlists_->Stop();
     xtream_->Stop();
+    films_->Stop();
     guide_->Stop();
     workers_->service.UnloadWhenIdle();
     // Both engines end on a worker: their commands and their grace periods never hold the
@@ -587,6 +594,8 @@ void Application::WindowMessage(int32_t message, int32_t firstParam, int32_t /*s
 
 void Application::StateChanged(int32_t /*oldState*/, int32_t newState) {
     controller_->OnStateChanged(newState);
+    if (films_)
+        films_->StateChanged(newState);
     window_->Osd()->SetPaused(newState == StateValue(EngineState::Paused) ||
                               newState == StateValue(EngineState::Pausing));
     if (desktop_)

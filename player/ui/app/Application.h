@@ -32,6 +32,7 @@ class ChannelZapping;
 class Commands;
 class DesktopControls;
 class DisplayOptions;
+class FilmsView;
 class MainWindow;
 class MainWindowView;
 class MainTimerPort;
@@ -162,6 +163,7 @@ class Application : public QObject,
     std::unique_ptr<MediaExtras> extras_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<ChannelZapping> zapping_;
+    std::unique_ptr<FilmsView> films_;
     QtChannelBrowser* browser_ = nullptr;  // owned by the browser area
     bool setUpFinished_ = false;
     bool moduleSettled_ = false;      // the parse module's start-up is over, or there is none

@@ -87,6 +87,10 @@ Commands::Commands(CommandTargets targets) : targets_(targets) {
         manager_->raise();
         manager_->activateWindow();
     };
+    handlers.films = [this] {
+        if (openFilms_)
+            openFilms_();
+    };
     handlers.switchList = [this] { targets_.links.SwitchList(); };
     handlers.setPlayLast = [this](bool on) {
         targets_.menus.SetChecked(command::kPlayLast, on);

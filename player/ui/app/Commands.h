@@ -69,6 +69,9 @@ class Commands {
         startOver_ = std::move(startOver);
     }
 
+    // The films and series window's command, once that window's owner exists.
+    void SetFilmsCommand(std::function<void()> openFilms) { openFilms_ = std::move(openFilms); }
+
     void ToggleFullscreen();
     void OpenLocalFile();
     void PasteAddress();
@@ -85,6 +88,7 @@ class Commands {
     std::unique_ptr<InputShortcuts> shortcuts_;
     std::function<void()> openGuide_;
     std::function<void()> startOver_;
+    std::function<void()> openFilms_;
 };
 
 }  // namespace norla

@@ -1,5 +1,6 @@
 #include "player/ui/dialogs/PlaylistManager.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,12 +31,14 @@
 namespace norla {
 namespace {
 
-enum Column { kName, kKind, kAddress, kState, kColumns };
+enum Column { kName, kKind, kAddress, kState, kChannels, kRefreshed, kColumns };
 
 // A login and its six lists, each within its own deadline.
 constexpr std::chrono::milliseconds kAccountIdle =
     kXtreamListDeadline * 6 + std::chrono::seconds(20);
 constexpr std::chrono::milliseconds kPlaylistIdle = kPlaylistDeadline + std::chrono::seconds(5);
+// Reading the copies of a few lists of the largest size.
+constexpr std::chrono::milliseconds kCountIdle{30000};
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -58,6 +62,16 @@ std::string StateOf(const std::filesystem::path& run, const SourceLine& source) 
     return {};
 }
 
+std::string KeyOf(const SourceLine& source) {
+    return std::to_string(static_cast<int>(source.kind)) + "\n" + source.address;
+}
+
+QString RefreshedText(int64_t refreshed) {
+    return refreshed > 0 ? QDateTime::fromSecsSinceEpoch(refreshed).toString(
+                               QStringLiteral("yyyy-MM-dd HH:mm"))
+                         : QString();
+}
+
 }  // namespace
 
 PlaylistManagerWindow::PlaylistManagerWindow(QWidget* owner, std::filesystem::path runDirectory,
@@ -69,7 +83,8 @@ PlaylistManagerWindow::PlaylistManagerWindow(QWidget* owner, std::filesystem::pa
       table_(new QTableWidget(0, kColumns, this)) {
     setWindowTitle(Utf8("播放列表管理"));
     setAttribute(Qt::WA_DeleteOnClose);
-    table_->setHorizontalHeaderLabels({Utf8("名称"), Utf8("类型"), Utf8("地址"), Utf8("状态")});
+    table_->setHorizontalHeaderLabels(
+        {Utf8("名称"), Utf8("类型"), Utf8("地址"), Utf8("状态"), Utf8("频道"), Utf8("上次刷新")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -106,8 +121,9 @@ PlaylistManagerWindow::PlaylistManagerWindow(QWidget* owner, std::filesystem::pa
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
-    resize(760, 360);
+    resize(900, 360);
     Reload();
+    QTimer::singleShot(0, this, [this] { CountChannels(); });
 }
 
 void PlaylistManagerWindow::Reload() {
@@ -116,11 +132,42 @@ void PlaylistManagerWindow::Reload() {
     table_->setRowCount(static_cast<int>(sources.size()));
     for (int row = 0; row < static_cast<int>(sources.size()); ++row) {
         const SourceLine& source = sources[static_cast<size_t>(row)];
-        const std::string texts[kColumns] = {source.name, SourceKindText(source.kind),
-                                             source.address, StateOf(runDirectory_, source)};
-        for (int column = 0; column < kColumns; ++column)
+        const auto state = states_.find(KeyOf(source));
+        const auto failure = failures_.find(KeyOf(source));
+        std::string channels;
+        if (failure != failures_.end())
+            channels = failure->second;
+        else if (state != states_.end() && state->second.channels)
+            channels = std::to_string(*state->second.channels);
+        const std::string texts[kRefreshed] = {source.name, SourceKindText(source.kind),
+                                               source.address, StateOf(runDirectory_, source),
+                                               channels};
+        for (int column = 0; column < kRefreshed; ++column)
             table_->setItem(row, column, new QTableWidgetItem(FromLocal(texts[column])));
+        table_->setItem(row, kRefreshed,
+                        new QTableWidgetItem(
+                            RefreshedText(state != states_.end() ? state->second.refreshed : 0)));
     }
+}
+
+void PlaylistManagerWindow::CountChannels() {
+    const auto list = SourceListFile::Load(runDirectory_);
+    if (!list)
+        return;
+    auto counted = std::make_shared<std::map<std::string, SourceState>>();
+    const bool finished = RunWorkerWait(
+        [sources = list->Sources(), run = runDirectory_, counted](std::stop_token stop) {
+            for (const SourceLine& source : sources) {
+                if (stop.stop_requested())
+                    return;
+                (*counted)[KeyOf(source)] = ReadSourceState(run, source);
+            }
+        },
+        kCountIdle);
+    if (!finished)
+        return;
+    states_ = std::move(*counted);
+    Reload();
 }
 
 int PlaylistManagerWindow::SelectedRow() const {
@@ -137,6 +184,7 @@ std::string PlaylistManagerWindow::Save(SourceListFile& list) {
     if (!list.Save())
         return Gbk("无法写入自定义列表（tv.txt）。");
     Reload();
+    QTimer::singleShot(0, this, [this] { CountChannels(); });
     if (changed_)
         changed_();
     return {};
@@ -329,28 +377,45 @@ std::string PlaylistManagerWindow::Refresh(int row) {
         if (!line)
             return {};
         auto outcome = std::make_shared<XtreamRefresh>();
-        RunWorkerWait(
-            [account = line->account, run = runDirectory_, outcome](std::stop_token stop) {
+        auto state = std::make_shared<SourceState>();
+        const bool finished = RunWorkerWait(
+            [account = line->account, run = runDirectory_, outcome, state,
+             source](std::stop_token stop) {
                 *outcome = RefreshXtreamAccount(run, account, std::time(nullptr), stop);
+                *state = ReadSourceState(run, source);
             },
             kAccountIdle);
-        failure = outcome->login.ok ? std::string() : outcome->login.failure;
+        failure = !finished           ? Gbk("无法登录：服务器没有回答")
+                  : outcome->login.ok ? std::string()
+                                      : outcome->login.failure;
+        if (finished)
+            states_[KeyOf(source)] = *state;
     } else if (source.kind == SourceKind::Playlist) {
         const auto place =
             PlaylistPlaceOf(std::string(kPlaylistScheme) + source.address, runDirectory_);
         if (!place || !place->remote)
             return {};
         auto fetched = std::make_shared<PlaylistFetch>(PlaylistFetch::Failed);
-        RunWorkerWait(
-            [address = place->address, run = runDirectory_, fetched](std::stop_token stop) {
-                *fetched = FetchPlaylistCopy(address, run, stop);
-            },
-            kPlaylistIdle);
+        auto state = std::make_shared<SourceState>();
+        if (RunWorkerWait(
+                [address = place->address, run = runDirectory_, fetched, state,
+                 source](std::stop_token stop) {
+                    *fetched = FetchPlaylistCopy(address, run, stop);
+                    *state = ReadSourceState(run, source);
+                },
+                kPlaylistIdle)) {
+            states_[KeyOf(source)] = *state;
+        }
         if (*fetched == PlaylistFetch::Failed)
             failure = Gbk("无法下载播放列表。");
         else if (*fetched == PlaylistFetch::Refused)
             failure = Gbk("地址给出的不是播放列表。");
     }
+    // Shown in the row too, until a refresh of that source works.
+    if (failure.empty())
+        failures_.erase(KeyOf(source));
+    else
+        failures_[KeyOf(source)] = failure;
     Reload();
     if (changed_)
         changed_();

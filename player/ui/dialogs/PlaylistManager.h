@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "player/xtream/SourceLines.h"
+#include "player/xtream/SourceState.h"
 #include "player/xtream/XtreamAccount.h"
 
 namespace norla {
@@ -37,6 +39,8 @@ class PlaylistManagerWindow : public QWidget {
 
     QTableWidget* Table() const { return table_; }
     void Reload();
+    // Counts the channels of every source's copy on a worker, then shows them.
+    void CountChannels();
 
   private:
     void AskToAdd(SourceKind kind);
@@ -53,6 +57,10 @@ class PlaylistManagerWindow : public QWidget {
     SettingsStore& store_;
     std::function<void()> changed_;
     QTableWidget* table_;
+    // By kind and address: what the copies held when last counted, and why the last refresh
+    // failed (until one works).
+    std::map<std::string, SourceState> states_;
+    std::map<std::string, std::string> failures_;
 };
 
 }  // namespace norla

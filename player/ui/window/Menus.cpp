@@ -79,6 +79,7 @@ void Menus::BuildMenus() {
     main->addMenu(subtitle_);
     main->addSeparator();
     Add(main, "播放列表管理", command::kPlaylistManager, false);
+    Add(main, "影视", command::kFilms, false);
     Add(main, "属性(&R)", command::kProperties, false);
     Add(main, "从头播放", command::kStartOver, false);
     main->addSeparator();
@@ -170,6 +171,9 @@ void Menus::RunCommand(int32_t id) {
             break;
         case command::kPlaylistManager:
             call(h.playlistManager);
+            break;
+        case command::kFilms:
+            call(h.films);
             break;
         case command::kSwitchList:
             call(h.switchList);

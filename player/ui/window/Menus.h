@@ -18,6 +18,12 @@
 
 namespace norla {
 
+namespace command {
+// The films and series window. Kept beside the menus until the playback folder, where the other
+// ids live, is free to change.
+inline constexpr int32_t kFilms = 20006;
+}  // namespace command
+
 // The base filter of the subtitle file dialog.
 inline constexpr std::string_view kSubtitleFilter = "*.srt;*.ass;*.ssa;*.smi;*.idx;*.sub;*.sup";
 
@@ -38,6 +44,7 @@ struct CommandHandlers {
     std::function<void()> refreshPage;
     std::function<void()> editCustomList;
     std::function<void()> playlistManager;
+    std::function<void()> films;       // the films and series window
     std::function<void()> switchList;  // between the local and the service's list
     std::function<void(bool on)> setPlayLast;
     std::function<void()> chooseSubtitleFile;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTableWidget>
+#include <QTest>
 
 #include <thread>
 
@@ -25,9 +26,11 @@ class PlaylistManagerTest : public testing::Test {
         test::WaitUntil([this] { return server_.is_running(); });
         test::WriteFile(run_ / "tv.txt", "直播\n新闻,http://h/a.m3u8\n");
     }
-    ~PlaylistManagerTest() override {
+    ~PlaylistManagerTest() override { StopServer(); }
+    void StopServer() {
         server_.stop();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string Cell(int row, int column) const {
@@ -83,6 +86,29 @@ TEST_F(PlaylistManagerTest, AddAnAddressAnAccountRenameAndRemove) {
     EXPECT_EQ(Password(), "");
     EXPECT_EQ(window_.Table()->rowCount(), 1);
     EXPECT_EQ(changes_, 5);
+}
+
+TEST_F(PlaylistManagerTest, EachSourceShowsItsChannelsOrWhyItsLastRefreshFailed) {
+    enum { kChannels = 4, kRefreshed = 5 };
+    test::WriteFile(run_ / "own.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n");
+    EXPECT_EQ(window_.AddSource(SourceKind::Playlist, Gbk("本地"), (run_ / "own.m3u").string()),
+              "");
+    EXPECT_EQ(window_.AddSource(SourceKind::Playlist, Gbk("远程"), "http://127.0.0.1:1/list.m3u"),
+              "");
+    EXPECT_EQ(window_.AddAccount(Gbk("账户"), Host(), "demo", "demo123"), "");
+    // Counted on a worker once the list has changed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(2, kChannels) == "3"; }, 10000));
+    EXPECT_EQ(Cell(0, kChannels), "1");
+    EXPECT_EQ(Cell(0, kRefreshed), "");  // a file of the user's is never fetched
+    EXPECT_EQ(Cell(1, kChannels), "");   // not fetched yet
+    EXPECT_NE(Cell(2, kRefreshed), "");
+
+    EXPECT_EQ(ToUtf8(window_.Refresh(1)), "无法下载播放列表。");
+    EXPECT_EQ(Cell(1, kChannels), "无法下载播放列表。");
+    StopServer();
+    EXPECT_EQ(ToUtf8(window_.Refresh(2)), "无法登录：服务器没有回答");
+    EXPECT_EQ(Cell(2, kChannels), "无法登录：服务器没有回答");
+    EXPECT_EQ(Cell(0, kChannels), "1");
 }
 
 }  // namespace

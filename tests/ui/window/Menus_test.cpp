@@ -62,6 +62,7 @@ TEST(MenusTest, BuildsTheSevenMenusWithTheirItemsInOrder) {
                                                         "字幕 >",
                                                         "-",
                                                         "播放列表管理 20004",
+                                                        "影视 20006",
                                                         "属性(&R) 10010",
                                                         "从头播放 10070",
                                                         "-",
@@ -129,6 +130,7 @@ struct Calls {
         h.refreshPage = note("refresh");
         h.editCustomList = note("editList");
         h.switchList = note("switchList");
+        h.films = note("films");
         h.setPlayLast = [this](bool on) { log.push_back(on ? "playLast on" : "playLast off"); };
         h.chooseSubtitleFile = note("subtitleFile");
         h.chooseSubtitleItem = [this](int32_t c) {
@@ -147,7 +149,7 @@ TEST(MenusTest, EveryCommandReachesItsHandler) {
         {10015, "ratio 10015"},    {10017, "ratio 10017"},     {10051, "hard off"},
         {10052, "hard on"},        {20001, "refresh"},         {20002, "editList"},
         {29999, "subtitle 29999"}, {30000, "subtitleFile"},    {30002, "subtitle 30002"},
-        {20003, "switchList"},     {10060, "playLast on"},
+        {20003, "switchList"},     {10060, "playLast on"},     {20006, "films"},
     };
     Menus menus;
     menus.BuildMenus();
