@@ -602,10 +602,7 @@ void MpvEngine::ApplyLogoOrVideo() {
     if (logo_ == nullptr)
         return;
     const bool idle = state_ == StateValue(EngineState::Stopped) && !keepPicture_;
-    const bool covered = idle && !logo_->pixmap().isNull();
-    logo_->setVisible(covered);
-    if (videoSurface_ != nullptr)
-        videoSurface_->SetCovered(covered);
+    logo_->setVisible(idle && !logo_->pixmap().isNull());
 }
 
 bool MpvEngine::eventFilter(QObject* watched, QEvent* event) {

@@ -6,7 +6,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,7 +114,7 @@ MpvVideo* MakeMpvVideo(QWidget* area) {
 }
 
 MpvGlVideo::MpvGlVideo(QWidget* parent) : QOpenGLWidget(parent) {
-    // A frame drawn outside paintGL must still be there when Qt shows the widget.
+    // The frame drawn outside paintGL must still be there when Qt shows the widget.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
@@ -153,7 +152,6 @@ void MpvGlVideo::HoldPicture(bool hold) {
 }
 
 void MpvGlVideo::initializeGL() {
-    drawnAhead_ = false;
     framebufferNew_ = true;
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlVideo::ContextGoing,
             Qt::DirectConnection);
@@ -196,20 +194,14 @@ void MpvGlVideo::OnUpdate(void* self) {
     QMetaObject::invokeMethod(video, &MpvGlVideo::DrawFrame, Qt::QueuedConnection);
 }
 
-bool MpvGlVideo::PaintComes() const {
-    const QWindow* shown = window()->windowHandle();
-    return !Covered() && isVisible() && shown != nullptr && shown->isExposed();
-}
-
 void MpvGlVideo::DrawFrame() {
-    if (!render_ || context() == nullptr || !context()->isValid() || PaintComes()) {
+    if (!render_ || context() == nullptr || !context()->isValid()) {
         update();
         return;
     }
     makeCurrent();
     Render();
     doneCurrent();
-    drawnAhead_ = true;
     update();
 }
 
@@ -220,11 +212,9 @@ void MpvGlVideo::paintGL() {
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    if (drawnAhead_) {
-        drawnAhead_ = false;
-        return;
-    }
-    Render();
+    // Otherwise the framebuffer holds mpv's last frame already.
+    if (framebufferNew_)
+        Render();
 }
 
 void MpvGlVideo::Render() {
@@ -265,7 +255,6 @@ void MpvGlVideo::Render() {
 }
 
 void MpvGlVideo::resizeGL(int /*width*/, int /*height*/) {
-    drawnAhead_ = false;  // the framebuffer is new
     framebufferNew_ = true;
     if (LogEnabled())
         ReportNextFrames();

@@ -46,22 +46,17 @@ class MpvVideo {
         framesToReport_ = kFramesReported;
         brightest_ = 0;
     }
-    // The logo lies over the widget: Qt does not paint it then, but mpv's frames must still be
-    // drawn, or mpv's core waits for them.
-    void SetCovered(bool covered) { covered_ = covered; }
 
   protected:
     // Called after each frame drawn with the brightness (0 to 255) at the picture's centre, the
     // frame's size in device pixels and the widget's own.
     void FrameDrawn(int brightness, QSize pixels, QSize widget);
     bool Reporting() const { return framesToReport_ > 0; }
-    bool Covered() const { return covered_; }
 
   private:
     static constexpr int kFramesReported = 8;
     int framesToReport_ = 0;
     int brightest_ = 0;
-    bool covered_ = false;
 };
 
 // Makes the picture widget inside `area` (owned by it): OpenGL when this desktop can make a
@@ -91,12 +86,11 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
 
   private:
     static void OnUpdate(void* self);
-    // mpv has a frame: drawn in paintGL when Qt paints the widget next, which draws each shown
-    // picture once however many frames mpv offered meanwhile. When no paint comes (the logo
-    // over the widget after a stop, the window hidden), drawn at once into the framebuffer, as
-    // mpv's core waits for the drawing.
+    // mpv has a frame: drawn at once into the widget's framebuffer, then shown by Qt. Drawn in
+    // paintGL instead, it would wait while the widget is covered (the logo over it after a stop),
+    // and mpv's core waits for the drawing that long; measured, drawing in paintGL also made the
+    // first frame of a play from stopped later by about half.
     void DrawFrame();
-    bool PaintComes() const;
     void Render();
     void CreateRenderContext();
     // The GL context goes (the widget moved to another top-level window): the render context
@@ -106,7 +100,6 @@ class MpvGlVideo : public QOpenGLWidget, public MpvVideo {
     mpv_handle* mpv_ = nullptr;
     MpvRenderContext render_;
     bool released_ = false;
-    bool drawnAhead_ = false;     // the framebuffer holds mpv's latest frame already
     bool framebufferNew_ = true;  // made anew: nothing drawn into it yet
     bool held_ = false;
 };
