@@ -79,6 +79,7 @@ Built ByMode(const CatchupRule& rule, const std::string& stream, const CatchupTi
         case CatchupMode::Vod:
             return Join({}, rule.source, {}, times, catchupId, zone);
         case CatchupMode::Append:
+        case CatchupMode::Account:
             return Join(stream, rule.source, {}, times, catchupId, zone);
         case CatchupMode::Shift:
             return Join(
@@ -171,9 +172,16 @@ CatchupAddress BuildCatchupAddress(const CatchupRule& rule, std::string_view str
     if (std::string again = built.address;
         !TakeSourceOptions(again).Empty() || again != built.address)
         return out;
-    if (!MakePlayable(built.address))
+    if (rule.mode == CatchupMode::Account) {
+        // No network address yet: it must stay a request of this channel's account.
+        if (!StartsWith(built.address, bare) || HasControlCharacter(built.address) ||
+            built.address.find_first_of("\"'#$") != std::string::npos)
+            return out;
+    } else if (!MakePlayable(built.address)) {
         return out;
-    const bool extendsStream = rule.mode != CatchupMode::Default && rule.mode != CatchupMode::Vod;
+    }
+    const bool extendsStream = rule.mode != CatchupMode::Default && rule.mode != CatchupMode::Vod &&
+                               rule.mode != CatchupMode::Account;
     if (extendsStream && (Origin(bare).empty() || Origin(built.address) != Origin(bare)))
         return out;
     if (own.userAgent.empty())

@@ -17,6 +17,9 @@ enum class CatchupMode : uint8_t {
     Flussonic,  // the Flussonic server's archive forms ("flussonic", "-hls", "-ts", "fs")
     Xc,         // an Xtream Codes server's timeshift address
     Vod,        // "catchup-source", by default the programme's own "catchup-id"
+    // An account's archive (no playlist names it): the channel's item address, then
+    // "catchup-source"; the account turns that request into its server's address when it plays.
+    Account,
 };
 
 // Archive depth when the list names a mode but no days; and the most days believed.

@@ -21,6 +21,23 @@ constexpr std::string_view kFilm = "movie";
 constexpr std::string_view kEpisode = "series";
 constexpr std::string_view kKeptFile = "account.json";
 constexpr size_t kLargestKept = 64 * 1024;
+// What the guide appends to a live item for a programme of its archive (see ParseXtreamArchive).
+constexpr std::string_view kArchiveRequest = "/{utc}/{duration:60}";
+// An archive request longer than a day is no programme's.
+constexpr int kLongestArchiveMinutes = 24 * 60;
+
+// A whole number of at most `digits` digits; nullopt for anything else.
+std::optional<int64_t> Digits(std::string_view text, size_t digits) {
+    if (text.empty() || text.size() > digits)
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 std::string_view KindText(XtreamKind kind) {
     switch (kind) {
@@ -87,8 +104,36 @@ std::optional<XtreamItem> ParseXtreamItem(std::string_view address) {
     return item;
 }
 
+std::optional<XtreamArchiveItem> ParseXtreamArchive(std::string_view address) {
+    const size_t minutesAt = address.rfind('/');
+    if (minutesAt == std::string_view::npos)
+        return std::nullopt;
+    const size_t startAt = address.substr(0, minutesAt).rfind('/');
+    if (startAt == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int64_t> start =
+        Digits(address.substr(startAt + 1, minutesAt - startAt - 1), 12);
+    const std::optional<int64_t> minutes = Digits(address.substr(minutesAt + 1), 5);
+    std::optional<XtreamItem> live = ParseXtreamItem(address.substr(0, startAt));
+    if (!start || !minutes || *start == 0 || !live || live->kind != XtreamKind::Live)
+        return std::nullopt;
+    // A programme begun less than a minute ago still asks for one.
+    const int whole = static_cast<int>(std::clamp<int64_t>(*minutes, 1, kLongestArchiveMinutes));
+    return XtreamArchiveItem{std::move(*live), *start, whole};
+}
+
+std::shared_ptr<const CatchupRule> XtreamArchiveRule(int64_t days) {
+    auto rule = std::make_shared<CatchupRule>();
+    rule->mode = CatchupMode::Account;
+    rule->source = std::string(kArchiveRequest);
+    rule->days = static_cast<int>(days > 0 ? std::min<int64_t>(days, kMostCatchupDays)
+                                           : kDefaultCatchupDays);
+    return rule;
+}
+
 std::optional<TypedServer> XtreamLineServer(std::string_view lineAddress) {
-    if (!StartsWith(lineAddress, kXtreamScheme) || ParseXtreamItem(lineAddress))
+    if (!StartsWith(lineAddress, kXtreamScheme) || ParseXtreamItem(lineAddress) ||
+        ParseXtreamArchive(lineAddress))
         return std::nullopt;
     return ParseServerAddress(lineAddress.substr(kXtreamScheme.size()));
 }

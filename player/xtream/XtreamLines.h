@@ -6,11 +6,13 @@
 // the credentials only when the engine opens them (ResolveXtreamItem).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "player/catchup/CatchupRule.h"
 #include "player/channels/CustomList.h"
 #include "player/sources/SourceList.h"
 #include "player/xtream/XtreamAccount.h"
@@ -37,6 +39,19 @@ std::string XtreamItemAddress(const XtreamItem& item);
 // nullopt for anything else, a line's server address included. A "%20" in the line name (as the
 // channel page's links write a space) reads as a space.
 std::optional<XtreamItem> ParseXtreamItem(std::string_view address);
+
+// A programme of a live item's archive: "<live item address>/<start Unix seconds>/<minutes>". The
+// guide builds it from the channel's catch-up rule (XtreamArchiveRule); the account's timeshift
+// address is found only when it plays (ResolveXtreamArchive).
+struct XtreamArchiveItem {
+    XtreamItem live;
+    int64_t start = 0;
+    int minutes = 0;
+};
+std::optional<XtreamArchiveItem> ParseXtreamArchive(std::string_view address);
+// The catch-up rule of a live channel whose account keeps `days` days of it ("tv_archive_duration";
+// 0 when the list names none).
+std::shared_ptr<const CatchupRule> XtreamArchiveRule(int64_t days);
 
 // The account of a list line's address ("xtream:http://user@host:8080"); nullopt when the
 // address names no server.

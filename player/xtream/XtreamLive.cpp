@@ -75,6 +75,8 @@ void AddAccountCategories(const XtreamLine& line, const std::filesystem::path& r
         entry.logo = stream.icon;
         entry.tvgId = stream.guideId;
         entry.tvgName = stream.name;
+        if (stream.archive)
+            entry.catchup = XtreamArchiveRule(stream.archiveDays);
         categoryFor(stream.categoryId).entries.push_back(std::move(entry));
     }
 }

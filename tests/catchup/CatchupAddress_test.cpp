@@ -147,6 +147,11 @@ TEST(CatchupAddress, BuildsEveryModeAndPlaceholder) {
          nullptr},
         {"no mode", Rule(CatchupMode::None, "http://a.example/{utc}"), live, evening, &kUtc,
          nullptr},
+        // An account's archive stays a request of its live item until the account resolves it.
+        {"account", Rule(CatchupMode::Account, "/{utc}/{duration:60}"), "xtream:P/live/7", evening,
+         &kBeijing, "xtream:P/live/7/1797451200/60"},
+        {"account: a source that starts a label", Rule(CatchupMode::Account, "/{utc}$HD"),
+         "xtream:P/live/7", evening, &kUtc, nullptr},
     };
     for (const AddressCase& c : cases) {
         const CatchupAddress built =

@@ -1,8 +1,11 @@
 // Xtream Codes answers and typed server addresses: no answer makes an address that leaves the
 // account's server or carries a control character, a space or a quote; a typed server address
 // gives a server that reads back the same from its shown form. Covers are fetched only over
-// http(s), and an item address made of an answer reads back to the same item.
+// http(s), and an item address made of an answer reads back to the same item. An archive request
+// read from an address is one of a live item, within a day, never an account's line, and reads
+// back the same when written again.
 #include <string>
+#include <string_view>
 
 #include "player/core/Text.h"
 #include "player/films/FilmShelf.h"
@@ -64,6 +67,24 @@ void CheckItem(const std::string& address, norla::XtreamKind kind, const std::st
           "an item address reads back to its item");
 }
 
+void CheckArchiveRequest(std::string_view address) {
+    const auto archive = norla::ParseXtreamArchive(address);
+    if (!archive)
+        return;
+    Check(archive->live.kind == norla::XtreamKind::Live && archive->start > 0 &&
+              archive->minutes >= 1 && archive->minutes <= 24 * 60,
+          "an archive request is a live item's, within a day");
+    Check(!norla::XtreamLineServer(address) && !norla::ParseXtreamItem(address),
+          "an archive request is neither an account's line nor an item");
+    const auto again = norla::ParseXtreamArchive(norla::XtreamItemAddress(archive->live) + "/" +
+                                                 std::to_string(archive->start) + "/" +
+                                                 std::to_string(archive->minutes));
+    Check(again && again->live.lineName == archive->live.lineName &&
+              again->live.id == archive->live.id && again->start == archive->start &&
+              again->minutes == archive->minutes,
+          "an archive request reads back");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(login.ok || !login.failure.empty(), "a failed login says why");
     Check(login.serverOffset % 900 == 0, "the server's offset is whole quarter hours");
     norla::ReadShortGuide(bytes);
+
+    CheckArchiveRequest(bytes);
 
     if (const auto typed = norla::ParseServerAddress(bytes)) {
         const norla::XtreamAccount& account = typed->account;

@@ -8,6 +8,7 @@
 
 #include "player/core/SettingsStore.h"
 #include "player/core/Text.h"
+#include "player/guide/GuideGrid.h"
 #include "player/sources/PlayRecord.h"
 #include "player/xtream/XtreamClient.h"
 #include "player/xtream/XtreamLines.h"
@@ -301,6 +302,91 @@ TEST_F(XtreamPageTest, AGuideOfTheUsersOwnReplacesTheAccounts) {
     std::vector<std::string> guides;
     EXPECT_EQ(Page(&guides).size(), 3u);
     EXPECT_TRUE(guides.empty());
+}
+
+// The account's archive channel in the guide: which programmes play back, and the request the
+// grid makes for one becoming the timeshift address in the form the server answers.
+TEST(XtreamArchiveTest, TheGuidePlaysAnArchiveChannelsPastThroughTheServersTimeshift) {
+    constexpr int64_t kDay = 24 * 3600;
+    constexpr int64_t kServerOffset = 8 * 3600;  // the panel's clock
+    struct Case {
+        const char* name;
+        bool rest;
+        TimeshiftForm form;
+    };
+    for (const Case& c :
+         {Case{"rest", true, TimeshiftForm::Rest}, Case{"php only", false, TimeshiftForm::Php}}) {
+        SCOPED_TRACE(c.name);
+        demo::XtreamPanelOptions options;
+        options.restTimeshift = c.rest;
+        options.serverOffset = kServerOffset;
+        PanelServer server(options);
+        test::TempDir run;
+        SettingsStore store(run / "settings.reg", run / "key");
+        test::WriteFile(run / "tv.txt", "我的频道\n演示,xtream:http://demo:demo123@" +
+                                            server.Base().substr(7) + "\n");
+        ASSERT_EQ(MoveXtreamPasswords(run.Path(), store).moved, 1);
+        const XtreamAccount account{server.Base(), "demo", "demo123"};
+        const int64_t now = Now();
+        ASSERT_TRUE(RefreshXtreamAccount(run.Path(), account, now).login.ok);
+        auto categories = ParseCustomList(ReadListFile(run / "tv.txt"));
+        ExpandXtreamAccounts(categories, run.Path(), store, nullptr);
+        ASSERT_EQ(categories.size(), 2u);
+        const std::vector<ChannelEntry>& news = categories[0].entries;
+        ASSERT_EQ(news.size(), 2u);
+        ASSERT_NE(news[0].catchup, nullptr);
+        EXPECT_EQ(news[0].catchup->days, 3);  // tv_archive_duration
+        EXPECT_EQ(news[1].catchup, nullptr);  // no tv_archive
+
+        Guide guide;
+        guide.lists = {{{now - 4 * kDay, now - 4 * kDay + 1800, "old"},
+                        {now - 2400, now - 600, "past"},
+                        {now - 600, now + 1200, "on now"},
+                        {now + 1200, now + 3000, "next"}}};
+        guide.listOf = {0, 0};
+        GuideBoard board;
+        board.Take(news, std::move(guide));
+        const GuideGrid grid(news, board, now);
+        EXPECT_GE(grid.From(), now - 3 * kDay);  // as deep as the archive
+
+        const std::string live = Gbk("xtream:演示/live/101");
+        const std::string past = live + "/" + std::to_string(now - 2400) + "/30";
+        const std::string fromStart = live + "/" + std::to_string(now - 600) + "/10";
+        struct Spot {
+            GuideSpot spot;
+            bool playsBack;
+            GuideUse use;
+            std::string address;
+        };
+        const Spot spots[] = {
+            {{0, 0}, false, GuideUse::NoArchive, ""},  // older than the archive
+            {{0, 1}, true, GuideUse::Archive, past},  {{0, 2}, true, GuideUse::Live, live},
+            {{0, 3}, false, GuideUse::NotYet, ""},    {{1, 1}, false, GuideUse::NoArchive, ""},
+        };
+        const FixedTimeZone utc(0);
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(spot.spot.row * 10 + spot.spot.programme);
+            EXPECT_EQ(grid.CanPlayBack(spot.spot, now), spot.playsBack);
+            const GuidePlay play = grid.Play(spot.spot, now, utc);
+            EXPECT_EQ(play.use, spot.use);
+            EXPECT_EQ(play.address, spot.address);
+        }
+        // "从头播放" on the programme on now: its archive up to now.
+        EXPECT_EQ(grid.FromStart({0, 2}, now, utc).address, fromStart);
+
+        for (const auto& [request, start, minutes] :
+             {std::tuple{past, now - 2400, 30}, std::tuple{fromStart, now - 600, 10}}) {
+            const std::optional<XtreamArchiveItem> archive = ParseXtreamArchive(request);
+            ASSERT_TRUE(archive);
+            PlayRecord record;
+            ASSERT_TRUE(ResolveXtreamArchive(XtreamItemAddress(archive->live), archive->start,
+                                             archive->minutes, run.Path(), store, record));
+            EXPECT_EQ(record.address,
+                      TimeshiftAddress(account, "101", start, kServerOffset, minutes, c.form));
+        }
+        EXPECT_EQ(ReadXtreamKept(XtreamFolder(run.Path(), account)).timeshiftForm,
+                  static_cast<int>(c.form));
+    }
 }
 
 }  // namespace

@@ -49,6 +49,48 @@ TEST(XtreamItemTest, AccountAndItemLinesWithoutSchemeSeparatorAreChannelsOfTheLi
     EXPECT_EQ(categories[0].entries[1].address, "xtream:P/live/1");
 }
 
+TEST(XtreamItemTest, ArchiveRequestsOfLiveItems) {
+    struct Case {
+        const char* address;
+        bool read;
+        const char* line;
+        const char* id;
+        int64_t start;
+        int minutes;
+    };
+    const Case cases[] = {
+        {"xtream:P/live/101/1797422400/30", true, "P", "101", 1797422400, 30},
+        {"xtream:a/b/live/7/1797422400/90", true, "a/b", "7", 1797422400, 90},
+        {"xtream:P%20Q/live/7/1797422400/30", true, "P Q", "7", 1797422400, 30},
+        // Begun less than a minute ago; longer than a day.
+        {"xtream:P/live/7/1797422400/0", true, "P", "7", 1797422400, 1},
+        {"xtream:P/live/7/1797422400/99999", true, "P", "7", 1797422400, 24 * 60},
+        {"xtream:P/movie/7.mp4/1797422400/30", false, "", "", 0, 0},
+        {"xtream:P/live/7/1797422400", false, "", "", 0, 0},
+        {"xtream:P/live/7/0/30", false, "", "", 0, 0},
+        {"xtream:P/live/7/-5/30", false, "", "", 0, 0},
+        {"xtream:P/live/7/17974224001234/30", false, "", "", 0, 0},
+        {"xtream:P/live/7/1797422400/3x", false, "", "", 0, 0},
+        {"xtream:P/live/7/1797422400/", false, "", "", 0, 0},
+        {"xtream:http://h:8080/live/7/1797422400/30", false, "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto archive = ParseXtreamArchive(c.address);
+        ASSERT_EQ(archive.has_value(), c.read);
+        // No request reads as an account's line or as the live item itself.
+        EXPECT_FALSE(ParseXtreamItem(c.address));
+        if (!c.read)
+            continue;
+        EXPECT_FALSE(XtreamLineServer(c.address));
+        EXPECT_EQ(archive->live.lineName, c.line);
+        EXPECT_EQ(archive->live.kind, XtreamKind::Live);
+        EXPECT_EQ(archive->live.id, c.id);
+        EXPECT_EQ(archive->start, c.start);
+        EXPECT_EQ(archive->minutes, c.minutes);
+    }
+}
+
 class XtreamLinesTest : public testing::Test {
   protected:
     std::filesystem::path ListFile() const { return dir_ / "tv.txt"; }

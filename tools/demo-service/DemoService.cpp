@@ -41,8 +41,17 @@ int CountSegments(const fs::path& folder) {
 DemoService::DemoService(ServiceOptions options)
     : options_(std::move(options)),
       accounts_(options_.signSalt, options_.dataDir / "sessions.txt"),
+      xtream_(PanelOptions()),
       archive_(options_.dataDir / "media" / "archive", options_.media) {
     AddRoutes();
+}
+
+XtreamPanelOptions DemoService::PanelOptions() {
+    XtreamPanelOptions panel;
+    panel.archive = [this](std::string_view clip, int64_t start, httplib::Response& response) {
+        ServeArchive(clip, start, response);
+    };
+    return panel;
 }
 
 bool DemoService::Prepare() {

@@ -53,11 +53,13 @@ class DemoService {
     // The archive's answer for `channel` at `start`: the clip of that half hour, or 404.
     void ServeArchive(std::string_view channel, int64_t start, httplib::Response& response);
     void AddArchiveRoutes();
+    // The Xtream panel's, its archive answered by ServeArchive.
+    XtreamPanelOptions PanelOptions();
 
     ServiceOptions options_;
     httplib::Server server_;
     AccountBook accounts_;
-    XtreamPanel xtream_{XtreamPanelOptions{}};
+    XtreamPanel xtream_;  // its archive is this service's
     ArchiveClips archive_;
     PublishedFiles published_;
     std::map<std::string, int> clipSegments_;  // clip → number of segments on disk

@@ -389,6 +389,10 @@ void XtreamPanel::Stream(const httplib::Request& request, httplib::Response& res
             response.status = 404;
             return;
         }
+        if (options_.archive) {
+            options_.archive(channel->clip, start, response);
+            return;
+        }
         response.set_redirect(options_.liveClipPrefix + channel->clip + "/seg000.ts");
         return;
     }

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct XtreamPanelOptions {
     int64_t serverOffset = 8 * 3600;            // the server's clock, east of UTC
     std::string liveClipPrefix = "/live/seg/";  // where the live clips' segments are served
     std::string filmAddress = "/vod/film.mp4";  // what films and episodes redirect to
+    // Answers a timeshift request the archive holds: the channel's clip name and the start asked
+    // for (Unix seconds). Empty: the live clip stands in.
+    std::function<void(std::string_view clip, int64_t start, httplib::Response& response)> archive;
 };
 
 // The stream ids of the demo panel.

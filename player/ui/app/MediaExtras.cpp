@@ -51,10 +51,11 @@ void MediaExtras::ShowProperties() {
         ReadPropertiesValues(parts_.engine, parts_.identity.deviceId, parts_.record.title);
     if (guideLines_)
         values.guide = guideLines_();
-    // What was opened, not clicked; but an account's item stays an item: the opened address
-    // carries the account's password.
-    const std::string& shown =
-        ParseXtreamItem(parts_.lastAddress) ? parts_.lastAddress : parts_.record.address;
+    // What was opened, not clicked; but an account's item (or archive request) stays as it was
+    // asked for: the opened address carries the account's password.
+    const bool account =
+        ParseXtreamItem(parts_.lastAddress) || ParseXtreamArchive(parts_.lastAddress);
+    const std::string& shown = account ? parts_.lastAddress : parts_.record.address;
     auto* window = new PropertiesWindow(&parts_.window, BuildPropertiesReport(values), shown);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

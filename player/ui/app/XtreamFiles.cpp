@@ -68,6 +68,17 @@ void XtreamFiles::Refresh(bool forced) {
 }
 
 XtreamFiles::Resolver XtreamFiles::ResolverFor(std::string_view address) const {
+    if (std::optional<XtreamArchiveItem> archive = ParseXtreamArchive(address)) {
+        // The server may be probed for its timeshift form: this runs on the worker.
+        return [run = parts_.paths.runDirectory, file = parts_.paths.settingsFile,
+                key = parts_.paths.keyFile,
+                archive = std::move(*archive)](PlayRecord& record, std::stop_token stop) {
+            const SettingsStore store(file, key);
+            if (!ResolveXtreamArchive(XtreamItemAddress(archive.live), archive.start,
+                                      archive.minutes, run, store, record, stop))
+                record.address.clear();
+        };
+    }
     if (!ParseXtreamItem(address))
         return nullptr;
     return [run = parts_.paths.runDirectory, file = parts_.paths.settingsFile,

@@ -37,8 +37,8 @@ class XtreamFiles {
     XtreamFiles(const XtreamFiles&) = delete;
     XtreamFiles& operator=(const XtreamFiles&) = delete;
 
-    // What the play-request worker runs for an item address (it reaches only copies); empty for
-    // any other address.
+    // What the play-request worker runs for an item address or an archive request of one (it
+    // reaches only copies); empty for any other address.
     using Resolver = std::function<void(PlayRecord& record, std::stop_token stop)>;
     Resolver ResolverFor(std::string_view address) const;
 

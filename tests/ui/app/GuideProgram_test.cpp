@@ -1,6 +1,7 @@
 // The programme guide through the real player on the demo: the grid keeps the channels the page's
 // search keeps, a programme on now plays live and one that aired plays from the archive (the
-// demo service says which half hour it was asked for), by double-click and by the keys.
+// demo service says which half hour it was asked for), by double-click and by the keys; the
+// Xtream account's archive channel plays back through the account's timeshift address.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "player/xtream/XtreamAccount.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/program/PageProbe.h"
 #include "tests/support/program/PlayerProgram.h"
@@ -25,6 +27,7 @@ using test::RunTool;
 constexpr int kPlayTimeoutMs = 45000;
 constexpr int kArchiveTimeoutMs = 60000;  // the first request of a half hour makes its clip
 constexpr int64_t kHalfHour = 1800;
+constexpr int64_t kPanelClock = 8 * 3600;          // the demo panel's time zone, east of UTC
 const QRgb kSelectedBox = qRgb(0x2F, 0x6F, 0xB5);  // the grid's selected programme
 const QString kPageShown =
     u"document.readyState == 'complete' && document.getElementById('tvlist')"_s;
@@ -209,6 +212,39 @@ TEST_F(GuideProgramTest, TheGridKeepsWhatTheSearchKeepsAndPlaysLiveOrFromTheArch
     EXPECT_NE(player.Log().find("/news.m3u8\n", from), std::string::npos);
     GuideKeys(u"Escape"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return GuideWindow().isEmpty(); }, 10000));
+}
+
+TEST_F(GuideProgramTest, AnAccountsArchiveChannelPlaysItsPastThroughTheAccountsTimeshift) {
+    // The account's lists come after the page first showed, then the guide for its channels.
+    ASSERT_TRUE(
+        page->WaitFor(u"document.querySelector(\"a[href*='/live/101'][data-g]\") != null"_s, 60000))
+        << player.Log();
+    ASSERT_TRUE(page->Click(u"#search"_s));
+    ASSERT_TRUE(page->Type(u"演示新闻"_s));
+    ASSERT_TRUE(page->WaitFor(u"document.getElementById('search').value == '演示新闻'"_s, 5000));
+    size_t from = player.Log().size();
+    player.Keys(u"ctrl+g"_s);
+    ASSERT_TRUE(LogShowsAfter(from, "guide: window opened with 1 channels", 20000));
+    const QRect onNow = SelectedBox();
+    ASSERT_FALSE(onNow.isEmpty());
+    const auto openedAt = static_cast<int64_t>(std::time(nullptr));
+
+    // The half hour before: the server is asked in its own clock, and the engine opens what the
+    // server answered, the credentials hidden in the log.
+    from = player.Log().size();
+    const size_t serviceFrom = ServiceLog().size();
+    DoubleClick({onNow.left() - 15, onNow.center().y()});
+    const int64_t slot = ArchiveAsked(serviceFrom, "news");
+    EXPECT_LT(slot, openedAt / kHalfHour * kHalfHour);
+    EXPECT_GE(slot, openedAt / kHalfHour * kHalfHour - 2 * kHalfHour);
+    const std::string path =
+        "/timeshift/demo/demo123/30/" + ServerClockText(slot, kPanelClock) + "/" + "101.ts";
+    EXPECT_NE(ServiceLog().find("GET " + path + " 302", serviceFrom), std::string::npos)
+        << ServiceLog().substr(serviceFrom);
+    EXPECT_TRUE(LogShowsAfter(from, "engine: OpenA " + demo.Base() + "/timeshift/***/***/30/" +
+                                        ServerClockText(slot, kPanelClock) + "/101.ts\n"));
+    EXPECT_TRUE(LogShowsAfter(from, "state: 5"));
+    EXPECT_EQ(player.Log().find("demo123"), std::string::npos);
 }
 
 }  // namespace
