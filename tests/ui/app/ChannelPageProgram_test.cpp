@@ -186,8 +186,9 @@ TEST_F(ChannelPageProgramTest, KeysInTheSearchFieldOnlyTypeAndEnterPlaysTheFirst
         for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
             // A busy desktop may also have moved the focus off the field: a click brings it
             // back without changing the text.
-            if (attempt > 0)
+            if (attempt > 0) {
                 ASSERT_TRUE(page.Click(u"#search"_s));
+            }
             player.Keys(QString::fromUtf8(key));
             typed = page.WaitFor(u"document.getElementById('search').value == '"_s +
                                      QString::fromUtf8(value) + u"'"_s,
