@@ -7,6 +7,7 @@
 #include "player/channels/CustomList.h"
 #include "player/channels/Playlist.h"
 #include "player/channels/PlaylistLines.h"
+#include "player/guide/GuideSources.h"
 #include "player/xtream/XtreamClient.h"
 #include "player/xtream/XtreamLines.h"
 #include "player/xtream/XtreamLive.h"
@@ -38,6 +39,10 @@ SourceState ReadSourceState(const std::filesystem::path& runDirectory, const Sou
         if (read.kind == PlaylistKind::Channels)
             state.channels = read.list.entries.size();
         if (place->remote)
+            state.refreshed = WrittenAt(place->file);
+    } else if (source.kind == SourceKind::Guide) {
+        const auto place = GuidePlaceOf(source.address, runDirectory);
+        if (place && place->remote)
             state.refreshed = WrittenAt(place->file);
     } else if (source.kind == SourceKind::Xtream) {
         const auto server = ParseServerAddress(source.address);

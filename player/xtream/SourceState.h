@@ -13,7 +13,7 @@ namespace norla {
 
 struct SourceState {
     std::optional<size_t> channels;  // nullopt: nothing to count (no copy yet, a guide)
-    int64_t refreshed = 0;           // Unix seconds; 0: never fetched, or a local file
+    int64_t refreshed = 0;           // Unix seconds the copy was fetched; 0: never, or a local file
 };
 
 SourceState ReadSourceState(const std::filesystem::path& runDirectory, const SourceLine& source);

@@ -69,6 +69,22 @@ std::string XtreamItemAddress(const XtreamItem& item) {
     return address;
 }
 
+std::string WithNamedXtreamItems(std::string_view sources) {
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = sources.find('#', start);
+        const std::string_view part =
+            sources.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::optional<XtreamItem> item = ParseXtreamItem(part);
+        out += item ? XtreamItemAddress(*item) : std::string(part);
+        if (end == std::string_view::npos)
+            return out;
+        out += '#';
+        start = end + 1;
+    }
+}
+
 std::optional<XtreamItem> ParseXtreamItem(std::string_view address) {
     if (!StartsWith(address, kXtreamScheme) || ContainsText(address, "://"))
         return std::nullopt;

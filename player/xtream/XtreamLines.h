@@ -39,6 +39,10 @@ std::string XtreamItemAddress(const XtreamItem& item);
 // nullopt for anything else, a line's server address included. A "%20" in the line name (as the
 // channel page's links write a space) reads as a space.
 std::optional<XtreamItem> ParseXtreamItem(std::string_view address);
+// A source list ("a#b#…") with each account item written as XtreamItemAddress writes it: a page
+// link's "%20" in a line name becomes the name's space again, so that what is kept (the last
+// channel, the history, favorites) names the line as the list does. Other sources stay as given.
+std::string WithNamedXtreamItems(std::string_view sources);
 
 // A programme of a live item's archive: "<live item address>/<start Unix seconds>/<minutes>". The
 // guide builds it from the channel's catch-up rule (XtreamArchiveRule); the account's timeshift

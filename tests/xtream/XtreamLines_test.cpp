@@ -37,6 +37,13 @@ TEST(XtreamItemTest, ItemAddressesReadBack) {
     const auto linked = ParseXtreamItem(Gbk("xtream:演示%20Xtream/live/101"));
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->lineName, Gbk("演示 Xtream"));
+    // What is kept of a link names the line as the list does; other sources stay as they came.
+    EXPECT_EQ(
+        WithNamedXtreamItems(Gbk("xtream:演示%20Xtream/live/101#http://h/a%20b.m3u8#"
+                                 "xtream:演示%20Xtream/movie/7.mp4")),
+        Gbk("xtream:演示 Xtream/live/101#http://h/a%20b.m3u8#xtream:演示 Xtream/movie/7.mp4"));
+    EXPECT_EQ(WithNamedXtreamItems("xtream:P%20Q/live/7/1797422400/30"),
+              "xtream:P%20Q/live/7/1797422400/30");
     EXPECT_TRUE(XtreamLineServer("xtream:http://ann@h:8080"));
     EXPECT_TRUE(XtreamLineServer("xtream:h:8080"));
     EXPECT_FALSE(XtreamLineServer("xtream:P/live/1"));

@@ -6,6 +6,7 @@
 #include "player/platform/qt/QtChannelBrowser.h"
 #include "player/sources/AddressIntake.h"
 #include "player/ui/window/MainWindow.h"
+#include "player/xtream/XtreamLines.h"
 
 namespace norla {
 
@@ -74,7 +75,7 @@ void ChannelLinks::OpenUserCenter() {
 
 void ChannelLinks::PlayAddress(std::string_view address, std::string_view title,
                                AddressOrigin origin) {
-    parts_.intake.PlayAddress(address, title, origin);
+    parts_.intake.PlayAddress(WithNamedXtreamItems(address), title, origin);
 }
 
 void ChannelLinks::PlayParsedAddress(std::string_view address) {

@@ -22,6 +22,7 @@
 #include "player/channels/PlaylistLines.h"
 #include "player/core/SettingsStore.h"
 #include "player/core/Text.h"
+#include "player/guide/GuideSources.h"
 #include "player/platform/qt/QtText.h"
 #include "player/platform/qt/WorkerWait.h"
 #include "player/xtream/XtreamClient.h"
@@ -37,6 +38,7 @@ enum Column { kName, kKind, kAddress, kState, kChannels, kRefreshed, kColumns };
 constexpr std::chrono::milliseconds kAccountIdle =
     kXtreamListDeadline * 6 + std::chrono::seconds(20);
 constexpr std::chrono::milliseconds kPlaylistIdle = kPlaylistDeadline + std::chrono::seconds(5);
+constexpr std::chrono::milliseconds kGuideIdle = kGuideDeadline + std::chrono::seconds(5);
 // Reading the copies of a few lists of the largest size.
 constexpr std::chrono::milliseconds kCountIdle{30000};
 
@@ -410,6 +412,25 @@ std::string PlaylistManagerWindow::Refresh(int row) {
             failure = Gbk("无法下载播放列表。");
         else if (*fetched == PlaylistFetch::Refused)
             failure = Gbk("地址给出的不是播放列表。");
+    } else if (source.kind == SourceKind::Guide) {
+        const auto place = GuidePlaceOf(source.address, runDirectory_);
+        if (!place || !place->remote)
+            return {};
+        auto fetched = std::make_shared<GuideFetch>(GuideFetch::Failed);
+        auto state = std::make_shared<SourceState>();
+        if (RunWorkerWait(
+                [address = place->address, run = runDirectory_, fetched, state,
+                 source](std::stop_token stop) {
+                    *fetched = FetchGuideCopy(address, run, stop);
+                    *state = ReadSourceState(run, source);
+                },
+                kGuideIdle)) {
+            states_[KeyOf(source)] = *state;
+        }
+        if (*fetched == GuideFetch::Failed)
+            failure = Gbk("无法下载节目指南。");
+        else if (*fetched == GuideFetch::Refused)
+            failure = Gbk("地址给出的不是节目指南。");
     }
     // Shown in the row too, until a refresh of that source works.
     if (failure.empty())

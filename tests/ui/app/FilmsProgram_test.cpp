@@ -96,6 +96,9 @@ TEST(FilmsProgramTest, ALiveChannelOfTheAccountPlaysFromThePage) {
         << player.Log();
     EXPECT_EQ(player.Log().find("demo123"), std::string::npos);
     EXPECT_TRUE(player.Close());
+    // Kept as the list names the account's line, not as the page's link wrote its space.
+    const std::string settings = test::ReadFile((player.Config() / "Norla/settings.reg").string());
+    EXPECT_NE(settings.find(Gbk("xtream:演示 Xtream/live/101")), std::string::npos) << settings;
 }
 
 }  // namespace

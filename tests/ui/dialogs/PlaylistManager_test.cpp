@@ -96,6 +96,8 @@ TEST_F(PlaylistManagerTest, EachSourceShowsItsChannelsOrWhyItsLastRefreshFailed)
     EXPECT_EQ(window_.AddSource(SourceKind::Playlist, Gbk("远程"), "http://127.0.0.1:1/list.m3u"),
               "");
     EXPECT_EQ(window_.AddAccount(Gbk("账户"), Host(), "demo", "demo123"), "");
+    const std::string guide = "http://" + Host() + "/xmltv.php?username=demo&password=demo123";
+    EXPECT_EQ(window_.AddSource(SourceKind::Guide, Gbk("指南"), guide), "");
     // Counted on a worker once the list has changed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(2, kChannels) == "3"; }, 10000));
     EXPECT_EQ(Cell(0, kChannels), "1");
@@ -105,9 +107,17 @@ TEST_F(PlaylistManagerTest, EachSourceShowsItsChannelsOrWhyItsLastRefreshFailed)
 
     EXPECT_EQ(ToUtf8(window_.Refresh(1)), "无法下载播放列表。");
     EXPECT_EQ(Cell(1, kChannels), "无法下载播放列表。");
+    // A guide has no channels to count; its copy's time shows once it is fetched.
+    EXPECT_EQ(Cell(3, kRefreshed), "");
+    EXPECT_EQ(window_.Refresh(3), "");
+    EXPECT_NE(Cell(3, kRefreshed), "");
+    EXPECT_EQ(Cell(3, kChannels), "");
     StopServer();
     EXPECT_EQ(ToUtf8(window_.Refresh(2)), "无法登录：服务器没有回答");
     EXPECT_EQ(Cell(2, kChannels), "无法登录：服务器没有回答");
+    EXPECT_EQ(ToUtf8(window_.Refresh(3)), "无法下载节目指南。");
+    EXPECT_EQ(Cell(3, kChannels), "无法下载节目指南。");
+    EXPECT_NE(Cell(3, kRefreshed), "");  // the copy kept from before stays
     EXPECT_EQ(Cell(0, kChannels), "1");
 }
 
