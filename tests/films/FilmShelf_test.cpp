@@ -4,38 +4,17 @@
 
 #include <ctime>
 #include <memory>
-#include <thread>
 
 #include "player/core/Text.h"
 #include "player/films/FilmShelf.h"
 #include "player/xtream/XtreamLive.h"
+#include "tests/support/PanelServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/WaitUntil.h"
-#include "tools/demo-service/XtreamPanel.h"
 
 namespace norla {
 namespace {
 
-class Panel {
-  public:
-    Panel() {
-        panel_.Attach(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        test::WaitUntil([this] { return server_.is_running(); });
-    }
-    ~Panel() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    demo::XtreamPanel panel_{demo::XtreamPanelOptions{}};
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+using Panel = test::PanelServer;
 
 std::vector<std::string> Names(const auto& items) {
     std::vector<std::string> names;

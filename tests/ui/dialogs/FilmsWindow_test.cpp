@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,35 +13,15 @@
 #include "player/core/Text.h"
 #include "player/ui/dialogs/FilmsWindow.h"
 #include "player/xtream/XtreamLines.h"
+#include "tests/support/PanelServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/WaitUntil.h"
-#include "tools/demo-service/XtreamPanel.h"
 
 namespace norla {
 namespace {
 
 constexpr int kWaitMs = 20000;
 
-class Panel {
-  public:
-    Panel() {
-        panel_.Attach(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        test::WaitUntil([this] { return server_.is_running(); });
-    }
-    ~Panel() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    demo::XtreamPanel panel_{demo::XtreamPanelOptions{}};
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+using Panel = test::PanelServer;
 
 using Played = std::vector<std::pair<std::string, std::string>>;
 
